@@ -1,0 +1,17 @@
+// One program start.
+#include "job/program.h"
+
+namespace karawaku {
+
+int Program::Run() {
+  std::int16_t exitCode = 0;
+  try {
+    job_.Run();
+  } catch (const ProgramEnd& end) {
+    exitCode = end.exitCode;
+  }
+  runtime_.files.CloseWorkFiles();
+  return exitCode;
+}
+
+}  // namespace karawaku

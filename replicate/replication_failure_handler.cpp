@@ -1,0 +1,28 @@
+// The replication run's failure handler: an existing folder (64) is shown in
+// yellow and the run goes on; any other failure is reported in one line and
+// ends the run.
+#include "replicate/replication_run.h"
+
+namespace karawaku {
+
+namespace {
+constexpr int kColourYellow = 6;
+}
+
+void ReplicationRun::ReplicationFailureHandler() {
+  auto& trap = rt_.trap;
+  trap.Step([&] { CreationFailed = 1; });
+  trap.Step([&] {
+    if (trap.CurrentFailureCode() != kFailExists) return;
+    rt_.shell.SetTextColour(kMainWindow, kColourYellow, 0, 0, 0, kMaskTextColour);
+    trap.ContinueWithNextStep();
+  });
+  trap.Step([&] {
+    rt_.PanelLine(" ", static_cast<double>(trap.FailureStepNumber()), "行でエラー",
+                  static_cast<double>(trap.CurrentFailureCode()), "発生");
+  });
+  job_.Step(164, [] {});
+  job_.EndOfRun();
+}
+
+}  // namespace karawaku

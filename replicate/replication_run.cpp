@@ -1,0 +1,44 @@
+// The replication run and its folder action.
+#include "replicate/replication_run.h"
+
+namespace karawaku {
+
+namespace {
+constexpr int kColourWhite = 7;
+}
+
+ReplicationRun::ReplicationRun(Runtime& runtime, JobDriver& job)
+    : rt_(runtime),
+      job_(job),
+      walk_(runtime, job.SourceRoot, [this](const Text& relativePath) { ReplicateFolder(relativePath); }),
+      history_(runtime, job) {}
+
+void ReplicationRun::Run() {
+  job_.Step(57, [&] { walk_.CreatePathTables(); });
+  job_.Step(58, [&] { walk_.CreateLevelTables(); });
+  job_.Step(60, [&] { rt_.trap.InstallFailureHandler([this] { ReplicationFailureHandler(); }); });
+  if (!job_.ParentSegment.empty()) {
+    CreateAndShow(64, job_.DestinationRoot + job_.ParentSegment);
+    rt_.trap.Step([&] { job_.DestinationRoot += job_.ParentSegment; });
+  }
+  walk_.Walk();
+  rt_.trap.Step([&] { rt_.PanelLine(""); });
+  rt_.trap.Step([&] { rt_.PanelLine(" ", "フォルダは", job_.CreatedCount, "個　複製されました"); });
+  if (job_.CreatedCount > 0) history_.WriteCountRecord();
+  job_.Step(98, [] {});
+}
+
+void ReplicationRun::ReplicateFolder(const Text& relativePath) {
+  CreateAndShow(145, job_.DestinationRoot + relativePath);
+}
+
+// The same path is made, recorded and shown.
+void ReplicationRun::CreateAndShow(StepNumber makeStep, const Text& path) {
+  rt_.trap.Step([&] { CreationFailed = 0; });
+  job_.Step(makeStep, [&] { rt_.dirs.MakeFolder(path); });
+  if (CreationFailed == 0) history_.RecordCreatedFolder(path);
+  rt_.trap.Step([&] { rt_.PanelLine(" ", path); });
+  rt_.trap.Step([&] { rt_.shell.SetTextColour(kMainWindow, kColourWhite, 0, 0, 0, kMaskTextColour); });
+}
+
+}  // namespace karawaku

@@ -1,0 +1,33 @@
+// The replication run: the parent folder, the walk, one folder created,
+// recorded and shown per folder, the completion line; and its failure
+// handler, which passes over existing folders and ends the run on any other
+// failure.
+#pragma once
+
+#include <cstdint>
+
+#include "job/job_driver.h"
+#include "replicate/creation_history.h"
+#include "replicate/folder_walk.h"
+
+namespace karawaku {
+
+class ReplicationRun {
+ public:
+  ReplicationRun(Runtime& runtime, JobDriver& job);
+
+  void Run();  // returns at its normal end; the handler ends the program
+
+ private:
+  void ReplicateFolder(const Text& relativePath);
+  void CreateAndShow(StepNumber makeStep, const Text& path);
+  void ReplicationFailureHandler();
+
+  Runtime& rt_;
+  JobDriver& job_;
+  FolderWalk walk_;
+  CreationHistory history_;
+  std::int16_t CreationFailed = 0;
+};
+
+}  // namespace karawaku

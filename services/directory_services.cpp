@@ -1,0 +1,123 @@
+// Directory services.
+#include "services/directory_services.h"
+
+#include "services/failure.h"
+#include "services/path_text.h"
+
+namespace karawaku {
+
+namespace {
+constexpr std::size_t kMaxPath = 260;
+}
+
+PathParts SplitPath(Platform& os, const Text& path) {
+  PathParts parts;
+  std::size_t driveEnd = 0;
+  if (path.starts_with("\\\\")) {
+    std::size_t server = FindFirstChar(os, path, "\\", 2);
+    std::size_t share = server == kNotFound ? kNotFound : FindFirstChar(os, path, "\\", server + 1);
+    driveEnd = server == kNotFound || share == kNotFound ? path.size() : share;
+  } else if (path.size() >= 2 && path[1] == ':' &&
+             ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    driveEnd = 2;
+  }
+  parts.drive = path.substr(0, driveEnd);
+  Text rest = path.substr(driveEnd);
+  std::size_t lastSeparator = FindLastChar(os, rest, "\\");
+  if (lastSeparator != kNotFound) {
+    parts.directory = rest.substr(0, lastSeparator + 1);
+    rest.erase(0, lastSeparator + 1);
+  }
+  std::size_t dot = FindLastChar(os, rest, ".");
+  if (dot != kNotFound) {
+    parts.extension = rest.substr(dot);
+    rest.erase(dot);
+  }
+  parts.name = std::move(rest);
+  return parts;
+}
+
+Text AttributeText(std::uint32_t attributes) {
+  Text text = "---";
+  if (attributes & kAttributeDirectory) text[0] = 'D';
+  if (attributes & kAttributeReadOnly) text[1] = 'R';
+  if (attributes & kAttributeArchive) text[2] = 'A';
+  return text;
+}
+
+DirectoryServices::~DirectoryServices() {
+  for (FindSlot& slot : slots_) {
+    if (slot.search != kInvalidHandle) os_.FindClose(slot.search);
+  }
+}
+
+void DirectoryServices::MakeFolder(const Text& path) {
+  if (path.size() > kMaxPath) RaiseFailure(kFailBadArgument);
+  if (!os_.CreateDirectoryA(path.c_str())) RaiseSystemFailure(os_.GetLastError());
+}
+
+void DirectoryServices::RemoveFolder(const Text& path) {
+  if (path.size() > kMaxPath) RaiseFailure(kFailBadArgument);
+  if (!os_.RemoveDirectoryA(path.c_str())) RaiseSystemFailure(os_.GetLastError());
+}
+
+DirectoryServices::FindSlot& DirectoryServices::OpenSlot(int slot) {
+  if (slot < 1 || slot > kFindSlots) RaiseFailure(kFailBadFileNumber);
+  if (!slots_[slot].open) RaiseFailure(kFailNotOpen);
+  return slots_[slot];
+}
+
+void DirectoryServices::OpenFindSlot(const Text& pattern, int slot) {
+  if (pattern.size() > kMaxPath) RaiseFailure(kFailBadArgument);
+  if (slot < 1 || slot > kFindSlots) RaiseFailure(kFailBadFileNumber);
+  FindSlot& found = slots_[slot];
+  if (found.open) RaiseFailure(kFailAlreadyOpen);
+  found.pattern = pattern;
+  found.open = true;
+  found.started = false;
+  found.hasEntry = false;
+}
+
+void DirectoryServices::NextFindEntry(int slot) {
+  FindSlot& found = OpenSlot(slot);
+  if (found.started && !found.hasEntry) RaiseFailure(kFailPastEnd);
+  if (!found.started) {
+    found.started = true;
+    found.search = os_.FindFirstFileA(found.pattern.c_str(), &found.entry);
+    found.hasEntry = found.search != kInvalidHandle;
+  } else {
+    found.hasEntry = os_.FindNextFileA(found.search, &found.entry);
+  }
+}
+
+std::int16_t DirectoryServices::FindSlotEnded(int slot) {
+  FindSlot& found = OpenSlot(slot);
+  if (!found.started) RaiseFailure(kFailBadArgument);
+  return found.hasEntry ? 0 : -1;
+}
+
+Text DirectoryServices::FindEntryField(int slot, int kind) {
+  if (kind < 0 || kind > 4) RaiseFailure(kFailBadArgument);
+  FindSlot& found = OpenSlot(slot);
+  switch (kind) {
+    case 0: return found.entry.name;
+    case 4: return AttributeText(found.entry.attributes);
+    default: return Text();  // kinds 1 to 3 are never read
+  }
+}
+
+void DirectoryServices::CloseFindSlot(int slot) {
+  if (slot < 1 || slot > kFindSlots) RaiseFailure(kFailBadFileNumber);
+  FindSlot& found = slots_[slot];
+  if (!found.open) return;
+  if (found.search != kInvalidHandle) os_.FindClose(found.search);
+  found = FindSlot();
+}
+
+int DirectoryServices::OpenSlotCount() const {
+  int count = 0;
+  for (const FindSlot& slot : slots_) count += slot.open;
+  return count;
+}
+
+}  // namespace karawaku

@@ -1,0 +1,85 @@
+// The operating-system seam: every system call the core makes goes through
+// Platform. Each call is shaped like the Win32 function it is named after and
+// fails the same way: a false, invalid or zero result, with the reason left
+// for GetLastError (a Win32 error number on every implementation).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace karawaku {
+
+using SystemHandle = std::intptr_t;  // an open file or search; opaque
+inline constexpr SystemHandle kInvalidHandle = -1;
+
+// Win32 error numbers the implementations produce.
+enum SystemErrorNumber : std::uint32_t {
+  kErrorFileNotFound = 2,
+  kErrorPathNotFound = 3,
+  kErrorTooManyOpenFiles = 4,
+  kErrorAccessDenied = 5,
+  kErrorNotEnoughMemory = 8,
+  kErrorWriteProtect = 19,
+  kErrorSharingViolation = 32,
+  kErrorFileExists = 80,
+  kErrorInvalidParameter = 87,
+  kErrorDiskFull = 112,
+  kErrorInvalidName = 123,
+  kErrorDirNotEmpty = 145,
+  kErrorAlreadyExists = 183,
+  kErrorFilenameExcedRange = 206,
+  kErrorDirectory = 267,
+};
+
+// Access, sharing and creation values, as GENERIC_*, FILE_SHARE_* and the
+// creation dispositions of CreateFileA.
+enum FileAccess : std::uint32_t { kAccessNone = 0, kAccessRead = 0x80000000u, kAccessWrite = 0x40000000u };
+enum FileShare : std::uint32_t { kShareRead = 1, kShareWrite = 2 };
+enum FileCreation : std::uint32_t { kCreateNew = 1, kCreateAlways = 2, kOpenExisting = 3, kOpenAlways = 4 };
+enum FileMoveMethod : std::uint32_t { kFileBegin = 0, kFileCurrent = 1, kFileEnd = 2 };
+inline constexpr std::uint32_t kInvalidSetFilePointer = 0xFFFFFFFFu;
+
+// File attribute bits of a found entry, as FILE_ATTRIBUTE_*.
+enum FileAttribute : std::uint32_t {
+  kAttributeReadOnly = 0x01,
+  kAttributeHidden = 0x02,
+  kAttributeDirectory = 0x10,
+  kAttributeArchive = 0x20,
+};
+
+struct FindData {
+  std::uint32_t attributes = 0;  // FileAttribute bits
+  std::string name;              // entry name, CP932, no path
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Current directory into buffer (size bytes with its NUL); length, the
+  // size needed when too small, 0 on failure.
+  virtual std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) = 0;
+  // Absolute form of name into buffer; same results as above.
+  virtual std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) = 0;
+  // Opens or creates a file with normal attributes; kInvalidHandle on failure.
+  virtual SystemHandle CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
+                                   std::uint32_t creation) = 0;
+  virtual bool ReadFile(SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read) = 0;
+  virtual bool WriteFile(SystemHandle file, const void* data, std::uint32_t size, std::uint32_t* written) = 0;
+  // New position, or kInvalidSetFilePointer on failure.
+  virtual std::uint32_t SetFilePointer(SystemHandle file, std::int32_t distance, std::uint32_t method) = 0;
+  virtual bool CloseHandle(SystemHandle handle) = 0;
+  virtual bool DeleteFileA(const char* name) = 0;
+  virtual bool CreateDirectoryA(const char* name) = 0;  // default security
+  virtual bool RemoveDirectoryA(const char* name) = 0;
+  // First entry matching pattern; kInvalidHandle when none (error 2 or 3).
+  virtual SystemHandle FindFirstFileA(const char* pattern, FindData* found) = 0;
+  virtual bool FindNextFileA(SystemHandle search, FindData* found) = 0;  // false: 18 at the end
+  virtual bool FindClose(SystemHandle search) = 0;
+  virtual std::uint32_t GetLastError() = 0;
+  // The character after the one at text in the ANSI code page (932); text
+  // itself at its terminating NUL.
+  virtual const char* CharNextA(const char* text) = 0;
+};
+
+}  // namespace karawaku

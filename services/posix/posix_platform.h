@@ -1,0 +1,53 @@
+// The system layer for POSIX builds, below the seam: answers every Platform
+// call as Win32 under Wine does (drive Z: is "/", CP932 names are UTF-8 on
+// disk, errno becomes the Win32 error number of the same case).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "services/platform.h"
+
+namespace karawaku {
+
+class PosixPlatform : public Platform {
+ public:
+  PosixPlatform();
+  ~PosixPlatform() override;
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+
+  std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
+  std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) override;
+  SystemHandle CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
+                           std::uint32_t creation) override;
+  bool ReadFile(SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read) override;
+  bool WriteFile(SystemHandle file, const void* data, std::uint32_t size, std::uint32_t* written) override;
+  std::uint32_t SetFilePointer(SystemHandle file, std::int32_t distance, std::uint32_t method) override;
+  bool CloseHandle(SystemHandle handle) override;
+  bool DeleteFileA(const char* name) override;
+  bool CreateDirectoryA(const char* name) override;
+  bool RemoveDirectoryA(const char* name) override;
+  SystemHandle FindFirstFileA(const char* pattern, FindData* found) override;
+  bool FindNextFileA(SystemHandle search, FindData* found) override;
+  bool FindClose(SystemHandle search) override;
+  std::uint32_t GetLastError() override;
+  const char* CharNextA(const char* text) override;
+
+ private:
+  struct Converters;  // iconv descriptors, CP932 <-> UTF-16
+  struct Open;        // an open file (fd) or search (DIR*), one handle-table slot
+
+  bool Fail(std::uint32_t error);
+  Open* Lookup(SystemHandle handle, bool search);
+  SystemHandle Insert(std::unique_ptr<Open> open);
+  bool NextMatch(Open& search, FindData* found);
+
+  std::unique_ptr<Converters> converters_;
+  std::vector<std::unique_ptr<Open>> handles_;  // slot i is handle (i + 1) * 4
+  std::uint32_t last_error_ = 0;
+};
+
+}  // namespace karawaku

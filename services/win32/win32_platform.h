@@ -1,0 +1,29 @@
+// The real system layer for Windows builds, below the seam: each Platform
+// call is the Win32 call of the same name, with only the value types changed.
+#pragma once
+
+#include "services/platform.h"
+
+namespace karawaku {
+
+class Win32Platform : public Platform {
+ public:
+  std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
+  std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) override;
+  SystemHandle CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
+                           std::uint32_t creation) override;
+  bool ReadFile(SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read) override;
+  bool WriteFile(SystemHandle file, const void* data, std::uint32_t size, std::uint32_t* written) override;
+  std::uint32_t SetFilePointer(SystemHandle file, std::int32_t distance, std::uint32_t method) override;
+  bool CloseHandle(SystemHandle handle) override;
+  bool DeleteFileA(const char* name) override;
+  bool CreateDirectoryA(const char* name) override;
+  bool RemoveDirectoryA(const char* name) override;
+  SystemHandle FindFirstFileA(const char* pattern, FindData* found) override;
+  bool FindNextFileA(SystemHandle search, FindData* found) override;
+  bool FindClose(SystemHandle search) override;
+  std::uint32_t GetLastError() override;
+  const char* CharNextA(const char* text) override;
+};
+
+}  // namespace karawaku

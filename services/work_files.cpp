@@ -1,0 +1,363 @@
+// Numbered text work files.
+#include "services/work_files.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "services/failure.h"
+#include "services/path_text.h"
+
+namespace karawaku {
+
+namespace {
+
+constexpr std::size_t kMaxPath = 260;
+constexpr std::size_t kMaxLine = 32767;
+constexpr std::uint32_t kBlockSize = 256;
+
+// Record-length option text: a decimal number 1..2048.
+bool IsRecordLength(std::string_view text) {
+  if (text.empty() || text.size() > 4) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value >= 1 && value <= 2048;
+}
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Equal ignoring the case of single-byte letters; double-byte characters
+// compare exactly.
+bool SamePathIgnoringCase(Platform& os, const Text& a, const Text& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t at = 0; at < a.size();) {
+    std::size_t next = NextCharOffset(os, a, at);
+    if (next - at == 1) {
+      if (FoldCase(a[at]) != FoldCase(b[at])) return false;
+    } else if (a.compare(at, next - at, b, at, next - at) != 0) {
+      return false;
+    }
+    at = next;
+  }
+  return true;
+}
+
+bool IsDeviceName(const Text& path) {
+  Text name;
+  for (char c : path) name += FoldCase(c);
+  if (!name.empty() && name.back() == ':') name.pop_back();
+  if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL") return true;
+  return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' &&
+         name[3] <= '9';
+}
+
+// The platform's full path (260 bytes), or the system failure.
+Text FullPath(Platform& os, const Text& path) {
+  char buffer[kMaxPath + 1];
+  std::uint32_t length = os.GetFullPathNameA(path.c_str(), sizeof buffer, buffer);
+  if (length == 0) RaiseSystemFailure(os.GetLastError());
+  if (length >= sizeof buffer) RaiseFailure(kFailBadFileName);
+  return Text(buffer, length);
+}
+
+// Decimal number text: sign, digits with an optional point, an optional
+// exponent with E or D.
+bool ParseNumber(std::string_view text, double& value) {
+  std::string normal;
+  std::size_t at = 0;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  std::size_t digits = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits) normal += text[at];
+  if (at < text.size() && text[at] == '.') {
+    normal += text[at++];
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits) normal += text[at];
+  }
+  if (digits == 0) return false;
+  if (at < text.size() && (text[at] == 'E' || text[at] == 'e' || text[at] == 'D' || text[at] == 'd')) {
+    normal += 'e';
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) normal += text[at++];
+    std::size_t exponentDigits = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++exponentDigits) normal += text[at];
+    if (exponentDigits == 0) return false;
+  }
+  if (at != text.size()) return false;
+  auto [end, error] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
+  if (error == std::errc::result_out_of_range) RaiseFailure(kFailOverflow);
+  if (error != std::errc() || end != normal.data() + normal.size()) return false;
+  if (negative) value = -value;
+  return true;
+}
+
+}  // namespace
+
+struct WorkFiles::WorkFile {
+  char mode;
+  SystemHandle handle;
+  Text fullPath;
+  std::uint32_t position = 0;
+  std::uint32_t size = 0;
+  int column = 0;
+  std::uint32_t blockStart = 0;  // file offset of block[0]
+  std::uint32_t blockLength = 0;
+  char block[kBlockSize];
+};
+
+WorkFiles::WorkFiles(Platform& os) : os_(os) {}
+
+WorkFiles::~WorkFiles() {
+  for (auto& file : files_) {
+    if (file) os_.CloseHandle(file->handle);
+  }
+}
+
+void WorkFiles::OpenWorkFile(const Text& path, int fileNumber, const Text& mode) {
+  if (mode.size() != 1 || path.size() > kMaxPath) RaiseFailure(kFailBadFileName);
+  if (fileNumber < 1 || fileNumber > kMaxFileNumber) RaiseFailure(kFailBadFileNumber);
+  if (files_[fileNumber]) RaiseFailure(kFailAlreadyOpen);
+  const char letter = mode[0];
+  std::uint32_t access, share, creation;
+  switch (letter) {
+    case 'I': access = kAccessRead;                share = kShareRead | kShareWrite; creation = kOpenExisting; break;
+    case 'O': access = kAccessWrite;               share = kShareRead;               creation = kCreateNew;    break;
+    case 'A': access = kAccessRead | kAccessWrite; share = kShareRead;               creation = kOpenAlways;   break;
+    case 'R': access = kAccessRead | kAccessWrite; share = kShareRead | kShareWrite; creation = kOpenAlways;   break;
+    default: RaiseFailure(kFailBadFileMode);
+  }
+
+  // Name rules. An option list "(n)" is checked but left in the path: the
+  // file opened is always the file named, the one the delete and the is-file
+  // test see.
+  for (std::size_t open = FindFirstChar(os_, path, "("); open != kNotFound;
+       open = FindFirstChar(os_, path, "(", open + 1)) {
+    std::size_t close = FindFirstChar(os_, path, ")", open + 1);
+    if (close == kNotFound || !IsRecordLength(std::string_view(path).substr(open + 1, close - open - 1))) {
+      RaiseFailure(kFailBadArgument);
+    }
+    open = close;
+  }
+  std::size_t colon = FindFirstChar(os_, path, ":");
+  if (colon != kNotFound && !(colon == 1 && IsLetter(path[0]))) RaiseFailure(kFailBadArgument);
+  if (FindFirstChar(os_, path, "?*") != kNotFound) RaiseFailure(kFailBadFileName);
+
+  Text fullPath = FullPath(os_, path);
+  SystemHandle handle = os_.CreateFileA(fullPath.c_str(), access, share, creation);
+  if (handle == kInvalidHandle) RaiseSystemFailure(os_.GetLastError());
+
+  auto file = std::make_unique<WorkFile>();
+  file->mode = letter;
+  file->handle = handle;
+  file->fullPath = std::move(fullPath);
+  if (letter == 'A' || letter == 'R') {
+    std::uint32_t size = os_.SetFilePointer(handle, 0, kFileEnd);
+    if (size == kInvalidSetFilePointer) {
+      std::uint32_t error = os_.GetLastError();
+      os_.CloseHandle(handle);
+      RaiseSystemFailure(error);
+    }
+    file->size = size;
+    if (letter == 'A') {
+      file->position = size;
+      if (size > 0 && ByteAt(*file, size - 1) == kEndOfFileMark) file->position = size - 1;
+      os_.SetFilePointer(handle, static_cast<std::int32_t>(file->position), kFileBegin);
+    }
+  } else if (letter == 'I') {
+    std::uint32_t size = os_.SetFilePointer(handle, 0, kFileEnd);
+    if (size == kInvalidSetFilePointer || os_.SetFilePointer(handle, 0, kFileBegin) != 0) {
+      std::uint32_t error = os_.GetLastError();
+      os_.CloseHandle(handle);
+      RaiseSystemFailure(error);
+    }
+    file->size = size;
+  }
+  files_[fileNumber] = std::move(file);
+}
+
+WorkFiles::WorkFile& WorkFiles::FileForReading(int fileNumber) {
+  if (fileNumber < 1 || fileNumber > kMaxFileNumber) RaiseFailure(kFailBadFileNumber);
+  if (!files_[fileNumber]) RaiseFailure(kFailNotOpen);
+  WorkFile& file = *files_[fileNumber];
+  if (file.mode != 'I') RaiseFailure(kFailBadFileMode);
+  if (file.position >= file.size) RaiseFailure(kFailPastEnd);
+  return file;
+}
+
+int WorkFiles::ByteAt(WorkFile& file, std::uint32_t position) {
+  if (position >= file.size) return -1;
+  if (position < file.blockStart || position >= file.blockStart + file.blockLength) {
+    if (os_.SetFilePointer(file.handle, static_cast<std::int32_t>(position), kFileBegin) != position) {
+      RaiseSystemFailure(os_.GetLastError());
+    }
+    std::uint32_t read = 0;
+    if (!os_.ReadFile(file.handle, file.block, kBlockSize, &read)) RaiseSystemFailure(os_.GetLastError());
+    file.blockStart = position;
+    file.blockLength = read;
+    if (read == 0) {  // the file shrank under us
+      file.size = position;
+      return -1;
+    }
+  }
+  return static_cast<unsigned char>(file.block[position - file.blockStart]);
+}
+
+Text WorkFiles::ReadTextLine(int fileNumber) {
+  WorkFile& file = FileForReading(fileNumber);
+  Text line;
+  for (;;) {
+    int byte = ByteAt(file, file.position);
+    if (byte < 0) break;
+    ++file.position;
+    if (byte == '\0') continue;
+    if (byte == '\r') {
+      if (ByteAt(file, file.position) == '\n') ++file.position;
+      break;
+    }
+    if (byte == kEndOfFileMark && file.position == file.size) break;
+    if (line.size() == kMaxLine) RaiseFailure(kFailLineTooLong);
+    line += static_cast<char>(byte);
+  }
+  return line;
+}
+
+double WorkFiles::ReadNumberField(int fileNumber) {
+  WorkFile& file = FileForReading(fileNumber);
+  auto peek = [&] { return ByteAt(file, file.position); };
+  auto atEndMark = [&] { return peek() == kEndOfFileMark && file.position + 1 == file.size; };
+  // Consumes a CR (with its LF), "," or ":" or the end mark, if one is next.
+  auto consumeTerminator = [&] {
+    int byte = peek();
+    if (byte == '\r') {
+      ++file.position;
+      if (peek() == '\n') ++file.position;
+    } else if (byte == ',' || byte == ':' || atEndMark()) {
+      ++file.position;
+    }
+  };
+  auto skipSpaces = [&] {
+    while (peek() == ' ' || peek() == '\0') ++file.position;
+  };
+
+  skipSpaces();
+  if (peek() < 0 || atEndMark()) RaiseFailure(kFailPastEnd);
+  if (peek() == ',' || peek() == ':') RaiseFailure(kFailBadNumberField);
+
+  Text field;
+  if (peek() == '"') {
+    ++file.position;
+    for (int byte; (byte = peek()) >= 0 && byte != '"'; ++file.position) {
+      if (byte != '\0') field += static_cast<char>(byte);
+    }
+    if (peek() == '"') ++file.position;
+    skipSpaces();
+    consumeTerminator();
+  } else {
+    for (;;) {
+      int byte = peek();
+      if (byte < 0) break;
+      if (byte == '\r' || byte == ',' || byte == ':' || atEndMark()) {
+        consumeTerminator();
+        break;
+      }
+      if (byte == ' ') {
+        skipSpaces();
+        consumeTerminator();
+        break;
+      }
+      ++file.position;
+      if (byte != '\0') field += static_cast<char>(byte);
+    }
+  }
+  double value = 0;
+  if (!ParseNumber(field, value)) RaiseFailure(kFailBadNumberField);
+  return value;
+}
+
+void WorkFiles::Close(WorkFile& file) {
+  if (file.mode == 'O' || file.mode == 'A') {
+    std::uint32_t written = 0;
+    os_.WriteFile(file.handle, &kEndOfFileMark, 1, &written);  // a failure here is ignored
+  }
+  os_.CloseHandle(file.handle);
+}
+
+void WorkFiles::CloseWorkFiles(std::initializer_list<int> fileNumbers) {
+  if (fileNumbers.size() == 0) {
+    for (auto& file : files_) {
+      if (file) {
+        Close(*file);
+        file.reset();
+      }
+    }
+    return;
+  }
+  for (int number : fileNumbers) {
+    if (number < 1 || number > kMaxFileNumber) RaiseFailure(kFailBadFileNumber);
+    if (files_[number]) {
+      Close(*files_[number]);
+      files_[number].reset();
+    }
+  }
+}
+
+void WorkFiles::DeleteWorkFile(const Text& path) {
+  if (path.size() > kMaxPath || IsDeviceName(path)) RaiseFailure(kFailBadFileName);
+  SystemHandle probe = os_.CreateFileA(path.c_str(), kAccessNone, kShareRead | kShareWrite, kOpenExisting);
+  if (probe == kInvalidHandle) RaiseFailure(kFailNotFound);
+  os_.CloseHandle(probe);
+  Text fullPath = FullPath(os_, path);
+  for (auto& file : files_) {
+    if (file && SamePathIgnoringCase(os_, file->fullPath, fullPath)) RaiseFailure(kFailAlreadyOpen);
+  }
+  if (!os_.DeleteFileA(path.c_str())) RaiseSystemFailure(os_.GetLastError());
+}
+
+std::int32_t WorkFiles::IsExistingFile(const Text& path) {
+  if (FindFirstChar(os_, path, "*?") != kNotFound) RaiseFailure(kFailBadFileName);
+  FindData found;
+  SystemHandle search = os_.FindFirstFileA(path.c_str(), &found);
+  if (search == kInvalidHandle) return 0;
+  os_.FindClose(search);
+  return (found.attributes & kAttributeDirectory) ? 0 : -1;
+}
+
+void WorkFiles::CheckOutputFile(int fileNumber) {
+  if (fileNumber < 1 || fileNumber > kMaxFileNumber) RaiseFailure(kFailBadFileNumber);
+  if (!files_[fileNumber]) RaiseFailure(kFailNotOpen);
+}
+
+int WorkFiles::OutputColumn(int fileNumber) const {
+  const auto& file = files_[fileNumber];
+  return file ? file->column : 0;
+}
+
+void WorkFiles::WriteItem(int fileNumber, std::string_view bytes) {
+  CheckOutputFile(fileNumber);
+  WorkFile& file = *files_[fileNumber];
+  if (file.mode != 'O' && file.mode != 'A') RaiseFailure(kFailBadFileMode);
+  std::uint32_t written = 0;
+  if (!os_.WriteFile(file.handle, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written) ||
+      written != bytes.size()) {
+    RaiseSystemFailure(os_.GetLastError());
+  }
+  file.position += written;
+  if (file.position > file.size) file.size = file.position;
+  std::size_t lineEnd = bytes.rfind('\n');
+  if (lineEnd == std::string_view::npos) {
+    file.column += static_cast<int>(bytes.size());
+  } else {
+    file.column = static_cast<int>(bytes.size() - lineEnd - 1);
+  }
+}
+
+int WorkFiles::OpenCount() const {
+  int count = 0;
+  for (const auto& file : files_) count += file != nullptr;
+  return count;
+}
+
+}  // namespace karawaku

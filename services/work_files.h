@@ -1,0 +1,53 @@
+// Numbered text work files (1..255) over the platform's file calls: open,
+// line and number reads through a 256-byte block, unbuffered item writes, the
+// end-of-file mark 1A on close, delete and the is-file test. Portable: it
+// reaches the system only through Platform.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string_view>
+
+#include "app/shell.h"
+#include "services/platform.h"
+
+namespace karawaku {
+
+inline constexpr char kEndOfFileMark = '\x1a';
+inline constexpr int kMaxFileNumber = 255;
+
+class WorkFiles {
+ public:
+  explicit WorkFiles(Platform& os);
+  ~WorkFiles();
+  WorkFiles(const WorkFiles&) = delete;
+  WorkFiles& operator=(const WorkFiles&) = delete;
+
+  void OpenWorkFile(const Text& path, int fileNumber, const Text& mode);
+  double ReadNumberField(int fileNumber);
+  Text ReadTextLine(int fileNumber);
+  // An empty list closes every open file, in number order.
+  void CloseWorkFiles(std::initializer_list<int> fileNumbers = {});
+  void DeleteWorkFile(const Text& path);
+  std::int32_t IsExistingFile(const Text& path);  // -1 for a file, 0 otherwise
+
+  // For the item writer.
+  void CheckOutputFile(int fileNumber);  // 50 out of range, 57 not open
+  int OutputColumn(int fileNumber) const;
+  void WriteItem(int fileNumber, std::string_view bytes);  // one system write
+
+  int OpenCount() const;
+
+ private:
+  struct WorkFile;
+  WorkFile& FileForReading(int fileNumber);  // 50, 57, 51, 54 checks
+  int ByteAt(WorkFile& file, std::uint32_t position);  // -1 at the end
+  void Close(WorkFile& file);
+
+  Platform& os_;
+  std::array<std::unique_ptr<WorkFile>, kMaxFileNumber + 1> files_;
+};
+
+}  // namespace karawaku

@@ -1,0 +1,471 @@
+// Conformance of the system layer of this build, through real calls: the
+// native build runs it on PosixPlatform, the Windows build on Win32Platform
+// under Wine, and both must give the same answers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_folder.h"
+
+namespace karawaku::test {
+namespace {
+
+const std::string kSoft = "ソフト";  // 83 5C 83 74 83 67: a second byte 5C
+const std::string kTable = "表";     // 95 5C
+
+class PlatformTest : public TestFolder {
+ protected:
+  // root: d\x (folder), e (empty folder), f (file "abc").
+  void MakeSample() {
+    ASSERT_TRUE(MakeFolders(system(), At("d\\x")));
+    ASSERT_TRUE(system().CreateDirectoryA(At("e").c_str()));
+    ASSERT_TRUE(WriteBytes(system(), At("f"), "abc"));
+  }
+
+  std::uint32_t Error() { return system().GetLastError(); }
+
+  std::string FullPath(const std::string& name) {
+    char buffer[400] = {};
+    const std::uint32_t length = system().GetFullPathNameA(name.c_str(), sizeof buffer, buffer);
+    return length == 0 || length >= sizeof buffer ? "<error " + std::to_string(Error()) + ">" : buffer;
+  }
+
+  struct Entry {
+    std::string name;
+    std::uint32_t attributes;
+    bool operator==(const Entry&) const = default;
+    bool operator<(const Entry& other) const { return name < other.name; }
+  };
+  // Every answer of one search, sorted; the error of FindFirstFileA as a
+  // single "<error N>" entry, and a wrong end code as "<end N>".
+  std::vector<Entry> Find(const std::string& pattern) {
+    FindData found;
+    const SystemHandle search = system().FindFirstFileA(pattern.c_str(), &found);
+    if (search == kInvalidHandle) return {{"<error " + std::to_string(Error()) + ">", 0}};
+    std::vector<Entry> entries;
+    do entries.push_back({found.name, found.attributes});
+    while (system().FindNextFileA(search, &found));
+    if (Error() != 18) entries.push_back({"<end " + std::to_string(Error()) + ">", 0});
+    EXPECT_FALSE(system().FindNextFileA(search, &found)) << "past the end";
+    EXPECT_TRUE(system().FindClose(search));
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }
+  std::vector<std::string> FindNames(const std::string& pattern) {
+    std::vector<std::string> names;
+    for (const Entry& entry : Find(pattern)) names.push_back(entry.name);
+    return names;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const std::vector<std::string>& names) {
+  for (const std::string& name : names) out << "[" << name << "]";
+  return out;
+}
+
+// --- Win32 error numbers: one table of failing calls ------------------------
+
+TEST_F(PlatformTest, FailingCallsGiveTheWin32ErrorOfTheCase) {
+  MakeSample();
+  Platform& s = system();
+  auto open = [&](const std::string& name, std::uint32_t access, std::uint32_t creation) {
+    const SystemHandle file = s.CreateFileA(name.c_str(), access, kShareRead, creation);
+    if (file != kInvalidHandle) s.CloseHandle(file);
+    return file != kInvalidHandle;
+  };
+  auto find = [&](const std::string& pattern) {
+    FindData found;
+    const SystemHandle search = s.FindFirstFileA(pattern.c_str(), &found);
+    if (search != kInvalidHandle) s.FindClose(search);
+    return search != kInvalidHandle;
+  };
+  const std::string r = root();
+  const std::string long_name(261 - r.size() - 1, 'n');  // root + "\" + this: 261 characters
+  struct Case {
+    const char* what;
+    std::function<bool()> call;
+    std::uint32_t error;
+  };
+  const Case cases[] = {
+      {"CreateDirectoryA, folder exists", [&] { return s.CreateDirectoryA(At("d").c_str()); }, 183},
+      {"CreateDirectoryA, a file has the name", [&] { return s.CreateDirectoryA(At("f").c_str()); }, 183},
+      {"CreateDirectoryA, drive root", [&] { return s.CreateDirectoryA("Z:\\"); }, 183},
+      {"CreateDirectoryA, parent missing", [&] { return s.CreateDirectoryA(At("no\\x").c_str()); }, 3},
+      {"CreateDirectoryA, parent is a file", [&] { return s.CreateDirectoryA(At("f\\x").c_str()); }, 3},
+      {"CreateDirectoryA, 261 characters", [&] { return s.CreateDirectoryA(At(long_name).c_str()); }, 206},
+      {"CreateDirectoryA, empty name", [&] { return s.CreateDirectoryA(""); }, 3},
+      {"CreateDirectoryA, unmapped drive", [&] { return s.CreateDirectoryA("Q:\\x"); }, 2},
+      {"CreateDirectoryA, unmapped drive, deeper", [&] { return s.CreateDirectoryA("Q:\\x\\y"); }, 3},
+      {"CreateFileA CREATE_NEW, file exists", [&] { return open(At("f"), kAccessWrite, kCreateNew); }, 80},
+      {"CreateFileA CREATE_NEW, folder exists", [&] { return open(At("d"), kAccessWrite, kCreateNew); }, 80},
+      {"CreateFileA OPEN_EXISTING, missing", [&] { return open(At("no"), kAccessRead, kOpenExisting); }, 2},
+      {"CreateFileA OPEN_EXISTING, parent missing", [&] { return open(At("no\\x"), kAccessRead, kOpenExisting); }, 3},
+      {"CreateFileA OPEN_EXISTING, parent is a file", [&] { return open(At("f\\x"), kAccessRead, kOpenExisting); }, 3},
+      {"CreateFileA OPEN_EXISTING, a folder", [&] { return open(At("d"), kAccessRead, kOpenExisting); }, 5},
+      {"CreateFileA CREATE_ALWAYS, a folder", [&] { return open(At("d"), kAccessWrite, kCreateAlways); }, 5},
+      {"CreateFileA, file name with trailing \\", [&] { return open(At("f\\"), kAccessRead, kOpenExisting); }, 123},
+      {"CreateFileA, creation 0", [&] { return open(At("g"), kAccessWrite, 0); }, 87},
+      {"CreateFileA, 261 characters", [&] { return open(At(long_name), kAccessWrite, kCreateAlways); }, 206},
+      {"CreateFileA, unmapped drive", [&] { return open("Q:\\x", kAccessRead, kOpenExisting); }, 2},
+      {"RemoveDirectoryA, folder holds entries", [&] { return s.RemoveDirectoryA(At("d").c_str()); }, 145},
+      {"RemoveDirectoryA, missing", [&] { return s.RemoveDirectoryA(At("no").c_str()); }, 2},
+      {"RemoveDirectoryA, parent missing", [&] { return s.RemoveDirectoryA(At("no\\x").c_str()); }, 3},
+      {"RemoveDirectoryA, a file", [&] { return s.RemoveDirectoryA(At("f").c_str()); }, 267},
+      {"RemoveDirectoryA, empty name", [&] { return s.RemoveDirectoryA(""); }, 123},
+      {"DeleteFileA, missing", [&] { return s.DeleteFileA(At("no").c_str()); }, 2},
+      {"DeleteFileA, parent missing", [&] { return s.DeleteFileA(At("no\\x").c_str()); }, 3},
+      {"DeleteFileA, a folder", [&] { return s.DeleteFileA(At("e").c_str()); }, 5},
+      {"FindFirstFileA, folder missing", [&] { return find(At("no\\*")); }, 3},
+      {"FindFirstFileA, no match", [&] { return find(At("zz*")); }, 2},
+      {"FindFirstFileA, folder is a file", [&] { return find(At("f\\*")); }, 123},
+      {"FindFirstFileA, wildcard in the folder", [&] { return find(At("*\\*")); }, 123},
+      {"FindFirstFileA, empty mask", [&] { return find(At("")); }, 2},
+      {"FindFirstFileA, unmapped drive", [&] { return find("Q:\\*"); }, 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(c.call()) << c.what;
+    EXPECT_EQ(Error(), c.error) << c.what;
+  }
+  EXPECT_EQ(ListFolders(s, r), (std::vector<std::string>{"d", "d\\x", "e"})) << "a failed call changed the disk";
+  EXPECT_EQ(ListFiles(s, r), std::vector<std::string>{"f"});
+}
+
+TEST_F(PlatformTest, NamesWithCharactersWin32RefusesAreInvalid) {
+  for (const char* name : {"a|b", "a<b", "a>b", "a\"b", "a*b", "a?b", "a\x01" "b"}) {
+    EXPECT_FALSE(system().CreateDirectoryA(At(name).c_str())) << name;
+    EXPECT_EQ(Error(), 123u) << name;
+  }
+  EXPECT_EQ(ListFolders(system(), root()), std::vector<std::string>{});
+}
+
+TEST_F(PlatformTest, ComponentLongerThanTheFileSystemTakesIsNotFound) {
+  ASSERT_TRUE(SetCurrentFolder(root()));
+  const std::string name(256, 'n');  // a relative name: under 260 characters
+  EXPECT_FALSE(system().CreateDirectoryA(name.c_str()));
+  EXPECT_EQ(Error(), 2u);
+  EXPECT_FALSE(system().CreateDirectoryA((name + "\\x").c_str()));
+  EXPECT_EQ(Error(), 3u);
+  EXPECT_TRUE(system().CreateDirectoryA(std::string(255, 'n').c_str()));
+}
+
+// Needs a file system with no room left; the run sets KARAWAKU_FULL_FOLDER
+// (a Z:\ path) when it has one, e.g. a tmpfs with few inodes, filled.
+TEST_F(PlatformTest, FullFileSystemIsDiskFull) {
+  const char* full = std::getenv("KARAWAKU_FULL_FOLDER");
+  if (full == nullptr) GTEST_SKIP() << "KARAWAKU_FULL_FOLDER not set (needs a full file system)";
+  EXPECT_FALSE(system().CreateDirectoryA(Join(full, "karawaku-x").c_str()));
+  EXPECT_EQ(Error(), 112u);
+  EXPECT_EQ(system().CreateFileA(Join(full, "karawaku-f").c_str(), kAccessWrite, 0, kCreateAlways), kInvalidHandle);
+  EXPECT_EQ(Error(), 112u);
+}
+
+// Needs a read-only file system; KARAWAKU_READONLY_FOLDER names one (Z:\).
+TEST_F(PlatformTest, ReadOnlyFileSystemIsAccessDenied) {
+  const char* read_only = std::getenv("KARAWAKU_READONLY_FOLDER");
+  if (read_only == nullptr) GTEST_SKIP() << "KARAWAKU_READONLY_FOLDER not set (needs a read-only mount)";
+  EXPECT_FALSE(system().CreateDirectoryA(Join(read_only, "karawaku-x").c_str()));
+  EXPECT_EQ(Error(), 5u);
+  EXPECT_EQ(system().CreateFileA(Join(read_only, "karawaku-f").c_str(), kAccessWrite, 0, kCreateAlways),
+            kInvalidHandle);
+  EXPECT_EQ(Error(), 5u);
+  EXPECT_FALSE(system().RemoveDirectoryA(Join(read_only, "karawaku-missing").c_str()));
+  EXPECT_EQ(Error(), 2u) << "a missing name is reported before the read-only file system";
+}
+
+// --- CP932 names whose second byte is 5C ------------------------------------
+
+TEST_F(PlatformTest, NamesWithSecondByte5CAreCreatedListedAndRemoved) {
+  const std::string soft = At(kSoft);
+  const std::string table = Join(soft, kTable);
+  ASSERT_TRUE(system().CreateDirectoryA(soft.c_str())) << Error();
+  ASSERT_TRUE(system().CreateDirectoryA(table.c_str())) << Error();
+  ASSERT_TRUE(WriteBytes(system(), Join(table, kSoft + ".txt"), "\x83\x5C"));
+
+  EXPECT_EQ(ListFolders(system(), root()), (std::vector<std::string>{kSoft, kSoft + "\\" + kTable}));
+  EXPECT_EQ(ListFiles(system(), root()), std::vector<std::string>{kSoft + "\\" + kTable + "\\" + kSoft + ".txt"});
+  EXPECT_EQ(ReadBytes(system(), Join(table, kSoft + ".txt")), std::string("\x83\x5C"));
+  EXPECT_EQ(FindNames(Join(soft, "*")), (std::vector<std::string>{".", "..", kTable}));
+  EXPECT_EQ(FindNames(At("\x83\x5C*")), std::vector<std::string>{kSoft}) << "mask starting with ソ";
+  EXPECT_EQ(FullPath(Join(soft, "..\\x")), At("x")) << "the 5C of ソ is no separator";
+
+  EXPECT_FALSE(system().RemoveDirectoryA(soft.c_str()));
+  EXPECT_EQ(Error(), 145u);
+  EXPECT_TRUE(system().DeleteFileA(Join(table, kSoft + ".txt").c_str())) << Error();
+  EXPECT_TRUE(system().RemoveDirectoryA(table.c_str())) << Error();
+  EXPECT_TRUE(system().RemoveDirectoryA(soft.c_str())) << Error();
+  EXPECT_EQ(FindNames(soft), std::vector<std::string>{"<error 2>"});
+}
+
+// --- the 260-character limit -----------------------------------------------
+
+class PathLimitTest : public PlatformTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // A path of exactly length characters below root, built of unit (one
+  // character, one or two bytes); its folders up to the last are made.
+  std::string PathOf(std::size_t length) {
+    const std::string unit = GetParam();
+    std::string path = root();
+    std::size_t characters = path.size();
+    while (characters + 1 + 80 < length) {  // 80 ソ are 240 UTF-8 bytes: within NAME_MAX
+      path += "\\";
+      for (int i = 0; i < 79; ++i) path += unit;
+      characters += 80;
+      EXPECT_TRUE(system().CreateDirectoryA(path.c_str()) || Error() == 183) << Error();
+    }
+    path += "\\";
+    for (++characters; characters < length; ++characters) path += unit;
+    return path;
+  }
+};
+
+TEST_P(PathLimitTest, NamesUpTo260CharactersAreTakenAndLongerAre206) {
+  const std::string at_limit = PathOf(260);
+  EXPECT_TRUE(system().CreateDirectoryA(at_limit.c_str())) << Error();
+  EXPECT_EQ(FindNames(at_limit).size(), 1u);
+  const std::string over = PathOf(261);
+  EXPECT_FALSE(system().CreateDirectoryA(over.c_str()));
+  EXPECT_EQ(Error(), 206u);
+  EXPECT_EQ(FindNames(PathOf(259) + "\\*").front(), "<error 206>") << "the pattern counts, not the folder";
+
+  // GetFullPathNameA needs room for the result and its NUL in 260.
+  EXPECT_NE(FullPath(PathOf(259)).front(), '<');
+  EXPECT_EQ(FullPath(at_limit), "<error 206>");
+  EXPECT_TRUE(system().RemoveDirectoryA(at_limit.c_str())) << Error();
+}
+
+TEST_P(PathLimitTest, TheLimitIsOnTheNameGivenNotOnTheFullPath) {
+  const std::string deep = PathOf(250);
+  ASSERT_TRUE(system().CreateDirectoryA(deep.c_str())) << Error();
+  ASSERT_TRUE(SetCurrentFolder(deep));
+  EXPECT_TRUE(system().CreateDirectoryA("child-beyond-260")) << Error();
+  EXPECT_TRUE(WriteBytes(system(), "child-beyond-260\\file", "x")) << Error();
+  EXPECT_EQ(ReadBytes(system(), "child-beyond-260\\file"), std::string("x"));
+}
+
+INSTANTIATE_TEST_SUITE_P(AsciiAndDoubleByte, PathLimitTest, ::testing::Values("a", "ソ"),
+                         [](const auto& info) { return info.index == 0 ? "Ascii" : "DoubleByte"; });
+
+// --- current directory and full path names ----------------------------------
+
+TEST_F(PlatformTest, CurrentDirectoryAtTheRootKeepsItsSeparatorElsewhereNot) {
+  char buffer[300];
+  ASSERT_TRUE(SetCurrentFolder("Z:\\"));
+  EXPECT_EQ(system().GetCurrentDirectoryA(3, buffer), 4u) << "too small: the size needed";
+  EXPECT_EQ(system().GetCurrentDirectoryA(4, buffer), 3u);
+  EXPECT_STREQ(buffer, "Z:\\");
+
+  ASSERT_TRUE(system().CreateDirectoryA(At(kSoft).c_str()));
+  ASSERT_TRUE(SetCurrentFolder(At(kSoft)));
+  const std::string expected = At(kSoft);
+  const auto length = static_cast<std::uint32_t>(expected.size());
+  EXPECT_EQ(system().GetCurrentDirectoryA(length, buffer), length + 1);
+  EXPECT_EQ(system().GetCurrentDirectoryA(length + 1, buffer), length);
+  EXPECT_EQ(std::string(buffer), expected);
+}
+
+TEST_F(PlatformTest, FullPathNamesFollowWin32Rules) {
+  ASSERT_TRUE(SetCurrentFolder(root()));
+  const std::string r = root();
+  struct Case {
+    std::string name, full;
+  };
+  const Case cases[] = {
+      {"Z:\\tmp\\\\a", "Z:\\tmp\\a"},
+      {"Z:\\tmp\\.\\a\\..\\b", "Z:\\tmp\\b"},
+      {"Z:/tmp/a", "Z:\\tmp\\a"},
+      {"Z:\\tmp\\a\\", "Z:\\tmp\\a\\"},
+      {"Z:\\tmp\\a\\\\", "Z:\\tmp\\a\\"},
+      {"Z:\\..", "Z:\\"},
+      {"Z:\\tmp\\..\\..", "Z:\\"},
+      {"z:\\tmp", "z:\\tmp"},
+      {"\\tmp\\a", "Z:\\tmp\\a"},
+      {"/tmp/a", "Z:\\tmp\\a"},
+      {"a\\b", r + "\\a\\b"},
+      {"a\\\\\\b", r + "\\a\\b"},
+      {".", r},
+      {"..", "Z:\\tmp"},
+      {"a\\.", r + "\\a"},
+      {"a\\.\\", r + "\\a\\"},
+      {"a.", r + "\\a"},
+      {"a .", r + "\\a"},
+      {"Z:\\tmp\\a.\\b", "Z:\\tmp\\a\\b"},
+      {"Z:\\tmp\\a..\\b", "Z:\\tmp\\a.\\b"},
+      {"Z:\\tmp\\...\\b", "Z:\\tmp\\..\\b"},
+      {"Z:\\tmp\\a \\b", "Z:\\tmp\\a \\b"},
+      {"Z:\\tmp\\ab.txt.", "Z:\\tmp\\ab.txt"},
+      {"Z:", r + "\\"},
+      {"Z:a", r + "\\a"},
+      {"Q:", "Q:\\"},
+      {"Q:\\x", "Q:\\x"},
+      {"Z:\\tmp\\" + kTable + "\\b", "Z:\\tmp\\" + kTable + "\\b"},
+      {"Z:\\tmp\\" + kSoft + "\\..\\c", "Z:\\tmp\\c"},
+      {kTable + "\\.", r + "\\" + kTable},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FullPath(c.name), c.full) << "GetFullPathNameA(\"" << c.name << "\")";
+
+  char buffer[64];
+  const std::string name = "Z:\\tmp\\abc";  // 10 characters
+  EXPECT_EQ(system().GetFullPathNameA(name.c_str(), 10, buffer), 11u) << "too small: the size needed";
+  EXPECT_EQ(system().GetFullPathNameA(name.c_str(), 11, buffer), 10u);
+  EXPECT_STREQ(buffer, "Z:\\tmp\\abc");
+}
+
+// --- enumeration -------------------------------------------------------------
+
+TEST_F(PlatformTest, MasksMatchAsWin32Does) {
+  ASSERT_TRUE(system().CreateDirectoryA(At("d").c_str()));
+  ASSERT_TRUE(system().CreateDirectoryA(At(".hdir").c_str()));
+  for (const char* file : {"f.txt", "noext", ".hid", "ro"}) ASSERT_TRUE(WriteBytes(system(), At(file), "x"));
+  ASSERT_TRUE(SetReadOnly(At("ro"), true));
+
+  const std::vector<Entry> every = {{".", 0x10},     {"..", 0x10},   {".hdir", 0x12}, {".hid", 0x22},
+                                    {"d", 0x10},     {"f.txt", 0x20}, {"noext", 0x20}, {"ro", 0x21}};
+  EXPECT_EQ(Find(At("*")), every);
+  EXPECT_EQ(Find(At("*.*")), every) << "*.* takes names without a dot too";
+  EXPECT_EQ(Find(At("*.")), every) << "a trailing dot of the mask is dropped";
+
+  struct Case {
+    const char* mask;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"*.txt", {"f.txt"}},
+      {"f?txt", {"f.txt"}},
+      {"f.tx?", {"f.txt"}},
+      {"?", {".", "d"}},
+      {"??", {"..", "ro"}},
+      {"F.TXT", {"f.txt"}},
+      {"N*", {"noext"}},
+      {"*xt", {"f.txt", "noext"}},
+      {"f*t", {"f.txt"}},
+      {"*.t", {"<error 2>"}},
+      {"f.txt.", {"f.txt"}},
+      {".*", {".", "..", ".hdir", ".hid"}},
+      {"d", {"d"}},
+      {"zz*", {"<error 2>"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindNames(At(c.mask)), c.names) << "mask " << c.mask;
+
+  EXPECT_EQ(Find(At(".")), (std::vector<Entry>{{root().substr(root().rfind('\\') + 1), 0x10}}))
+      << "\".\" names the folder itself";
+  EXPECT_EQ(FindNames(At("d\\")), std::vector<std::string>{"<error 2>"});
+  EXPECT_TRUE(SetReadOnly(At("ro"), false));
+}
+
+TEST_F(PlatformTest, ReadOnlyFileIsNotDeleted) {
+  ASSERT_TRUE(WriteBytes(system(), At("ro"), "x"));
+  ASSERT_TRUE(SetReadOnly(At("ro"), true));
+  EXPECT_FALSE(system().DeleteFileA(At("ro").c_str()));
+  EXPECT_EQ(Error(), 5u);
+  EXPECT_TRUE(SetReadOnly(At("ro"), false));
+  EXPECT_TRUE(system().DeleteFileA(At("ro").c_str())) << Error();
+}
+
+TEST_F(PlatformTest, DriveRootListsNoDotEntries) {
+  const std::vector<std::string> names = FindNames("Z:\\*");
+  EXPECT_EQ(std::count(names.begin(), names.end(), "."), 0) << names;
+  EXPECT_EQ(std::count(names.begin(), names.end(), ".."), 0) << names;
+  EXPECT_EQ(std::count(names.begin(), names.end(), "tmp"), 1) << names;
+  EXPECT_EQ(FindNames("Z:\\*.*"), names);
+  EXPECT_EQ(Find("Z:\\tmp"), (std::vector<Entry>{{"tmp", 0x10}}));
+  EXPECT_EQ(FindNames("Z:\\"), std::vector<std::string>{"<error 2>"});
+}
+
+TEST_F(PlatformTest, NamesWithoutCp932FormComeBackWithQuestionMarks) {
+  ASSERT_TRUE(MakeFilesNamedOutsideCp932(root()));
+  EXPECT_EQ(FindNames(At("*")), (std::vector<std::string>{".", "..", "?", "??"}));
+  EXPECT_EQ(FindNames(At("?")), (std::vector<std::string>{".", "?"}));
+  EXPECT_EQ(system().CreateFileA(At("?").c_str(), kAccessRead, kShareRead, kOpenExisting), kInvalidHandle);
+  EXPECT_EQ(Error(), 123u) << "the name given back opens nothing";
+}
+
+// --- files ------------------------------------------------------------------
+
+TEST_F(PlatformTest, CreationDispositionsReportWhetherTheFileExisted) {
+  struct Case {
+    std::uint32_t creation;
+    bool exists;
+    std::uint32_t error;  // GetLastError after success
+  };
+  const Case cases[] = {
+      {kCreateAlways, false, 0}, {kCreateAlways, true, 183}, {kOpenAlways, false, 0},
+      {kOpenAlways, true, 183},  {kCreateNew, false, 0},     {kOpenExisting, true, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string name = At("f");
+    system().DeleteFileA(name.c_str());
+    if (c.exists) ASSERT_TRUE(WriteBytes(system(), name, "old"));
+    system().RemoveDirectoryA(At("none").c_str());  // leaves 2 as the last error
+    const SystemHandle file = system().CreateFileA(name.c_str(), kAccessWrite, 0, c.creation);
+    ASSERT_NE(file, kInvalidHandle) << "creation " << c.creation << " exists " << c.exists;
+    EXPECT_EQ(Error(), c.error) << "creation " << c.creation << " exists " << c.exists;
+    EXPECT_TRUE(system().CloseHandle(file));
+    const bool truncates = c.creation == kCreateAlways;
+    EXPECT_EQ(ReadBytes(system(), name), std::string(c.exists && !truncates ? "old" : ""))
+        << "creation " << c.creation;
+  }
+}
+
+TEST_F(PlatformTest, ReadWriteAndFilePointer) {
+  const SystemHandle file = system().CreateFileA(At("f").c_str(), kAccessWrite, 0, kCreateNew);
+  ASSERT_NE(file, kInvalidHandle);
+  std::uint32_t done = 0;
+  EXPECT_TRUE(system().WriteFile(file, "hello", 5, &done));
+  EXPECT_EQ(done, 5u);
+  char buffer[16];
+  EXPECT_FALSE(system().ReadFile(file, buffer, sizeof buffer, &done));
+  EXPECT_EQ(Error(), 5u) << "read on a write-only handle";
+  struct Case {
+    std::int32_t distance;
+    std::uint32_t method, position;
+  };
+  for (const Case& c : {Case{-2, kFileCurrent, 3}, Case{10, kFileEnd, 15}, Case{1, kFileBegin, 1},
+                        Case{0, kFileEnd, 5}}) {
+    EXPECT_EQ(system().SetFilePointer(file, c.distance, c.method), c.position)
+        << c.distance << " from " << c.method;
+  }
+  EXPECT_EQ(system().SetFilePointer(file, -1, kFileBegin), kInvalidSetFilePointer);
+  EXPECT_EQ(Error(), 131u) << "ERROR_NEGATIVE_SEEK";
+  EXPECT_TRUE(system().WriteFile(file, "!", 1, &done));
+  EXPECT_TRUE(system().CloseHandle(file));
+  EXPECT_EQ(ReadBytes(system(), At("f")), std::string("hello!"));
+
+  const SystemHandle reader = system().CreateFileA(At("f").c_str(), kAccessRead, kShareRead, kOpenExisting);
+  ASSERT_NE(reader, kInvalidHandle);
+  EXPECT_FALSE(system().WriteFile(reader, "x", 1, &done));
+  EXPECT_EQ(Error(), 5u) << "write on a read-only handle";
+  EXPECT_TRUE(system().ReadFile(reader, buffer, sizeof buffer, &done));
+  EXPECT_EQ(done, 6u);
+  EXPECT_TRUE(system().ReadFile(reader, buffer, sizeof buffer, &done));
+  EXPECT_EQ(done, 0u) << "at the end: success, nothing read";
+  EXPECT_TRUE(system().CloseHandle(reader));
+}
+
+// --- CharNextA -----------------------------------------------------------------
+
+TEST(CharNextA, StepsOverDoubleByteCharacters) {
+  Platform& system = SystemPlatform();
+  struct Case {
+    const char* text;
+    int step;
+  };
+  const Case cases[] = {
+      {"ab", 1},        {"\x83\x5C" "a", 2}, {"\x95\x5C", 2}, {"\xE0\x40", 2}, {"\xFC\x40", 2},
+      {"\x83", 1},      {"", 0},             {"\xA0x", 1},    {"\xB1x", 1},    {"\xFD" "x", 1},
+      {"\x80x", 1},     {"\\a", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(system.CharNextA(c.text) - c.text, c.step) << "text " << c.text;
+
+  const std::string path = "Z:\\" + kSoft + "\\" + kTable;
+  int characters = 0;
+  int separators = 0;
+  for (const char* p = path.c_str(); *p != '\0'; p = system.CharNextA(p), ++characters) separators += *p == '\\';
+  EXPECT_EQ(characters, 8);
+  EXPECT_EQ(separators, 2) << "the second bytes 5C are no separators";
+}
+
+}  // namespace
+}  // namespace karawaku::test

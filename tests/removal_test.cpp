@@ -1,0 +1,225 @@
+// The removal run through the scripted shell: what it removes and in which
+// order, the summary, the reasons and colours of failed removals, the log's
+// bytes, and the history files it refuses.
+#include <gtest/gtest.h>
+
+#include "tests/support/job_fixture.h"
+
+namespace karawaku {
+namespace {
+
+const Text kNotFoundRecord = " 該当ﾌｫﾙﾀﾞ無し : ";
+const Text kUnknownRecord = "　　　原因不明 : ";
+
+class RemovalTest : public JobTest {
+ protected:
+  // The removal mode's script: "000" in the first dialog, OK on the close.
+  void ScriptRemoval() {
+    shell.AnswerOpen(Path("anywhere") + "\\000");
+    shell.AnswerMessage(kResultOk);
+  }
+  void WriteHistory(const std::vector<Text>& lines, const Text& count) {
+    Text list;
+    for (const Text& line : lines) list += line + "\r\n";
+    WriteFile(Path("作成歴1.TXT"), list + "\x1a");
+    WriteFile(Path("作成歴2.TXT"), count);
+  }
+  Text Log() { return ReadFile(Path("削除ｴﾗｰ.TXT")); }
+  bool HasLog() { return IsFile(Path("削除ｴﾗｰ.TXT")); }
+};
+
+TEST_F(RemovalTest, RemovesTheListedFoldersLastFirst) {
+  MakeFolders({"A\\B\\C"});
+  const Text a = Path("A"), b = Path("A\\B"), c = Path("A\\B\\C");
+  WriteHistory({a, b, c}, " 3 \r\n\x1a");
+  ScriptRemoval();
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{" " + c, " " + b, " " + a, "", "  3 個のフォルダを削除しました"}));
+  EXPECT_FALSE(IsFolder(a));
+  EXPECT_EQ(fault.CallCount(SystemCall::kRemoveDirectoryA), 3u);
+  EXPECT_FALSE(HasLog());
+  EXPECT_EQ(shell.Calls().size(), 2u);  // no question between the first dialog and the closing box
+}
+
+TEST_F(RemovalTest, ACountOfTwoReadsTheFirstTwoLinesOnly) {
+  MakeFolders({"A", "B", "C"});
+  WriteHistory({Path("A"), Path("B"), Path("C")}, " 2 \r\n\x1a");
+  ScriptRemoval();
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{" " + Path("B"), " " + Path("A"), "", "  2 個のフォルダを削除しました"}));
+  EXPECT_EQ(ListFolders(Root()), (std::vector<Text>{"C"}));
+}
+
+TEST_F(RemovalTest, ACountOneAboveTheLinesTriesTheEmptyPathFirst) {
+  MakeFolders({"A"});
+  WriteHistory({Path("A")}, " 2 \r\n\x1a");
+  ScriptRemoval();
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Row(0), "");  // entry 0: the end mark read as an empty line
+  EXPECT_EQ(Row(1), " " + Path("A"));
+  EXPECT_EQ(Row(3), "  2 個のフォルダを削除しました");
+  EXPECT_EQ(Row(5), " その内 1 個の削除エラーが出ました");
+  EXPECT_EQ(Row(6), " 詳細は削除ｴﾗｰ.TXTファイルを見て下さい");
+  EXPECT_FALSE(IsFolder(Path("A")));
+  EXPECT_EQ(Log().substr(17), "\r\n\x1a");  // one record, the path empty
+}
+
+TEST_F(RemovalTest, NoListFileRemovesNothingAndLeavesAnOlderLog) {
+  WriteFile(Path("削除ｴﾗｰ.TXT"), "older\r\n\x1a");
+  WriteFile(Path("作成歴2.TXT"), " 4 \r\n\x1a");
+  ScriptRemoval();
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"", "  0 個のフォルダを削除しました"}));
+  EXPECT_EQ(fault.CallCount(SystemCall::kRemoveDirectoryA), 0u);
+  EXPECT_EQ(Log(), "older\r\n\x1a");
+}
+
+TEST_F(RemovalTest, ReplicateThenRemoveTwiceRestoresTheDestinationAndLogsTheSecond) {
+  MakeFolders({"src\\b\\x\\deep", "src\\b\\y", "src\\A", "src\\C\\z", "out\\keep", "out\\src\\C"});
+  WriteFile(Path("out\\keep\\file.txt"), "mine");
+  shell.AnswerOpen(Path("src") + "\\DUMMY");
+  shell.AnswerMessage(kResultYes);
+  shell.AnswerInput("src");
+  shell.AnswerSave(Path("out") + "\\DUMMY");
+  shell.AnswerMessage(kResultOk);
+  EXPECT_EQ(RunJob(), 0);
+  const Text list = ReadFile(Path("作成歴1.TXT"));
+
+  shell = ScriptedShell(fault);
+  ScriptRemoval();
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(ListFolders(Path("out")), (std::vector<Text>{"keep", "src", "src\\C"}));
+  EXPECT_EQ(ReadFile(Path("out\\keep\\file.txt")), "mine");
+  EXPECT_EQ(Row(7), "  6 個のフォルダを削除しました");
+  EXPECT_FALSE(HasLog());
+  EXPECT_EQ(ReadFile(Path("作成歴1.TXT")), list);  // the history is only read
+
+  shell = ScriptedShell(fault);
+  ScriptRemoval();
+  EXPECT_EQ(RunJob(), 0);
+  const Text out = Path("out\\src");
+  const std::vector<Text> order = {"\\b\\x\\deep", "\\b\\y", "\\b\\x", "\\C\\z", "\\b", "\\A"};
+  Text log;
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(Row(i), " " + out + order[i]);
+    EXPECT_EQ(RowColour(i), 6) << order[i];
+    log += kNotFoundRecord + out + order[i] + "\r\n";
+  }
+  EXPECT_EQ(Row(7), "  6 個のフォルダを削除しました");
+  EXPECT_EQ(Row(9), " その内 6 個の削除エラーが出ました");
+  EXPECT_EQ(Log(), log + "\x1a");
+}
+
+TEST_F(RemovalTest, AFolderHoldingEntriesStaysAndItsReasonFollowsTheSystemsAnswer) {
+  MakeFolders({"A\\unlisted", "B", "C"});
+  WriteFile(Path("B\\file.txt"), "kept");
+  WriteHistory({Path("A"), Path("B"), Path("C")}, " 3 \r\n\x1a");
+  WriteFile(Path("削除ｴﾗｰ.TXT"), "older log");
+  ScriptRemoval();
+  EXPECT_EQ(RunJob(), 0);
+  // "Not empty" is error 145, outside the map: 27, the unknown reason, red.
+  EXPECT_EQ(Rows(), (std::vector<std::string>{" " + Path("C"), " " + Path("B"), " " + Path("A"), "",
+                                              "  3 個のフォルダを削除しました", "", " その内 2 個の削除エラーが出ました",
+                                              " 詳細は削除ｴﾗｰ.TXTファイルを見て下さい"}));
+  EXPECT_EQ(RowColour(0), 7);
+  EXPECT_EQ(RowColour(1), 2);
+  EXPECT_EQ(RowColour(2), 2);
+  EXPECT_EQ(RowColour(3), 7);
+  EXPECT_EQ(ReadFile(Path("B\\file.txt")), "kept");
+  EXPECT_TRUE(IsFolder(Path("A\\unlisted")));
+  const Text log = Log();
+  EXPECT_EQ(log, kUnknownRecord + Path("B") + "\r\n" + kUnknownRecord + Path("A") + "\r\n\x1a");
+  EXPECT_EQ(log.substr(14, 3), " : ");  // the separator at the 15th byte, the path at the 18th
+  EXPECT_EQ(log.substr(17, Path("B").size()), Path("B"));
+  for (const CallRecord& call : fault.Log()) {  // the only file deleted is the older log
+    if (call.call == SystemCall::kDeleteFileA) {
+      EXPECT_EQ(call.path, Path("削除ｴﾗｰ.TXT"));
+    }
+  }
+}
+
+TEST_F(RemovalTest, ReasonsAndColoursByCode) {
+  struct Case {
+    std::uint32_t error;
+    Text reason;
+    int colour;
+  } cases[] = {
+      {kErrorAccessDenied, "ﾌｧｲﾙ/ﾌｫﾙﾀﾞ有り", 3},
+      {kErrorPathNotFound, " 該当ﾌｫﾙﾀﾞ無し", 6},
+      {kErrorSharingViolation, "ﾌｧｲﾙ/ﾌｫﾙﾀﾞ有り", 3},
+      {kErrorDirNotEmpty, "　　　原因不明", 2},
+      {kErrorDiskFull, "　　　原因不明", 2},
+  };
+  for (const Case& c : cases) {
+    MakeFolders({"A", "B"});
+    WriteHistory({Path("A"), Path("B")}, " 2 \r\n\x1a");
+    fault.ClearFaults();
+    fault.FailCall(SystemCall::kRemoveDirectoryA, 1, c.error);  // B fails, A goes
+    shell = ScriptedShell(fault);
+    ScriptRemoval();
+    EXPECT_EQ(RunJob(), 0);
+    EXPECT_EQ(RowColour(0), c.colour) << c.error;
+    EXPECT_EQ(RowColour(1), 7) << c.error;  // white again after a failure
+    EXPECT_EQ(Log(), c.reason + " : " + Path("B") + "\r\n\x1a") << c.error;
+    EXPECT_EQ(c.reason.size(), 14u);
+    RemoveTree(Path("B"));
+  }
+}
+
+TEST_F(RemovalTest, FiveFoldersTwoFailing) {
+  MakeFolders({"1", "2", "4"});
+  std::vector<Text> lines;
+  for (const char* name : {"1", "2", "3", "4", "5"}) lines.push_back(Path(name));
+  WriteHistory(lines, " 5 \r\n\x1a");
+  ScriptRemoval();
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Row(6), "  5 個のフォルダを削除しました");
+  EXPECT_EQ(Row(8), " その内 2 個の削除エラーが出ました");
+  EXPECT_EQ(Log(), kNotFoundRecord + Path("5") + "\r\n" + kNotFoundRecord + Path("3") + "\r\n\x1a");
+}
+
+TEST_F(RemovalTest, HistoryFailuresBeforeTheHandlerTakeTheUnhandledCourse) {
+  struct Case {
+    const char* what;
+    Text count;      // empty: no count file
+    std::vector<Text> lines;
+    const char* report;
+  } cases[] = {
+      {"no count file", "", {"Z:\\x"}, "KARAWAKU [194行]:エラー[63]"},
+      {"count of a stopped run", "\x1a", {"Z:\\x"}, "KARAWAKU [195行]:エラー[54]"},
+      {"count not a number", "abc\r\n\x1a", {"Z:\\x"}, "KARAWAKU [195行]:エラー[58]"},
+      {"count 0", " 0 \r\n\x1a", {"Z:\\x"}, "KARAWAKU [198行]:エラー[5]"},
+      {"count -1", "-1 \r\n\x1a", {"Z:\\x"}, "KARAWAKU [198行]:エラー[5]"},
+      {"count two above the lines", " 3 \r\n\x1a", {"Z:\\x"}, "KARAWAKU [202行]:エラー[54]"},
+  };
+  for (const Case& c : cases) {
+    Text list;
+    for (const Text& line : c.lines) list += line + "\r\n";
+    WriteFile(Path("作成歴1.TXT"), list + "\x1a");
+    if (c.count.empty()) {
+      RemoveFile(Path("作成歴2.TXT"));
+    } else {
+      WriteFile(Path("作成歴2.TXT"), c.count);
+    }
+    shell = ScriptedShell(fault);
+    shell.AnswerOpen(Path("x") + "\\0001.txt");
+    EXPECT_EQ(RunJob(), 0) << c.what;
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"", c.report, "任意のキーを押してください"})) << c.what;
+    EXPECT_EQ(shell.KeyWaits(), 1) << c.what;
+  }
+  EXPECT_EQ(fault.CallCount(SystemCall::kRemoveDirectoryA), 0u);
+}
+
+TEST_F(RemovalTest, NamesThatDoNotSelectRemoval) {
+  for (const char* name : {"00", "０００", "x000", "00.0"}) {
+    shell = ScriptedShell(fault);
+    shell.AnswerOpen(Path("x") + "\\" + name);
+    shell.AnswerMessage(kResultNo);  // the parent question: a replication
+    shell.AnswerSave(kCancelMark);
+    shell.AnswerOpen(kCancelMark);
+    EXPECT_EQ(RunJob(), 0) << name;
+  }
+}
+
+}  // namespace
+}  // namespace karawaku

@@ -1,0 +1,400 @@
+// The replication job through the scripted shell: the questions, the walk
+// order and its limits, the progress lines and colours, the history bytes
+// and the failure lines.
+#include <gtest/gtest.h>
+
+#include "tests/support/job_fixture.h"
+
+namespace karawaku {
+namespace {
+
+const Text kSourceTitle = "複写したいフォルダ群のある場所は？";
+const Text kDestinationTitle = "出力先の場所は？";
+const Text kParentCaption = "親のフォルダーも複写しますか";
+const Text kRenameTitle = "親のフォルダー名を変更しますか";
+const std::string kThreeEmptyLines[] = {"", "", ""};
+
+class ReplicationTest : public JobTest {
+ protected:
+  // Source folder src with the walk's example tree.
+  void MakeExampleTree() { MakeFolders({"src\\b\\y", "src\\b\\x\\deep", "src\\A", "src\\C\\z"}); }
+
+  // Script: source, parent answer (and the name typed), destination, then OK
+  // on the closing box.
+  void ScriptReplication(const Text& source, bool parent, const Text& destination, const Text* typed = nullptr) {
+    shell.AnswerOpen(Path(source) + "\\DUMMY");
+    shell.AnswerMessage(parent ? kResultYes : kResultNo);
+    if (parent) shell.AnswerInput(typed ? *typed : SplitName(source));
+    shell.AnswerSave(Path(destination) + "\\DUMMY");
+    shell.AnswerMessage(kResultOk);
+  }
+  static Text SplitName(const Text& relative) { return relative.substr(relative.rfind('\\') + 1); }
+
+  Text HistoryList() { return ReadFile(Path("作成歴1.TXT")); }
+  Text HistoryCount() { return ReadFile(Path("作成歴2.TXT")); }
+};
+
+TEST_F(ReplicationTest, TypicalRunWithTheParentFolder) {
+  MakeFolders({"data\\work\\b", "data\\work\\A", "out"});
+  WriteFile(Path("data\\work\\file.txt"), "not copied");
+  ScriptReplication("data\\work", true, "out");
+  EXPECT_EQ(RunJob(), 0);
+
+  const Text out = Path("out");
+  EXPECT_EQ(ListFolders(out), (std::vector<Text>{"work", "work\\A", "work\\b"}));
+  EXPECT_TRUE(ListFiles(out).empty());
+  EXPECT_EQ(HistoryList(), out + "\\work\r\n" + out + "\\work\\A\r\n" + out + "\\work\\b\r\n\x1a");
+  EXPECT_EQ(HistoryCount(), " 3 \r\n\x1a");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{" " + out + "\\work", " " + out + "\\work\\A", " " + out + "\\work\\b",
+                                              "", " フォルダは 3 個　複製されました"}));
+  for (int row = 0; row < 5; ++row) EXPECT_EQ(RowColour(row), 7) << row;
+  EXPECT_EQ(shell.Screen().CursorRow(), 8);  // three empty lines after the completion line
+
+  const auto& calls = shell.Calls();
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[0].kind, DialogKind::Open);
+  EXPECT_EQ(calls[0].title, kSourceTitle);
+  EXPECT_EQ(calls[0].text, "DUMMY");
+  EXPECT_EQ(calls[0].extra, "(*.*)");
+  EXPECT_EQ(calls[0].option, 1);
+  EXPECT_EQ(calls[1].title, kParentCaption);
+  EXPECT_EQ(calls[1].text, "親のフォルダー:\\work");
+  EXPECT_EQ(calls[1].option, kButtonsYesNo);
+  EXPECT_EQ(calls[1].icon, kIconQuestion);
+  EXPECT_EQ(calls[2].title, kRenameTitle);
+  EXPECT_EQ(calls[2].text, "変更しない→そのまま［ＯＫ］");
+  EXPECT_EQ(calls[2].extra, "work");
+  EXPECT_EQ(calls[3].kind, DialogKind::Save);
+  EXPECT_EQ(calls[3].title, kDestinationTitle);
+  EXPECT_EQ(calls[3].text, "DUMMY");
+  EXPECT_EQ(calls[4].title, "");
+  EXPECT_EQ(calls[4].text, "終了します");
+  EXPECT_EQ(calls[4].option, kButtonsOk);
+  EXPECT_EQ(calls[4].icon, kIconNone);
+}
+
+TEST_F(ReplicationTest, WalkOrderIsByBytesThenDepthFirst) {
+  MakeExampleTree();
+  MakeFolders({"out"});
+  ScriptReplication("src", false, "out");
+  EXPECT_EQ(RunJob(), 0);
+  const Text out = Path("out");
+  const std::vector<Text> order = {"\\A", "\\C", "\\b", "\\C\\z", "\\b\\x", "\\b\\y", "\\b\\x\\deep"};
+  Text list;
+  std::vector<std::string> rows;
+  for (const Text& relative : order) {
+    list += out + relative + "\r\n";
+    rows.push_back(" " + out + relative);
+  }
+  EXPECT_EQ(HistoryList(), list + "\x1a");
+  EXPECT_EQ(HistoryCount(), " 7 \r\n\x1a");
+  rows.insert(rows.end(), {"", " フォルダは 7 個　複製されました"});
+  EXPECT_EQ(Rows(), rows);
+}
+
+TEST_F(ReplicationTest, WithTheParentFolderItComesFirstAndHoldsTheTree) {
+  MakeExampleTree();
+  MakeFolders({"out"});
+  ScriptReplication("src", true, "out");
+  EXPECT_EQ(RunJob(), 0);
+  const Text out = Path("out");
+  EXPECT_EQ(Row(0), " " + out + "\\src");
+  EXPECT_EQ(Row(7), " " + out + "\\src\\b\\x\\deep");
+  EXPECT_EQ(Row(9), " フォルダは 8 個　複製されました");
+  EXPECT_EQ(HistoryCount(), " 8 \r\n\x1a");
+}
+
+TEST_F(ReplicationTest, NamesSortByUnsignedBytesWithoutCaseOrWidthFolding) {
+  // ア is 83 41, ｱ is B1, ソ is 83 5C; a on a case-blind disk can't sit beside A.
+  MakeFolders({"src\\abc", "src\\B", "src\\A2", "src\\a1", "src\\ア", "src\\ｱ", "src\\ソ", "out"});
+  ScriptReplication("src", false, "out");
+  EXPECT_EQ(RunJob(), 0);
+  const Text out = Path("out");
+  std::vector<std::string> rows;
+  for (const char* name : {"A2", "B", "a1", "abc", "ア", "ソ", "ｱ"}) rows.push_back(" " + out + "\\" + name);
+  rows.insert(rows.end(), {"", " フォルダは 7 個　複製されました"});
+  EXPECT_EQ(Rows(), rows);
+}
+
+TEST_F(ReplicationTest, SourceSplitAndProposedParentName) {
+  struct Case {
+    Text choice;
+    Text sourceRoot;
+    Text proposal;
+  } cases[] = {
+      {"Z:\\DUMMY", "Z:", "\\Z_drive"},
+      {Path("data") + "\\DUMMY", Path("data"), "\\data"},
+      {Path("data\\work") + "\\DUMMY", Path("data\\work"), "\\work"},
+      {Path("x\\ソフト") + "\\DUMMY", Path("x\\ソフト"), "\\ソフト"},
+      {Path("表") + "\\DUMMY.txt", Path("表"), "\\表"},
+  };
+  for (const Case& c : cases) {
+    shell.AnswerOpen(c.choice);
+    shell.AnswerMessage(kResultYes);
+    shell.AnswerInput(kCancelMark);  // back to the source question
+  }
+  shell.AnswerOpen(kCancelMark);
+  EXPECT_EQ(RunJob(), 0);
+  const auto& calls = shell.Calls();
+  ASSERT_EQ(calls.size(), 3 * std::size(cases) + 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(calls[3 * i + 1].text, "親のフォルダー:" + cases[i].proposal) << cases[i].choice;
+    EXPECT_EQ(calls[3 * i + 2].extra, cases[i].proposal.substr(1)) << cases[i].choice;
+  }
+  EXPECT_EQ(Job().SourceRoot, cases[std::size(cases) - 1].sourceRoot);
+  EXPECT_TRUE(Rows().empty());
+}
+
+TEST_F(ReplicationTest, CancellingTheFirstDialogEndsAtOnceWithNothingWritten) {
+  WriteFile(Path("作成歴1.TXT"), "old\r\n\x1a");
+  shell.AnswerOpen(kCancelMark);
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(shell.Calls().size(), 1u);
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_EQ(HistoryList(), "old\r\n\x1a");
+  EXPECT_EQ(ListFiles(Root()), (std::vector<Text>{"作成歴1.TXT"}));
+}
+
+TEST_F(ReplicationTest, CancelsAndTheRefusalGoBackToTheSourceQuestion) {
+  MakeFolders({"data\\sub", "data2", "out"});
+  const Text data = Path("data");
+  shell.AnswerOpen(data + "\\DUMMY");  // rename cancelled
+  shell.AnswerMessage(kResultYes);
+  shell.AnswerInput(kCancelMark);
+  shell.AnswerOpen(data + "\\DUMMY");  // destination cancelled
+  shell.AnswerMessage(kResultNo);
+  shell.AnswerSave(kCancelMark);
+  shell.AnswerOpen(data + "\\DUMMY");  // destination inside the source
+  shell.AnswerMessage(kResultNo);
+  shell.AnswerSave(data + "\\sub\\DUMMY");
+  shell.AnswerMessage(kResultOk);
+  shell.AnswerOpen(kCancelMark);
+  EXPECT_EQ(RunJob(), 0);
+  const auto& calls = shell.Calls();
+  ASSERT_EQ(calls.size(), 11u);
+  EXPECT_EQ(calls[9].title, "複写できません");
+  EXPECT_EQ(calls[9].text, "複写先が同じ階層の中です");
+  EXPECT_EQ(calls[9].option, kButtonsOk);
+  EXPECT_EQ(calls[9].icon, kIconStop);
+  EXPECT_EQ(calls[10].kind, DialogKind::Open);
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_EQ(ListFolders(Path("out")), std::vector<Text>{});
+}
+
+TEST_F(ReplicationTest, HierarchyGuard) {
+  struct Case {
+    Text source;
+    Text destination;  // empty: the test folder, which holds the source
+    bool refused;
+  } cases[] = {
+      {"data", "data", true},
+      {"data", "data\\sub", true},
+      {"data", "data2", false},
+      {"data\\sub", "data", false},
+      {"data", "", false},
+  };
+  for (const Case& c : cases) {
+    MakeFolders({"data\\sub", "data2"});
+    shell = ScriptedShell(fault);
+    shell.AnswerOpen(Path(c.source) + "\\DUMMY");
+    shell.AnswerMessage(kResultNo);
+    shell.AnswerSave((c.destination.empty() ? Root() : Path(c.destination)) + "\\DUMMY");
+    shell.AnswerMessage(kResultOk);  // the refusal, or the closing box of the run
+    if (c.refused) shell.AnswerOpen(kCancelMark);
+    EXPECT_EQ(RunJob(), 0);
+    const auto& calls = shell.Calls();
+    ASSERT_EQ(calls.size(), c.refused ? 5u : 4u) << c.source << " -> " << c.destination;
+    EXPECT_EQ(calls[3].text, c.refused ? "複写先が同じ階層の中です" : "終了します") << c.source << " -> " << c.destination;
+  }
+}
+
+TEST_F(ReplicationTest, AnotherDriveIsAcceptedForASourceAtADriveRoot) {
+  shell.AnswerOpen("Z:\\DUMMY");
+  shell.AnswerMessage(kResultNo);
+  shell.AnswerSave(Path("out") + "\\DUMMY");  // on drive Z: as well
+  shell.AnswerMessage(kResultOk);
+  shell.AnswerOpen("Z:\\DUMMY");
+  shell.AnswerMessage(kResultNo);
+  shell.AnswerSave("Q:\\DUMMY");
+  shell.AnswerMessage(kResultOk);  // closing box: accepted, the run found nothing to do there
+  fault.FailCall(SystemCall::kFindFirstFileA, 1, kErrorPathNotFound, FaultPlatform::Repeat::kFromThenOn);  // the root's walk is not this test's
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(shell.Calls()[3].text, "複写先が同じ階層の中です");
+  EXPECT_EQ(Row(1), " フォルダは 0 個　複製されました");
+}
+
+TEST_F(ReplicationTest, ParentNameClearedMakesTheDestinationItselfAndDoublesSeparators) {
+  MakeFolders({"src\\A", "out"});
+  const Text empty;
+  ScriptReplication("src", true, "out", &empty);
+  EXPECT_EQ(RunJob(), 0);
+  const Text out = Path("out");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{" " + out + "\\", " " + out + "\\\\A", "",
+                                              " フォルダは 1 個　複製されました"}));
+  EXPECT_EQ(RowColour(0), 6);
+  EXPECT_EQ(RowColour(1), 7);
+  EXPECT_EQ(HistoryList(), out + "\\\\A\r\n\x1a");
+}
+
+TEST_F(ReplicationTest, ParentNameOver64BytesFailsAtStep41AfterYesOnly) {
+  const Text longName(65, 'n');
+  MakeFolders({"src\\" + longName, "out"});
+  shell.AnswerOpen(Path("src\\" + longName) + "\\DUMMY");
+  shell.AnswerMessage(kResultYes);
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"", "KARAWAKU [41行]:エラー[5]", "任意のキーを押してください"}));
+  EXPECT_EQ(shell.KeyWaits(), 1);
+
+  shell = ScriptedShell(fault);
+  ScriptReplication("src\\" + longName, false, "out");
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Row(1), " フォルダは 0 個　複製されました");
+}
+
+TEST_F(ReplicationTest, ExistingFoldersAreYellowNotRecordedButWalkedInto) {
+  MakeExampleTree();
+  MakeFolders({"out\\src\\b", "out\\src\\C\\z"});
+  ScriptReplication("src", true, "out");
+  EXPECT_EQ(RunJob(), 0);
+  const Text out = Path("out") + "\\src";
+  const std::vector<std::pair<Text, int>> lines = {{"", 6},       {"\\A", 7},    {"\\C", 6},       {"\\b", 6},
+                                                   {"\\C\\z", 6}, {"\\b\\x", 7}, {"\\b\\y", 7},    {"\\b\\x\\deep", 7}};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(Row(static_cast<int>(i)), " " + out + lines[i].first);
+    EXPECT_EQ(RowColour(static_cast<int>(i)), lines[i].second) << lines[i].first;
+  }
+  EXPECT_EQ(Row(9), " フォルダは 4 個　複製されました");
+  EXPECT_EQ(HistoryList(), out + "\\A\r\n" + out + "\\b\\x\r\n" + out + "\\b\\y\r\n" + out + "\\b\\x\\deep\r\n\x1a");
+  EXPECT_EQ(HistoryCount(), " 4 \r\n\x1a");
+}
+
+TEST_F(ReplicationTest, ARunThatCreatesNothingLeavesTheHistoryByteForByte) {
+  MakeFolders({"src\\A", "out\\A"});
+  WriteFile(Path("作成歴1.TXT"), "Z:\\old\r\n\x1a");
+  WriteFile(Path("作成歴2.TXT"), " 1 \r\n\x1a");
+  ScriptReplication("src", false, "out");
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(RowColour(0), 6);
+  EXPECT_EQ(Row(2), " フォルダは 0 個　複製されました");
+  EXPECT_EQ(HistoryList(), "Z:\\old\r\n\x1a");
+  EXPECT_EQ(HistoryCount(), " 1 \r\n\x1a");
+}
+
+TEST_F(ReplicationTest, SourceWithoutSubfoldersAndNoParentTouchesNoHistory) {
+  MakeFolders({"src", "out"});
+  WriteFile(Path("src\\only.txt"), "");
+  ScriptReplication("src", false, "out");
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"", " フォルダは 0 個　複製されました"}));
+  EXPECT_EQ(ListFiles(Root()), std::vector<Text>{});
+}
+
+TEST_F(ReplicationTest, ListFileWithoutCountFileFailsAt182With63) {
+  MakeFolders({"src\\A", "out"});
+  WriteFile(Path("作成歴1.TXT"), "Z:\\old\r\n\x1a");
+  ScriptReplication("src", false, "out");
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"  182 行でエラー 63 発生"}));
+  EXPECT_EQ(shell.Screen().CursorRow(), 4);
+  EXPECT_EQ(ListFiles(Root()), std::vector<Text>{});  // the list file was deleted
+  EXPECT_EQ(ListFolders(Path("out")), (std::vector<Text>{"A"}));
+}
+
+TEST_F(ReplicationTest, CountFileWithoutListFileContinuesYellowThenFailsAt95With57) {
+  MakeFolders({"src\\A", "src\\B", "out"});
+  WriteFile(Path("作成歴2.TXT"), " 9 \r\n\x1a");
+  ScriptReplication("src", false, "out");
+  EXPECT_EQ(RunJob(), 0);
+  const Text out = Path("out");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{" " + out + "\\A", " " + out + "\\B", "",
+                                              " フォルダは 2 個　複製されました", "  95 行でエラー 57 発生"}));
+  EXPECT_EQ(RowColour(0), 6);
+  EXPECT_EQ(RowColour(1), 7);
+  EXPECT_EQ(HistoryList(), out + "\\A\r\n" + out + "\\B\r\n\x1a");
+  EXPECT_EQ(HistoryCount(), " 9 \r\n\x1a");
+}
+
+TEST_F(ReplicationTest, PathOver260BytesFailsWith5WithoutASystemCall) {
+  // The destination's own path plus the parent name passes 260 bytes.
+  const Text parent(60, 'p');
+  Text deep = "out";
+  while (Path(deep).size() + 1 + parent.size() <= 260) deep += "\\d";
+  MakeFolders({"src\\A", deep});
+  const Text typed = parent;
+  ScriptReplication("src", true, deep, &typed);
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"  64 行でエラー 5 発生"}));
+  EXPECT_EQ(fault.CallCount(SystemCall::kCreateDirectoryA), 0u);
+
+  shell = ScriptedShell(fault);
+  Text name(260 - Path(deep).size(), 'q');  // 261 bytes with the separator
+  MakeFolders({"src\\" + name});
+  ScriptReplication("src", false, deep);
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Row(1), "  145 行でエラー 5 発生");  // after \A, before the long one
+}
+
+TEST_F(ReplicationTest, AccessDeniedEndsTheRunAtTheFirstCreation) {
+  MakeFolders({"src\\A", "out"});
+  fault.FailCall(SystemCall::kCreateDirectoryA, 1, kErrorAccessDenied, FaultPlatform::Repeat::kFromThenOn);
+  ScriptReplication("src", true, "out");
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"  64 行でエラー 75 発生"}));
+  EXPECT_EQ(shell.Calls().back().text, "終了します");
+
+  shell = ScriptedShell(fault);
+  ScriptReplication("src", false, "out");
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"  145 行でエラー 75 発生"}));
+}
+
+TEST_F(ReplicationTest, A202ndNameFailsAt112BeforeAnySubfolderIsCreated) {
+  std::vector<Text> folders = {"out"};
+  for (int i = 0; i < 202; ++i) folders.push_back("src\\" + std::to_string(1000 + i));
+  MakeFolders(folders);
+  ScriptReplication("src", false, "out");
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"  112 行でエラー 9 発生"}));
+  EXPECT_EQ(ListFolders(Path("out")), std::vector<Text>{});
+
+  RemoveTree(Path("src\\1201"));
+  shell = ScriptedShell(fault);
+  ScriptReplication("src", false, "out");
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(ListFolders(Path("out")).size(), 201u);
+  EXPECT_EQ(HistoryCount(), " 201 \r\n\x1a");
+}
+
+TEST_F(ReplicationTest, TheTwentySecondLevelFailsAt142AfterTheTwentyFirstIsCreated) {
+  Text chain = "src";
+  for (int level = 0; level < 22; ++level) chain += "\\" + std::string(1, static_cast<char>('a' + level));
+  MakeFolders({chain, "out"});
+  ScriptReplication("src", false, "out");
+  EXPECT_EQ(RunJob(), 0);
+  std::vector<Text> created = ListFolders(Path("out"));
+  ASSERT_EQ(created.size(), 21u);
+  EXPECT_EQ(created.back().size(), 21u * 2 - 1);  // a\b\...\u
+  EXPECT_EQ(Row(21), "  142 行でエラー 9 発生");
+
+  RemoveTree(Path("src\\a\\b\\c\\d\\e\\f\\g\\h\\i\\j\\k\\l\\m\\n\\o\\p\\q\\r\\s\\t\\u\\v"));
+  RemoveTree(Path("out"));
+  MakeFolders({"out"});
+  shell = ScriptedShell(fault);
+  ScriptReplication("src", false, "out");
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Row(22), " フォルダは 21 個　複製されました");
+}
+
+TEST_F(ReplicationTest, OneMakeFolderOneHistoryWriteAndOneListingPerFolder) {
+  MakeExampleTree();
+  MakeFolders({"out"});
+  ScriptReplication("src", false, "out");
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(fault.CallCount(SystemCall::kCreateDirectoryA), 7u);
+  EXPECT_EQ(fault.CallCount(SystemCall::kWriteFile), 7u + 1 + 2);  // lines, the count, two end marks
+  EXPECT_EQ(fault.CallCount(SystemCall::kFindFirstFileA), 1u + 7 + 1);  // every folder listed, one is-file test
+  EXPECT_EQ(fault.CallCount(SystemCall::kFindClose), 1u + 7);  // the is-file test found nothing
+}
+
+}  // namespace
+}  // namespace karawaku

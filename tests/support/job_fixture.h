@@ -1,0 +1,59 @@
+// A whole program start in a test folder: the scripted shell, the platform
+// under test (optionally behind the fault injector), the working directory
+// set to the test folder, and readers for the panel rows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/scripted/scripted_shell.h"
+#include "job/program.h"
+#include "services/fault/fault_platform.h"
+#include "tests/support/folder_test.h"
+
+namespace karawaku {
+
+class JobTest : public FolderTest {
+ protected:
+  JobTest() : fault(SystemPlatform()), shell(fault) {}
+
+  // Runs the program in the working directory work (default: the test
+  // folder) and returns its exit code; the script must be used up.
+  int RunJob(const Text& work = Text()) {
+    ChangeDirectory(work.empty() ? Root() : work);
+    program = std::make_unique<Program>(fault, shell);
+    int code = -1;
+    try {
+      code = program->Run();
+    } catch (const ScriptError& error) {
+      ADD_FAILURE() << error.what();
+    }
+    ChangeDirectory(Root());
+    EXPECT_TRUE(shell.ScriptDone()) << "the program ended before the script";
+    return code;
+  }
+
+  JobDriver& Job() { return program->Job(); }
+
+  // A panel row without its trailing spaces.
+  std::string Row(int row) const {
+    std::string_view text = shell.Screen().RowText(row);
+    return std::string(text.substr(0, text.find_last_not_of(' ') + 1));
+  }
+  int RowColour(int row) const { return shell.Screen().CellAt(row, 0).colour; }
+  // Every row up to the last written one, trimmed.
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    for (int row = 0; row <= shell.Screen().CursorRow() && row < kPanelRows; ++row) rows.push_back(Row(row));
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+  }
+
+  FaultPlatform fault;
+  ScriptedShell shell;
+  std::unique_ptr<Program> program;
+};
+
+}  // namespace karawaku

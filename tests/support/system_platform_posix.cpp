@@ -1,0 +1,60 @@
+// The platform under test for the native build: the POSIX layer. Also the
+// few test actions the Platform has no call for, done with POSIX calls.
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "services/posix/posix_platform.h"
+#include "tests/support/test_folder.h"
+
+namespace karawaku::test {
+namespace {
+
+// "Z:\a\ソ" (CP932) -> "/a/ソ" (UTF-8), as the layer stores it.
+std::string UnixPath(const std::string& path) {
+  const std::string rest = path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
+  std::string utf8(rest.size() * 2 + 4, '\0');
+  iconv_t cd = ::iconv_open("UTF-8", "CP932");
+  char* in = const_cast<char*>(rest.data());
+  char* out = utf8.data();
+  std::size_t in_left = rest.size();
+  std::size_t out_left = utf8.size();
+  const bool ok = ::iconv(cd, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1);
+  ::iconv_close(cd);
+  if (!ok) return std::string();
+  utf8.resize(utf8.size() - out_left);
+  for (char& c : utf8) {
+    if (c == '\\') c = '/';  // after conversion, so no second byte is taken for one
+  }
+  return utf8;
+}
+
+}  // namespace
+
+Platform& SystemPlatform() {
+  static PosixPlatform platform;
+  return platform;
+}
+
+std::uint32_t ProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+
+bool SetCurrentFolder(const std::string& path) { return ::chdir(UnixPath(path).c_str()) == 0; }
+
+bool SetReadOnly(const std::string& path, bool read_only) {
+  return ::chmod(UnixPath(path).c_str(), read_only ? 0444 : 0644) == 0;
+}
+
+bool MakeFilesNamedOutsideCp932(const std::string& folder) {
+  bool ok = true;
+  for (const char* name : {"/\xEA\xB0\x80", "/\xF0\x9F\x98\x80"}) {  // U+AC00, U+1F600 in UTF-8
+    const std::string unix_path = UnixPath(folder) + name;
+    const int fd = ::open(unix_path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ok = fd >= 0 && ::close(fd) == 0 && ok;
+  }
+  return ok;
+}
+
+}  // namespace karawaku::test

@@ -1,0 +1,36 @@
+// The platform under test for the Windows build: the real Win32 layer. Also
+// the few test actions the Platform has no call for, done with Win32 calls.
+#include <string>
+
+#include "services/win32/win32_platform.h"
+#include "services/win32/windows_gateway.h"
+#include "tests/support/test_folder.h"
+
+namespace karawaku::test {
+
+Platform& SystemPlatform() {
+  static Win32Platform platform;
+  return platform;
+}
+
+std::uint32_t ProcessId() { return ::GetCurrentProcessId(); }
+
+bool SetCurrentFolder(const std::string& path) { return ::SetCurrentDirectoryA(path.c_str()) != FALSE; }
+
+bool SetReadOnly(const std::string& path, bool read_only) {
+  return ::SetFileAttributesA(path.c_str(), read_only ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL) != FALSE;
+}
+
+bool MakeFilesNamedOutsideCp932(const std::string& folder) {
+  wchar_t wide_folder[MAX_PATH];
+  if (::MultiByteToWideChar(932, 0, folder.c_str(), -1, wide_folder, MAX_PATH) == 0) return false;
+  bool ok = true;
+  for (const wchar_t* name : {L"\\\uAC00", L"\\\U0001F600"}) {
+    const std::wstring path = std::wstring(wide_folder) + name;
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ok = file != INVALID_HANDLE_VALUE && ::CloseHandle(file) != FALSE && ok;
+  }
+  return ok;
+}
+
+}  // namespace karawaku::test

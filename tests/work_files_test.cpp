@@ -1,0 +1,193 @@
+// Work files through the real file calls: the bytes written, reads of lines
+// and numbers, the end-of-file mark, and the failure codes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "services/failure.h"
+#include "services/work_files.h"
+#include "tests/support/folder_test.h"
+
+namespace karawaku {
+namespace {
+
+FailureCode CodeOf(auto&& body) {
+  try {
+    body();
+  } catch (const Failure& failure) {
+    return failure.code;
+  }
+  return 0;
+}
+
+class WorkFilesTest : public FolderTest {
+ protected:
+  WorkFiles files{SystemPlatform()};
+};
+
+TEST_F(WorkFilesTest, WrittenLinesEndWithCrLfAndCloseAddsTheEndMark) {
+  const Text path = Path("作成歴1.TXT");
+  files.OpenWorkFile(path, 1, "O");
+  files.WriteItem(1, "Z:\\out\\ソフト\r\n");
+  EXPECT_EQ(files.OutputColumn(1), 0);
+  files.WriteItem(1, "ab");
+  EXPECT_EQ(files.OutputColumn(1), 2);
+  EXPECT_EQ(ReadFile(path), "Z:\\out\\ソフト\r\nab");  // unbuffered: on disk before the close
+  files.CloseWorkFiles();
+  EXPECT_EQ(ReadFile(path), "Z:\\out\\ソフト\r\nab\x1a");
+  EXPECT_EQ(files.OpenCount(), 0);
+}
+
+TEST_F(WorkFilesTest, OpenForWritingRefusesAnExistingFileUntilItIsDeleted) {
+  const Text path = Path("a.txt");
+  WriteFile(path, "old");
+  EXPECT_EQ(CodeOf([&] { files.OpenWorkFile(path, 1, "O"); }), 64);
+  EXPECT_EQ(files.OpenCount(), 0);  // a failed open leaves the number free
+  files.DeleteWorkFile(path);
+  files.OpenWorkFile(path, 1, "O");
+  files.CloseWorkFiles({1});
+  EXPECT_EQ(ReadFile(path), "\x1a");
+}
+
+TEST_F(WorkFilesTest, ReadsThreeLinesThenTheEmptyTextThenFailsWith54) {
+  const Text path = Path("list.txt");
+  WriteFile(path, "A\r\nB\r\n\x83\x5C\r\n\x1a");
+  files.OpenWorkFile(path, 1, "I");
+  EXPECT_EQ(files.ReadTextLine(1), "A");
+  EXPECT_EQ(files.ReadTextLine(1), "B");
+  EXPECT_EQ(files.ReadTextLine(1), "\x83\x5C");
+  EXPECT_EQ(files.ReadTextLine(1), "");
+  EXPECT_EQ(CodeOf([&] { files.ReadTextLine(1); }), 54);
+}
+
+TEST_F(WorkFilesTest, LineReadingRules) {
+  struct Case {
+    Text bytes;
+    std::vector<Text> lines;
+  } cases[] = {
+      {"a\nb\r\n", {"a\nb"}},                       // a lone LF is part of the line
+      {"a\rb", {"a", "b"}},                         // CR alone ends a line
+      {Text("a\0b\r\n", 5), {"ab"}},                // NUL dropped
+      {"a\x1a" "b\x1a", {"a\x1a" "b"}},             // 1A ends a line only as the last byte
+      {"last", {"last"}},                           // the end of the file ends a line
+  };
+  for (const Case& c : cases) {
+    const Text path = Path("lines.txt");
+    WriteFile(path, c.bytes);
+    files.OpenWorkFile(path, 1, "I");
+    for (const Text& line : c.lines) EXPECT_EQ(files.ReadTextLine(1), line) << c.bytes;
+    EXPECT_EQ(CodeOf([&] { files.ReadTextLine(1); }), 54) << c.bytes;
+    files.CloseWorkFiles();
+  }
+}
+
+TEST_F(WorkFilesTest, LongerThan32767BytesIs15) {
+  const Text path = Path("long.txt");
+  WriteFile(path, Text(32767, 'x') + "\r\n" + Text(32768, 'y'));
+  files.OpenWorkFile(path, 1, "I");
+  EXPECT_EQ(files.ReadTextLine(1).size(), 32767u);
+  EXPECT_EQ(CodeOf([&] { files.ReadTextLine(1); }), 15);
+}
+
+TEST_F(WorkFilesTest, NumberFields) {
+  struct Case {
+    Text bytes;
+    double value;     // when code is 0
+    FailureCode code;
+  } cases[] = {
+      {" 12 \r\n\x1a", 12, 0},
+      {" 3 \r\n", 3, 0},
+      {"-7\r\n", -7, 0},
+      {"  12.5,", 12.5, 0},
+      {"1D+016 ", 1e16, 0},
+      {"\"42\"", 42, 0},
+      {"\x1a", 0, 54},
+      {"", 0, 54},
+      {"   ", 0, 54},
+      {",5", 0, 58},
+      {"abc\r\n", 0, 58},
+      {"\r\n", 0, 58},
+      {"12x", 0, 58},
+  };
+  for (const Case& c : cases) {
+    const Text path = Path("count.txt");
+    WriteFile(path, c.bytes);
+    files.OpenWorkFile(path, 1, "I");
+    double value = 0;
+    EXPECT_EQ(CodeOf([&] { value = files.ReadNumberField(1); }), c.code) << '"' << c.bytes << '"';
+    if (c.code == 0) {
+      EXPECT_EQ(value, c.value) << '"' << c.bytes << '"';
+    }
+    files.CloseWorkFiles();
+  }
+}
+
+TEST_F(WorkFilesTest, CountLineReadLeavesThePositionAtTheNextLine) {
+  const Text path = Path("two.txt");
+  WriteFile(path, " 5 \r\nnext\r\n");
+  files.OpenWorkFile(path, 1, "I");
+  EXPECT_EQ(files.ReadNumberField(1), 5);
+  EXPECT_EQ(files.ReadTextLine(1), "next");
+}
+
+TEST_F(WorkFilesTest, ArgumentFailures) {
+  const Text path = Path("f.txt");
+  WriteFile(path, "x");
+  files.OpenWorkFile(path, 3, "I");
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    FailureCode code;
+  } cases[] = {
+      {"mode of two letters", [&] { files.OpenWorkFile(path, 1, "IO"); }, 55},
+      {"path over 260 bytes", [&] { files.OpenWorkFile(Text(261, 'a'), 1, "I"); }, 55},
+      {"number 0", [&] { files.OpenWorkFile(path, 0, "I"); }, 50},
+      {"number 256", [&] { files.OpenWorkFile(path, 256, "I"); }, 50},
+      {"number open", [&] { files.OpenWorkFile(path, 3, "I"); }, 52},
+      {"mode letter", [&] { files.OpenWorkFile(path, 1, "i"); }, 51},
+      {"( without )", [&] { files.OpenWorkFile(Path("a(b.txt"), 1, "O"); }, 5},
+      {"option not a length", [&] { files.OpenWorkFile(Path("a(x).txt"), 1, "O"); }, 5},
+      {"drive of two letters", [&] { files.OpenWorkFile("ZZ:\\a.txt", 1, "O"); }, 5},
+      {"wildcard", [&] { files.OpenWorkFile(Path("*.txt"), 1, "I"); }, 55},
+      {"missing file", [&] { files.OpenWorkFile(Path("missing.txt"), 1, "I"); }, 63},
+      {"missing folder", [&] { files.OpenWorkFile(Path("no\\missing.txt"), 1, "I"); }, 63},
+      {"delete an open file", [&] { files.DeleteWorkFile(path); }, 52},
+      {"delete a missing file", [&] { files.DeleteWorkFile(Path("missing.txt")); }, 63},
+      {"delete a folder", [&] { files.DeleteWorkFile(Root()); }, 63},
+      {"delete a device", [&] { files.DeleteWorkFile("COM1:"); }, 55},
+      {"read a closed number", [&] { files.ReadTextLine(4); }, 57},
+      {"write to a file open for reading", [&] { files.WriteItem(3, "x"); }, 51},
+      {"select a closed number", [&] { files.CheckOutputFile(9); }, 57},
+      {"select number 300", [&] { files.CheckOutputFile(300); }, 50},
+      {"is-file with a wildcard", [&] { files.IsExistingFile(Path("?.txt")); }, 55},
+      {"close number 0", [&] { files.CloseWorkFiles({0}); }, 50},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CodeOf(c.call), c.code) << c.what;
+  EXPECT_EQ(files.OpenCount(), 1);
+}
+
+TEST_F(WorkFilesTest, AValidOptionListIsCheckedButTheFileNamedIsOpened) {
+  const Text path = Path("data(2).txt");
+  files.OpenWorkFile(path, 1, "O");
+  files.CloseWorkFiles();
+  EXPECT_EQ(ReadFile(path), "\x1a");
+}
+
+TEST_F(WorkFilesTest, IsExistingFileIsTrueOnlyForAFile) {
+  WriteFile(Path("file.txt"), "");
+  EXPECT_EQ(files.IsExistingFile(Path("file.txt")), -1);
+  EXPECT_EQ(files.IsExistingFile(Root()), 0);
+  EXPECT_EQ(files.IsExistingFile(Path("missing.txt")), 0);
+}
+
+TEST_F(WorkFilesTest, DeleteComparesOpenPathsIgnoringCase) {
+  const Text path = Path("open.txt");
+  files.OpenWorkFile(path, 2, "O");
+  Text other = path;
+  other[0] = 'z';  // the drive letter in lower case names the same file
+  EXPECT_EQ(CodeOf([&] { files.DeleteWorkFile(other); }), 52);
+}
+
+}  // namespace
+}  // namespace karawaku
