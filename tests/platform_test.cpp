@@ -3,6 +3,7 @@
 // under Wine, and both must give the same answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -28,7 +29,7 @@ class PlatformTest : public TestFolder {
   std::uint32_t Error() { return system().GetLastError(); }
 
   std::string FullPath(const std::string& name) {
-    char buffer[400] = {};
+    char buffer[1024] = {};
     const std::uint32_t length = system().GetFullPathNameA(name.c_str(), sizeof buffer, buffer);
     return length == 0 || length >= sizeof buffer ? "<error " + std::to_string(Error()) + ">" : buffer;
   }
@@ -38,6 +39,9 @@ class PlatformTest : public TestFolder {
     std::uint32_t attributes;
     bool operator==(const Entry&) const = default;
     bool operator<(const Entry& other) const { return name < other.name; }
+    friend void PrintTo(const Entry& entry, std::ostream* out) {
+      *out << entry.name << "/" << std::hex << entry.attributes << std::dec;
+    }
   };
   // Every answer of one search, sorted; the error of FindFirstFileA as a
   // single "<error N>" entry, and a wrong end code as "<end N>".
@@ -60,11 +64,6 @@ class PlatformTest : public TestFolder {
     return names;
   }
 };
-
-std::ostream& operator<<(std::ostream& out, const std::vector<std::string>& names) {
-  for (const std::string& name : names) out << "[" << name << "]";
-  return out;
-}
 
 // --- Win32 error numbers: one table of failing calls ------------------------
 
@@ -149,6 +148,7 @@ TEST_F(PlatformTest, ComponentLongerThanTheFileSystemTakesIsNotFound) {
   EXPECT_FALSE(system().CreateDirectoryA((name + "\\x").c_str()));
   EXPECT_EQ(Error(), 3u);
   EXPECT_TRUE(system().CreateDirectoryA(std::string(255, 'n').c_str()));
+  EXPECT_TRUE(system().RemoveDirectoryA(std::string(255, 'n').c_str())) << "too long for the fixture to remove";
 }
 
 // Needs a file system with no room left; the run sets KARAWAKU_FULL_FOLDER
@@ -243,6 +243,9 @@ TEST_P(PathLimitTest, TheLimitIsOnTheNameGivenNotOnTheFullPath) {
   EXPECT_TRUE(system().CreateDirectoryA("child-beyond-260")) << Error();
   EXPECT_TRUE(WriteBytes(system(), "child-beyond-260\\file", "x")) << Error();
   EXPECT_EQ(ReadBytes(system(), "child-beyond-260\\file"), std::string("x"));
+  // Beyond what the fixture can reach by full path: removed from here.
+  EXPECT_TRUE(system().DeleteFileA("child-beyond-260\\file")) << Error();
+  EXPECT_TRUE(system().RemoveDirectoryA("child-beyond-260")) << Error();
 }
 
 INSTANTIATE_TEST_SUITE_P(AsciiAndDoubleByte, PathLimitTest, ::testing::Values("a", "ソ"),
@@ -366,9 +369,9 @@ TEST_F(PlatformTest, ReadOnlyFileIsNotDeleted) {
 
 TEST_F(PlatformTest, DriveRootListsNoDotEntries) {
   const std::vector<std::string> names = FindNames("Z:\\*");
-  EXPECT_EQ(std::count(names.begin(), names.end(), "."), 0) << names;
-  EXPECT_EQ(std::count(names.begin(), names.end(), ".."), 0) << names;
-  EXPECT_EQ(std::count(names.begin(), names.end(), "tmp"), 1) << names;
+  EXPECT_EQ(std::count(names.begin(), names.end(), "."), 0) << ::testing::PrintToString(names);
+  EXPECT_EQ(std::count(names.begin(), names.end(), ".."), 0) << ::testing::PrintToString(names);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "tmp"), 1) << ::testing::PrintToString(names);
   EXPECT_EQ(FindNames("Z:\\*.*"), names);
   EXPECT_EQ(Find("Z:\\tmp"), (std::vector<Entry>{{"tmp", 0x10}}));
   EXPECT_EQ(FindNames("Z:\\"), std::vector<std::string>{"<error 2>"});
@@ -380,6 +383,7 @@ TEST_F(PlatformTest, NamesWithoutCp932FormComeBackWithQuestionMarks) {
   EXPECT_EQ(FindNames(At("?")), (std::vector<std::string>{".", "?"}));
   EXPECT_EQ(system().CreateFileA(At("?").c_str(), kAccessRead, kShareRead, kOpenExisting), kInvalidHandle);
   EXPECT_EQ(Error(), 123u) << "the name given back opens nothing";
+  EXPECT_TRUE(RemoveFilesNamedOutsideCp932(root()));
 }
 
 // --- files ------------------------------------------------------------------
@@ -397,7 +401,9 @@ TEST_F(PlatformTest, CreationDispositionsReportWhetherTheFileExisted) {
   for (const Case& c : cases) {
     const std::string name = At("f");
     system().DeleteFileA(name.c_str());
-    if (c.exists) ASSERT_TRUE(WriteBytes(system(), name, "old"));
+    if (c.exists) {
+      ASSERT_TRUE(WriteBytes(system(), name, "old"));
+    }
     system().RemoveDirectoryA(At("none").c_str());  // leaves 2 as the last error
     const SystemHandle file = system().CreateFileA(name.c_str(), kAccessWrite, 0, c.creation);
     ASSERT_NE(file, kInvalidHandle) << "creation " << c.creation << " exists " << c.exists;

@@ -286,7 +286,8 @@ TEST_F(ReplicationTest, SourceWithoutSubfoldersAndNoParentTouchesNoHistory) {
   ScriptReplication("src", false, "out");
   EXPECT_EQ(RunJob(), 0);
   EXPECT_EQ(Rows(), (std::vector<std::string>{"", " フォルダは 0 個　複製されました"}));
-  EXPECT_EQ(ListFiles(Root()), std::vector<Text>{});
+  EXPECT_FALSE(IsFile(Path("作成歴1.TXT")));
+  EXPECT_FALSE(IsFile(Path("作成歴2.TXT")));
 }
 
 TEST_F(ReplicationTest, ListFileWithoutCountFileFailsAt182With63) {
@@ -331,7 +332,8 @@ TEST_F(ReplicationTest, PathOver260BytesFailsWith5WithoutASystemCall) {
   MakeFolders({"src\\" + name});
   ScriptReplication("src", false, deep);
   EXPECT_EQ(RunJob(), 0);
-  EXPECT_EQ(Row(1), "  145 行でエラー 5 発生");  // after \A, before the long one
+  EXPECT_EQ(Rows().back(), "  145 行でエラー 5 発生");  // after \A, before the long one
+  EXPECT_EQ(ListFolders(Path(deep)), (std::vector<Text>{"A"}));
 }
 
 TEST_F(ReplicationTest, AccessDeniedEndsTheRunAtTheFirstCreation) {

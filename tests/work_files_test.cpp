@@ -23,6 +23,11 @@ FailureCode CodeOf(auto&& body) {
 
 class WorkFilesTest : public FolderTest {
  protected:
+  void TearDown() override {
+    files.CloseWorkFiles();  // Windows removes no folder that holds an open file
+    FolderTest::TearDown();
+  }
+
   WorkFiles files{SystemPlatform()};
 };
 

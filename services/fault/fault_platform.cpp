@@ -41,7 +41,8 @@ FaultPlatform::~FaultPlatform() {
 }
 
 void FaultPlatform::FailCall(SystemCall call, std::uint32_t nth, std::uint32_t error, Repeat repeat) {
-  Rule rule{call};
+  Rule rule;
+  rule.call = call;
   rule.nth = nth == 0 ? 1 : nth;
   rule.error = error;
   rule.repeat = repeat;
@@ -50,7 +51,8 @@ void FaultPlatform::FailCall(SystemCall call, std::uint32_t nth, std::uint32_t e
 
 void FaultPlatform::FailWhere(SystemCall call, std::function<bool(std::string_view)> matches, std::uint32_t error,
                               Repeat repeat) {
-  Rule rule{call};
+  Rule rule;
+  rule.call = call;
   rule.matches = std::move(matches);
   rule.error = error;
   rule.repeat = repeat;

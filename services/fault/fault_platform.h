@@ -87,7 +87,7 @@ class FaultPlatform : public Platform {
 
  private:
   struct Rule {
-    SystemCall call;
+    SystemCall call = SystemCall::kCreateDirectoryA;
     std::uint32_t nth = 0;                               // counted form; 0 for the predicate form
     std::uint32_t seen = 0;                              // calls of this kind since armed
     std::function<bool(std::string_view)> matches;       // predicate form

@@ -8,6 +8,8 @@
 //   robot text TITLE ID               print the control's text (UTF-8)
 //   robot key | close                 post a key / WM_CLOSE to the main window
 //   robot rows [CELL_HEIGHT]          per panel row: the commonest lit colour
+//   robot rowtext ROW TEXT            does the row show exactly TEXT, drawn here
+//                                     in the panel's font, white on black?
 // Titles are exact; "-" stands for the empty title. Ids are decimal or 0x hex.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -82,6 +84,81 @@ int Fail(const char* what, const wchar_t* title) {
   return 1;
 }
 
+// A 32-bit top-down bitmap selected into a memory DC.
+struct Canvas {
+  HDC dc = nullptr;
+  HBITMAP image = nullptr;
+  const DWORD* pixels = nullptr;
+  int width = 0, height = 0;
+  Canvas(HDC like, int w, int h) : width(w), height(h) {
+    dc = CreateCompatibleDC(like);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    image = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    SelectObject(dc, image);
+    pixels = static_cast<const DWORD*>(bits);
+  }
+  ~Canvas() {
+    DeleteDC(dc);
+    DeleteObject(image);
+  }
+  DWORD At(int x, int y) const { return pixels[y * width + x] & 0xFFFFFF; }
+};
+
+// The main window's client area as it is on the screen.
+struct Capture : Canvas {
+  Capture(HDC source, const RECT& client) : Canvas(source, client.right, client.bottom) {
+    BitBlt(dc, 0, 0, width, height, source, 0, 0, SRCCOPY);
+    GdiFlush();
+  }
+};
+
+// Draws text as the panel does, in the same font, and compares the lit
+// pixels with those of one row of the window.
+int RowText(int row, const wchar_t* text) {
+  HWND main = FindTitled(kMainTitle);
+  if (!main) return Fail("no main window", kMainTitle);
+  RECT client{};
+  GetClientRect(main, &client);
+  HDC source = GetDC(main);
+  Capture screen(source, client);
+  LOGFONTW face{};
+  face.lfHeight = 12;
+  face.lfWeight = FW_NORMAL;
+  face.lfCharSet = DEFAULT_CHARSET;
+  face.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+  std::wcscpy(face.lfFaceName, L"\xFF2D\xFF33 \x30B4\x30B7\x30C3\x30AF");  // ＭＳ ゴシック
+  HFONT font = CreateFontIndirectW(&face);
+  SIZE cell{};
+  Canvas expected(source, client.right, 64);
+  SelectObject(expected.dc, font);
+  GetTextExtentPoint32W(expected.dc, L".", 1, &cell);
+  RECT all{0, 0, client.right, 64};
+  FillRect(expected.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  SetBkMode(expected.dc, TRANSPARENT);
+  SetTextColor(expected.dc, RGB(255, 255, 255));
+  TabbedTextOutW(expected.dc, 0, 0, text, static_cast<int>(std::wcslen(text)), 0, nullptr, 0);
+  GdiFlush();
+  int differ = 0, lit = 0;
+  for (int y = 0; y < cell.cy && row * cell.cy + y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) {
+      const bool want = expected.At(x, y) != 0;
+      const bool have = screen.At(x, row * cell.cy + y) != 0;
+      lit += have;
+      differ += want != have;
+    }
+  }
+  std::printf("cell %ldx%ld, %d lit, %d differ\n", cell.cx, cell.cy, lit, differ);
+  DeleteObject(font);
+  ReleaseDC(main, source);
+  return differ == 0 && lit > 0 ? 0 : 1;
+}
+
 // Per row of cells: the commonest non-black colour of the client area's pixels.
 int Rows(int cellHeight) {
   HWND main = FindTitled(kMainTitle);
@@ -90,19 +167,8 @@ int Rows(int cellHeight) {
   GetClientRect(main, &client);
   const int width = client.right, height = client.bottom;
   HDC source = GetDC(main);
-  HDC memory = CreateCompatibleDC(source);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP image = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  SelectObject(memory, image);
-  BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
-  GdiFlush();
-  const auto* pixels = static_cast<const DWORD*>(bits);
+  Capture screen(source, client);
+  const DWORD* pixels = screen.pixels;
   for (int row = 0; row * cellHeight < height && row < 35; ++row) {
     std::map<DWORD, int> counts;
     for (int y = row * cellHeight; y < (row + 1) * cellHeight && y < height; ++y) {
@@ -122,8 +188,6 @@ int Rows(int cellHeight) {
       std::printf("%d %06lx %d\n", row, static_cast<unsigned long>(best), bestCount);
     }
   }
-  DeleteObject(image);
-  DeleteDC(memory);
   ReleaseDC(main, source);
   return 0;
 }
@@ -176,6 +240,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     return 0;
   }
+  if (command == L"rowtext" && argc >= 4) return RowText(ParseId(argv[2]), argv[3]);
   if (command == L"rows") return Rows(argc >= 3 ? ParseId(argv[2]) : 12);
   return 2;
 }

@@ -47,13 +47,20 @@ bool SetReadOnly(const std::string& path, bool read_only) {
   return ::chmod(UnixPath(path).c_str(), read_only ? 0444 : 0644) == 0;
 }
 
+constexpr const char* kNamesOutsideCp932[] = {"/\xEA\xB0\x80", "/\xF0\x9F\x98\x80"};  // U+AC00, U+1F600
+
 bool MakeFilesNamedOutsideCp932(const std::string& folder) {
   bool ok = true;
-  for (const char* name : {"/\xEA\xB0\x80", "/\xF0\x9F\x98\x80"}) {  // U+AC00, U+1F600 in UTF-8
-    const std::string unix_path = UnixPath(folder) + name;
-    const int fd = ::open(unix_path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+  for (const char* name : kNamesOutsideCp932) {
+    const int fd = ::open((UnixPath(folder) + name).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
     ok = fd >= 0 && ::close(fd) == 0 && ok;
   }
+  return ok;
+}
+
+bool RemoveFilesNamedOutsideCp932(const std::string& folder) {
+  bool ok = true;
+  for (const char* name : kNamesOutsideCp932) ok = ::unlink((UnixPath(folder) + name).c_str()) == 0 && ok;
   return ok;
 }
 

@@ -21,15 +21,31 @@ bool SetReadOnly(const std::string& path, bool read_only) {
   return ::SetFileAttributesA(path.c_str(), read_only ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL) != FALSE;
 }
 
+namespace {
+
+constexpr const wchar_t* kNamesOutsideCp932[] = {L"\\\uAC00", L"\\\U0001F600"};
+
+std::wstring Wide(const std::string& text) {
+  wchar_t wide[MAX_PATH];
+  if (::MultiByteToWideChar(932, 0, text.c_str(), -1, wide, MAX_PATH) == 0) return std::wstring();
+  return wide;
+}
+
+}  // namespace
+
 bool MakeFilesNamedOutsideCp932(const std::string& folder) {
-  wchar_t wide_folder[MAX_PATH];
-  if (::MultiByteToWideChar(932, 0, folder.c_str(), -1, wide_folder, MAX_PATH) == 0) return false;
   bool ok = true;
-  for (const wchar_t* name : {L"\\\uAC00", L"\\\U0001F600"}) {
-    const std::wstring path = std::wstring(wide_folder) + name;
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  for (const wchar_t* name : kNamesOutsideCp932) {
+    const HANDLE file = ::CreateFileW((Wide(folder) + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     ok = file != INVALID_HANDLE_VALUE && ::CloseHandle(file) != FALSE && ok;
   }
+  return ok;
+}
+
+bool RemoveFilesNamedOutsideCp932(const std::string& folder) {
+  bool ok = true;
+  for (const wchar_t* name : kNamesOutsideCp932) ok = ::DeleteFileW((Wide(folder) + name).c_str()) != FALSE && ok;
   return ok;
 }
 

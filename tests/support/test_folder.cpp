@@ -11,7 +11,8 @@ namespace {
 
 bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."; }
 
-// Calls visit(name, attributes) for each entry of folder except "." and "..".
+// Calls visit(name, attributes) for each entry of folder except "." and "..";
+// false when the folder cannot be listed.
 template <typename Visit>
 bool ForEachEntry(Platform& system, const std::string& folder, Visit visit) {
   FindData found;
@@ -63,7 +64,7 @@ bool WriteBytes(Platform& system, const std::string& path, std::string_view byte
 }
 
 std::optional<std::string> ReadBytes(Platform& system, const std::string& path) {
-  const SystemHandle file = system.CreateFileA(path.c_str(), kAccessRead, kShareRead, kOpenExisting);
+  const SystemHandle file = system.CreateFileA(path.c_str(), kAccessRead, kShareRead | kShareWrite, kOpenExisting);
   if (file == kInvalidHandle) return std::nullopt;
   std::string bytes;
   char chunk[4096];

@@ -25,6 +25,7 @@ bool SetReadOnly(const std::string& path, bool read_only);
 // Creates an empty file named U+AC00 (a Hangul syllable) and one named
 // U+1F600 (beyond the BMP) in folder: names CP932 has no form for.
 bool MakeFilesNamedOutsideCp932(const std::string& folder);
+bool RemoveFilesNamedOutsideCp932(const std::string& folder);  // no A call can name them
 
 std::string Join(const std::string& folder, std::string_view name);  // folder + "\" + name
 bool WriteBytes(Platform& system, const std::string& path, std::string_view bytes);

@@ -1,0 +1,502 @@
+#!/usr/bin/env python3
+"""End-to-end suite of KARAWAKU.EXE: starts its own Xvfb and Wine prefix, runs
+the program in fresh working directories and drives it through its real
+dialogs with the robot (robot.cpp), then checks the folders on disk, the
+history and log files byte for byte, the exit code and the panel's pixels.
+Test side of the seam: it knows the program only from outside.
+  usage: tests/e2e/run BUILD_DIR
+"""
+import os
+import shutil
+import subprocess
+import sys
+import time
+import traceback
+
+MAIN = "KARAWAKU\u3000Ver.1.1"
+SOURCE = "複写したいフォルダ群のある場所は？"
+PARENT = "親のフォルダーも複写しますか"
+RENAME = "親のフォルダー名を変更しますか"
+DEST = "出力先の場所は？"
+REFUSED = "複写できません"
+CLOSING = "-"  # the closing box has an empty caption
+WHITE, YELLOW = "ffffff", "ffff00"
+FILE_NAME, EDIT = "0x47C", "100"
+IDOK, IDCANCEL, IDYES, IDNO = "1", "2", "6", "7"
+LIST, COUNT, LOG = "作成歴1.TXT", "作成歴2.TXT", "削除ｴﾗｰ.TXT"
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def check(condition, what, actual=None, expected=None):
+    if not condition:
+        detail = what if actual is None else f"{what}\n    actual:   {actual!r}\n    expected: {expected!r}"
+        raise CheckFailed(detail)
+
+
+def equal(actual, expected, what):
+    check(actual == expected, what, actual, expected)
+
+
+class Environment:
+    """Xvfb, the Wine prefix with the font replacement and Managed=N, drive T:."""
+
+    def __init__(self, build):
+        self.build = os.path.abspath(build)
+        self.exe = os.path.join(self.build, "KARAWAKU.EXE")
+        self.robot_exe = os.path.join(self.build, "tests", "e2e", "e2e_robot.exe")
+        self.checks_exe = os.path.join(self.build, "tests", "e2e", "e2e_dialog_checks.exe")
+        self.out = os.path.join(self.build, "e2e")
+        self.shots = os.path.join(self.out, "screenshots")
+        self.scratch = os.path.join(self.out, "scratch")
+        self.prefix = os.path.join(self.out, "prefix")
+        self.xvfb = None
+
+    def start(self):
+        for path in (self.scratch, self.prefix, self.shots):
+            shutil.rmtree(path, ignore_errors=True)
+        os.makedirs(self.scratch)
+        os.makedirs(self.shots)
+        self.display = self.free_display()
+        self.xvfb = subprocess.Popen(["Xvfb", f":{self.display}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists(f"/tmp/.X11-unix/X{self.display}"):
+                break
+            time.sleep(0.05)
+        self.env = dict(os.environ, DISPLAY=f":{self.display}", WINEPREFIX=self.prefix, WINEDEBUG="-all",
+                        WINEARCH="win32", LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8")
+        self.env.pop("WINEDLLOVERRIDES", None)
+        subprocess.run(["wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for key, name, value in (("HKCU\\Software\\Wine\\Fonts\\Replacements", "ＭＳ ゴシック", "IPAGothic"),
+                                 ("HKCU\\Software\\Wine\\X11 Driver", "Managed", "N")):
+            subprocess.run(["wine", "reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f"],
+                           env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        self.map_drive("t:", self.scratch)
+        subprocess.run(["wineserver", "-w"], env=self.env)  # the registry is written once wineboot's processes end
+        subprocess.run(["wineserver", "-p"], env=self.env, check=True)
+        # The first program of a prefix builds Wine's font cache; keep that out of the cases.
+        self.robot("gone", "-", "0", check_status=False, timeout=120)
+
+    @staticmethod
+    def free_display():
+        for number in range(90, 200):
+            if not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                return number
+        raise RuntimeError("no free X display")
+
+    def map_drive(self, letter, target):
+        link = os.path.join(self.prefix, "dosdevices", letter)
+        if os.path.islink(link):
+            os.unlink(link)
+        os.symlink(target, link)
+
+    def stop(self):
+        if self.xvfb is None:
+            return
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.xvfb.terminate()
+        try:
+            self.xvfb.wait(5)
+        except subprocess.TimeoutExpired:
+            self.xvfb.kill()
+
+    def robot(self, *args, check_status=True, timeout=30):
+        result = subprocess.run(["wine", self.robot_exe, *args], env=self.env, capture_output=True, timeout=timeout)
+        if check_status and result.returncode != 0:
+            raise CheckFailed(f"robot {' '.join(args)}: {result.stderr.decode('utf-8', 'replace').strip()}")
+        return result
+
+    def screenshot(self, name):
+        time.sleep(0.4)  # let the window finish painting
+        subprocess.run(["import", "-display", f":{self.display}", "-window", "root",
+                        os.path.join(self.shots, name + ".png")], env=self.env, check=True)
+
+
+class Run:
+    """One program start in a working directory, driven step by step."""
+
+    def __init__(self, env, case, workdir, start_command=None):
+        self.env, self.case = env, case
+        command = start_command or ["wine", env.exe]
+        self.process = subprocess.Popen(command, cwd=workdir, env=env.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def shot(self, name):
+        self.env.screenshot(f"{self.case}-{name}")
+
+    def file_dialog(self, title, path, shot=None):
+        self.env.robot("find", title, "15")
+        self.env.robot("settext", title, FILE_NAME, path)
+        if shot:
+            self.shot(shot)
+        self.env.robot("press", title, IDOK)
+        self.env.robot("gone", title, "10")
+
+    def press(self, title, button, text=None, shot=None):
+        self.env.robot("find", title, "15")
+        if text is not None:
+            shown = self.env.robot("text", title, "0xFFFF").stdout.decode("utf-8").rstrip("\r\n")
+            equal(shown, text, f"text of the box {title!r}")
+        if shot:
+            self.shot(shot)
+        self.env.robot("press", title, button)
+        self.env.robot("gone", title, "10")
+
+    def input(self, text=None, button=IDOK, expect_default=None, shot=None):
+        self.env.robot("find", RENAME, "15")
+        if expect_default is not None:
+            shown = self.env.robot("text", RENAME, EDIT).stdout.decode("utf-8").rstrip("\r\n")
+            equal(shown, expect_default, "the input dialog's proposal")
+        if text is not None:
+            self.env.robot("settext", RENAME, EDIT, text)
+        if shot:
+            self.shot(shot)
+        self.env.robot("press", RENAME, button)
+        self.env.robot("gone", RENAME, "10")
+
+    def rows(self):
+        out = self.env.robot("rows").stdout.decode()
+        return {int(row): colour for row, colour, _ in (line.split() for line in out.splitlines())}
+
+    def row_shows(self, row, text):
+        result = self.env.robot("rowtext", str(row), text, check_status=False)
+        check(result.returncode == 0, f"row {row} shows {text!r}: {result.stdout.decode().strip()}")
+
+    def finish(self, shot="final"):
+        """Checks and confirms the closing box; returns the panel's row colours."""
+        self.env.robot("find", CLOSING, "30")
+        shown = self.env.robot("text", CLOSING, "0xFFFF").stdout.decode("utf-8").rstrip("\r\n")
+        equal(shown, "終了します", "closing box text")
+        rows = self.rows()
+        self.shot(shot)
+        self.env.robot("press", CLOSING, IDOK)
+        self.exit_code(0)
+        return rows
+
+    def exit_code(self, expected, timeout=15):
+        try:
+            code = self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            raise CheckFailed("the program did not end")
+        equal(code, expected, "exit code")
+
+    def still_running(self):
+        return self.process.poll() is None
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+# Trees: dicts of name -> subtree; names as the user sees them (UTF-8 on disk).
+TREE = {"a": {"b": {}}, "c": {}, "ソフト": {"表": {}}}
+
+
+def make_tree(root, tree):
+    for name, sub in tree.items():
+        os.makedirs(os.path.join(root, name), exist_ok=True)
+        make_tree(os.path.join(root, name), sub)
+
+
+def creation_order(base, tree):
+    """Each folder's subfolders in ascending CP932 byte order, then depth first."""
+    names = sorted(tree, key=lambda name: name.encode("cp932"))
+    order = [base + "\\" + name for name in names]
+    for name in names:
+        order += creation_order(base + "\\" + name, tree[name])
+    return order
+
+
+def folders_on_disk(root):
+    found = set()
+    for folder, subfolders, _ in os.walk(root):
+        for name in subfolders:
+            found.add(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "\\"))
+    return found
+
+
+def history_list(paths):
+    return b"".join(path.encode("cp932") + b"\r\n" for path in paths) + b"\x1a"
+
+
+def history_count(count):
+    return f" {count} \r\n".encode() + b"\x1a"
+
+
+def read(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+class Suite:
+    def __init__(self, env):
+        self.env = env
+        self.results = []
+
+    def case_dir(self, name):
+        root = os.path.join(self.env.scratch, name)
+        for sub in ("work", "src", "dst"):
+            os.makedirs(os.path.join(root, sub), exist_ok=True)
+        return root, "T:\\" + name
+
+    def run_case(self, name, body):
+        started = time.monotonic()
+        try:
+            body()
+            self.results.append(True)
+            print(f"PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
+        except CheckFailed as failure:
+            self.results.append(False)
+            print(f"FAIL {name}: {failure}", flush=True)
+        except Exception:
+            self.results.append(False)
+            print(f"FAIL {name}: {traceback.format_exc()}", flush=True)
+
+    def replicate(self, case, root, win, parent, rename=None, shots=False):
+        run = Run(self.env, case, os.path.join(root, "work"))
+        try:
+            run.file_dialog(SOURCE, win + "\\src\\DUMMY", shot="source" if shots else None)
+            run.press(PARENT, IDYES if parent else IDNO, text="親のフォルダー:\\src", shot="parent" if shots else None)
+            if parent:
+                run.input(rename, expect_default="src", shot="rename" if shots else None)
+            run.file_dialog(DEST, win + "\\dst\\DUMMY", shot="destination" if shots else None)
+            return run, run.finish()
+        finally:
+            run.kill()
+
+    # A full replication under a renamed parent folder; files are not copied.
+    def full_replication(self):
+        root, win = self.case_dir("full")
+        make_tree(os.path.join(root, "src"), TREE)
+        open(os.path.join(root, "src", "a", "file.txt"), "w").close()
+        _, rows = self.replicate("full", root, win, parent=True, rename="コピー", shots=True)
+        created = [win + "\\dst\\コピー"] + creation_order(win + "\\dst\\コピー", TREE)
+        equal(read(os.path.join(root, "work", LIST)), history_list(created), "list file")
+        equal(read(os.path.join(root, "work", COUNT)), history_count(len(created)), "count file")
+        expected = {path[len(win + "\\dst\\"):] for path in created}
+        equal(folders_on_disk(os.path.join(root, "dst")), expected, "folders at the destination")
+        colours = [rows[row] for row in range(len(created) + 2)]
+        equal(colours, [WHITE] * len(created) + ["none", WHITE], "row colours")
+        self.full = (root, win, created)
+
+    # A destination that already holds part of the tree: those rows are yellow
+    # and only the new folders are recorded.
+    def partial_destination(self):
+        root, win = self.case_dir("partial")
+        make_tree(os.path.join(root, "src"), TREE)
+        make_tree(os.path.join(root, "dst"), {"a": {}, "ソフト": {}})
+        _, rows = self.replicate("partial", root, win, parent=False)
+        order = creation_order(win + "\\dst", TREE)
+        existing = {win + "\\dst\\a", win + "\\dst\\ソフト"}
+        created = [path for path in order if path not in existing]
+        equal(read(os.path.join(root, "work", LIST)), history_list(created), "list file")
+        equal(read(os.path.join(root, "work", COUNT)), history_count(3), "count file")
+        colours = [rows[row] for row in range(len(order))]
+        equal(colours, [YELLOW if path in existing else WHITE for path in order], "row colours")
+        equal(folders_on_disk(os.path.join(root, "dst")), {"a", "a\\b", "c", "ソフト", "ソフト\\表"}, "folders")
+
+    # A destination inside the source is refused and the source is asked again.
+    def nesting_refusal(self):
+        root, win = self.case_dir("nesting")
+        make_tree(os.path.join(root, "src"), TREE)
+        run = Run(self.env, "nesting", os.path.join(root, "work"))
+        try:
+            run.file_dialog(SOURCE, win + "\\src\\DUMMY")
+            run.press(PARENT, IDNO)
+            run.file_dialog(DEST, win + "\\src\\a\\DUMMY")
+            run.press(REFUSED, IDOK, text="複写先が同じ階層の中です", shot="refusal")
+            run.env.robot("find", SOURCE, "15")
+            run.press(SOURCE, IDCANCEL)
+            run.exit_code(0)
+        finally:
+            run.kill()
+        equal(os.listdir(os.path.join(root, "work")), [], "work files")
+        equal(folders_on_disk(os.path.join(root, "src")), {"a", "a\\b", "c", "ソフト", "ソフト\\表"}, "source untouched")
+
+    # Cancelling each dialog: the source ends the program, the others go back to it.
+    def cancels(self):
+        def at_source(run, win):
+            pass
+
+        def at_rename(run, win):
+            run.file_dialog(SOURCE, win + "\\src\\DUMMY")
+            run.press(PARENT, IDYES)
+            run.input(button=IDCANCEL)
+
+        def at_destination(run, win):
+            run.file_dialog(SOURCE, win + "\\src\\DUMMY")
+            run.press(PARENT, IDNO)
+            run.env.robot("find", DEST, "15")
+            run.press(DEST, IDCANCEL)
+
+        for name, steps in (("source", at_source), ("rename", at_rename), ("destination", at_destination)):
+            def body(name=name, steps=steps):
+                root, win = self.case_dir("cancel-" + name)
+                make_tree(os.path.join(root, "src"), TREE)
+                run = Run(self.env, "cancel-" + name, os.path.join(root, "work"))
+                try:
+                    steps(run, win)
+                    run.env.robot("find", SOURCE, "15")
+                    run.press(SOURCE, IDCANCEL)
+                    run.exit_code(0)
+                finally:
+                    run.kill()
+                equal(os.listdir(os.path.join(root, "work")), [], "work files")
+                equal(os.listdir(os.path.join(root, "dst")), [], "destination")
+            self.run_case(f"cancel at the {name} dialog", body)
+
+    def removal(self, case, shot):
+        root, win, created = self.full
+        before = (read(os.path.join(root, "work", LIST)), read(os.path.join(root, "work", COUNT)))
+        run = Run(self.env, case, os.path.join(root, "work"))
+        try:
+            run.file_dialog(SOURCE, "000")
+            rows = run.finish(shot)
+        finally:
+            run.kill()
+        after = (read(os.path.join(root, "work", LIST)), read(os.path.join(root, "work", COUNT)))
+        equal(after, before, "history files after the removal")
+        return root, win, created, rows
+
+    # Removal mode ("000") takes away what the replication created.
+    def first_removal(self):
+        root, win, created, rows = self.removal("removal", "final")
+        equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders left")
+        check(not os.path.exists(os.path.join(root, "work", LOG)), "no failure log after a clean removal")
+        equal([rows[row] for row in range(len(created) + 2)], [WHITE] * len(created) + ["none", WHITE],
+              "row colours")
+
+    # A second removal finds every folder gone: yellow rows and the log.
+    def second_removal(self):
+        root, win, created, rows = self.removal("removal-again", "final")
+        expected = b"".join(" 該当ﾌｫﾙﾀﾞ無し : ".encode("cp932") + path.encode("cp932") + b"\r\n"
+                            for path in reversed(created)) + b"\x1a"
+        equal(read(os.path.join(root, "work", LOG)), expected, "failure log")
+        n = len(created)
+        equal([rows[row] for row in range(n + 5)], [YELLOW] * n + ["none", WHITE, "none", WHITE, WHITE],
+              "row colours")
+
+    # A parent name of 65 bytes: the input dialog refuses it (5 at step 41),
+    # the report waits for a key, then the program ends.
+    def unhandled_failure(self):
+        root, win = self.case_dir("report")
+        long_name = "n" * 65
+        make_tree(os.path.join(root, "src"), {long_name: {"x": {}}})
+        run = Run(self.env, "report", os.path.join(root, "work"))
+        try:
+            run.file_dialog(SOURCE, f"{win}\\src\\{long_name}\\DUMMY")
+            run.press(PARENT, IDYES, text="親のフォルダー:\\" + long_name)
+            check(run.env.robot("find", RENAME, "1", check_status=False).returncode != 0, "no input dialog shown")
+            run.row_shows(1, "KARAWAKU [41行]:エラー[5]")
+            run.row_shows(2, "任意のキーを押してください")
+            run.shot("report")
+            time.sleep(0.5)
+            check(run.still_running(), "the program waits for a key")
+            run.env.robot("key")
+            run.exit_code(0)
+        finally:
+            run.kill()
+        equal(os.listdir(os.path.join(root, "work")), [], "work files")
+
+    # Closing the window during a long run ends the program with exit code 0
+    # and the history files closed with their end-of-file mark.
+    def close_during_run(self):
+        root, win = self.case_dir("close")
+        tree = {f"d{i:02}": {f"e{j:03}": {} for j in range(100)} for i in range(60)}
+        make_tree(os.path.join(root, "src"), tree)
+        run = Run(self.env, "close", os.path.join(root, "work"))
+        try:
+            run.file_dialog(SOURCE, win + "\\src\\DUMMY")
+            run.press(PARENT, IDNO)
+            run.file_dialog(DEST, win + "\\dst\\DUMMY")
+            time.sleep(1.0)
+            run.shot("running")
+            run.env.robot("close")
+            run.exit_code(0)
+        finally:
+            run.kill()
+        listing = read(os.path.join(root, "work", LIST))
+        check(listing.endswith(b"\r\n\x1a"), "list file ends with CR LF and 1A", listing[-8:])
+        recorded = listing[:-1].decode("cp932").split("\r\n")[:-1]
+        on_disk = folders_on_disk(os.path.join(root, "dst"))
+        check(0 < len(recorded) < 6060, f"the run was stopped part way ({len(recorded)} of 6060 recorded)")
+        check(len(on_disk) - len(recorded) in (0, 1), "folders on disk are the recorded ones (and at most one more)",
+              len(on_disk), len(recorded))
+        equal({path[len(win + "\\dst\\"):] for path in recorded} - on_disk, set(), "recorded folders missing")
+        equal(read(os.path.join(root, "work", COUNT)), b"\x1a", "count file")
+
+    # The working directory may be a drive root: the history goes there.
+    def drive_root(self):
+        root, win = self.case_dir("root")
+        make_tree(os.path.join(root, "src"), {"a": {}})
+        drive = os.path.join(self.env.scratch, "drive-r")
+        os.makedirs(drive)
+        self.env.map_drive("r:", drive)
+        run = Run(self.env, "root", drive, start_command=["wine", "start", "/wait", "/d", "R:\\", "/unix", self.env.exe])
+        try:
+            run.file_dialog(SOURCE, win + "\\src\\DUMMY")
+            run.press(PARENT, IDNO)
+            run.file_dialog(DEST, win + "\\dst\\DUMMY")
+            run.finish("final")
+        finally:
+            run.kill()
+        equal(read(os.path.join(drive, LIST)), history_list([win + "\\dst\\a"]), "list file in the root")
+        equal(read(os.path.join(drive, COUNT)), history_count(1), "count file in the root")
+
+    # The dialogs' own rules, through real calls inside a Windows program.
+    def dialog_checks(self):
+        work = os.path.join(self.env.scratch, "dialogs")
+        os.makedirs(work)
+        result = subprocess.run(["wine", self.env.checks_exe, self.env.shots], cwd=work, env=self.env.env,
+                                capture_output=True, timeout=120)
+        out = result.stdout.decode("utf-8", "replace")
+        for line in out.splitlines():
+            if line.startswith(("ok ", "not ok ")):
+                print("  " + line)
+        check(result.returncode == 0 and "not ok" not in out and "ok " in out, "dialog checks",
+              out[-2000:] + result.stderr.decode("utf-8", "replace")[-500:])
+
+    def all(self):
+        self.run_case("full replication with a renamed parent folder", self.full_replication)
+        self.run_case("destination holding part of the tree (yellow rows)", self.partial_destination)
+        self.run_case("nesting refusal returns to the source dialog", self.nesting_refusal)
+        self.cancels()
+        if getattr(self, "full", None):
+            self.run_case("removal mode after the replication", self.first_removal)
+            self.run_case("second removal writes the failure log", self.second_removal)
+        self.run_case("unhandled failure: report and key wait", self.unhandled_failure)
+        self.run_case("window closed during a long run", self.close_during_run)
+        self.run_case("working directory at a drive root", self.drive_root)
+        self.run_case("dialog rules through real calls", self.dialog_checks)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    started = time.monotonic()
+    env = Environment(sys.argv[1])
+    for program in (env.exe, env.robot_exe):
+        if not os.path.isfile(program):
+            print(f"0 passed, 1 failed (missing {program})")
+            return 1
+    suite = Suite(env)
+    try:
+        env.start()
+        suite.all()
+    finally:
+        env.stop()
+    passed = sum(suite.results)
+    failed = len(suite.results) - passed
+    print(f"screenshots: {env.shots}; {time.monotonic() - started:.0f} s")
+    print(f"{passed} passed, {failed} failed")
+    return 0 if failed == 0 and passed > 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
