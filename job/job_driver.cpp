@@ -7,6 +7,23 @@
 
 namespace karawaku {
 
+namespace {
+
+void AssignParts(Platform& os, const Text& path, Text& drive, Text& directory, Text& name, Text& extension) {
+  PathParts parts = SplitPath(os, path);
+  drive = std::move(parts.drive);
+  directory = std::move(parts.directory);
+  name = std::move(parts.name);
+  extension = std::move(parts.extension);
+}
+
+// The drive and the directory without its trailing separator.
+Text FolderOf(const Text& drive, const Text& directory) {
+  return drive + directory.substr(0, directory.empty() ? 0 : directory.size() - 1);
+}
+
+}  // namespace
+
 void JobDriver::StartUp() {
   Step(4, [&] { CreatedCount = 0; });
   Step(5, [&] {
@@ -44,19 +61,11 @@ JobDriver::SourceOutcome JobDriver::SelectSource() {
   Step(14, [&] {
     if (SourceChoice == kCancelMark) EndProgram(0);
   });
-  Step(15, [&] {
-    PathParts parts = SplitPath(rt_.os, SourceChoice);
-    SourceDrive = parts.drive;
-    SourceDir = parts.directory;
-    SourceName = parts.name;
-    SourceExt = parts.extension;
-  });
+  Step(15, [&] { AssignParts(rt_.os, SourceChoice, SourceDrive, SourceDir, SourceName, SourceExt); });
   bool removal = false;
   Step(17, [&] { removal = SourceName.starts_with("000"); });
   if (removal) return SourceOutcome::Removal;
-  Step(19, [&] {  // steps 19 to 22
-    SourceRoot = SourceDrive + SourceDir.substr(0, SourceDir.empty() ? 0 : SourceDir.size() - 1);
-  });
+  Step(19, [&] { SourceRoot = FolderOf(SourceDrive, SourceDir); });  // steps 19 to 22
   Step(24, [&] {  // steps 24 to 34
     if (SourceDir.size() > 1) {
       // The last folder name: between the separator before the trailing one
@@ -110,16 +119,9 @@ bool JobDriver::SelectDestination() {
   Step(48, [&] { cancelled = DestinationChoice == kCancelMark; });
   if (cancelled) return false;
   Step(49, [&] {
-    PathParts parts = SplitPath(rt_.os, DestinationChoice);
-    DestinationDrive = parts.drive;
-    DestinationDir = parts.directory;
-    DestinationName = parts.name;
-    DestinationExt = parts.extension;
+    AssignParts(rt_.os, DestinationChoice, DestinationDrive, DestinationDir, DestinationName, DestinationExt);
   });
-  Step(51, [&] {  // steps 51 to 53
-    DestinationRoot =
-        DestinationDrive + DestinationDir.substr(0, DestinationDir.empty() ? 0 : DestinationDir.size() - 1);
-  });
+  Step(51, [&] { DestinationRoot = FolderOf(DestinationDrive, DestinationDir); });  // steps 51 to 53
   bool refused = false;
   Step(55, [&] {
     // Whole folder names only: both sides end in a separator.

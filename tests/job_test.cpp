@@ -14,15 +14,6 @@ Text Bytes(const char (&literal)[N]) {
   return Text(literal, N - 1);
 }
 
-FailureCode CodeOf(auto&& body) {
-  try {
-    body();
-  } catch (const Failure& failure) {
-    return failure.code;
-  }
-  return 0;
-}
-
 TEST_F(JobTest, WorkFilePathsComeFromTheCurrentDirectoryAsReported) {
   shell.AnswerOpen(kCancelMark);
   EXPECT_EQ(RunJob(), 0);

@@ -12,15 +12,6 @@
 namespace karawaku {
 namespace {
 
-FailureCode CodeOf(auto&& body) {
-  try {
-    body();
-  } catch (const Failure& failure) {
-    return failure.code;
-  }
-  return 0;
-}
-
 class WorkFilesTest : public FolderTest {
  protected:
   void TearDown() override {

@@ -7,11 +7,22 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "services/failure.h"
 #include "tests/support/test_folder.h"
 
 namespace karawaku {
 
 using test::SystemPlatform;
+
+// The code a call raises, 0 when it returns.
+FailureCode CodeOf(auto&& call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return failure.code;
+  }
+  return 0;
+}
 
 class FolderTest : public test::TestFolder {
  protected:
