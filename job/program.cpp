@@ -6,7 +6,11 @@ namespace karawaku {
 int Program::Run() {
   std::int16_t exitCode = 0;
   try {
-    job_.Run();
+    try {
+      job_.Run();
+    } catch (const Failure& failure) {
+      runtime_.trap.ReportEscaped(failure);
+    }
   } catch (const ProgramEnd& end) {
     exitCode = end.exitCode;
   }

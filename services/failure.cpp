@@ -82,6 +82,13 @@ void FailureTrap::ContinueWithNextStep() {
   throw ContinueSignal{};
 }
 
+void FailureTrap::ReportEscaped(const Failure& failure) {
+  code_ = failure.code;
+  systemError_ = failure.systemError;
+  failedStep_ = step_;
+  FailureReport();
+}
+
 void FailureTrap::FailureReport() {
   char line[64];
   std::snprintf(line, sizeof line, "\r\nKARAWAKU [%u行]:エラー[%d]", static_cast<unsigned>(failedStep_),

@@ -83,6 +83,8 @@ class FailureTrap {
   [[noreturn]] void ContinueWithNextStep();
   // The unhandled course: the report, a key, the end of the program.
   [[noreturn]] void FailureReport();
+  // The same for a failure that escaped every step.
+  [[noreturn]] void ReportEscaped(const Failure& failure);
 
  private:
   struct ContinueSignal {};

@@ -10,6 +10,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import traceback
 
@@ -104,7 +105,14 @@ class Environment:
             self.xvfb.kill()
 
     def robot(self, *args, check_status=True, timeout=30):
-        result = subprocess.run(["wine", self.robot_exe, *args], env=self.env, capture_output=True, timeout=timeout)
+        # Files, not pipes: a Wine service process started by this call would
+        # inherit a pipe and hold it open long after the robot has ended.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            status = subprocess.run(["wine", self.robot_exe, *args], env=self.env, stdout=out, stderr=err,
+                                    timeout=timeout).returncode
+            out.seek(0)
+            err.seek(0)
+            result = subprocess.CompletedProcess(args, status, out.read(), err.read())
         if check_status and result.returncode != 0:
             raise CheckFailed(f"robot {' '.join(args)}: {result.stderr.decode('utf-8', 'replace').strip()}")
         return result
