@@ -1,0 +1,357 @@
+// The fault sweep: a replication job (with and without the parent folder,
+// with and without an earlier history) and a removal job, each run once to
+// log its system calls, then again for every call failed once with each of a
+// set of system errors. Every run is held against the reference model of
+// tests/support/sweep_model.h: the calls made, the lines and their colours,
+// the dialogs, the folders and every file left on disk.
+// Test side, above the seam: FaultPlatform over the platform of this build.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "app/scripted/scripted_shell.h"
+#include "job/program.h"
+#include "services/fault/fault_platform.h"
+#include "tests/support/folder_test.h"
+#include "tests/support/sweep_model.h"
+
+namespace karawaku {
+namespace {
+
+using model::Outcome;
+using model::World;
+
+constexpr std::uint32_t kSweptErrors[] = {2, 3, 5, 32, 80, 112, 145, 183, 206, 9999};
+
+// Every n-th call is swept: all of them natively, a slice under Wine;
+// KARAWAKU_SWEEP_STRIDE sets it.
+std::size_t Stride() {
+  if (const char* text = std::getenv("KARAWAKU_SWEEP_STRIDE")) return std::max(1, std::atoi(text));
+#ifdef _WIN32
+  return 17;
+#else
+  return 1;
+#endif
+}
+
+// The scripted shell, with every panel line kept in full with its colour
+// (the screen itself holds only the last rows).
+class TranscriptShell : public ScriptedShell {
+ public:
+  using ScriptedShell::ScriptedShell;
+
+  void PutPanelText(std::string_view text) override {
+    ScriptedShell::PutPanelText(text);
+    for (char c : text) {
+      if (c == '\r') continue;
+      if (c == '\n') {
+        lines.push_back({line_, line_.empty() ? -1 : lineColour_});
+        line_.clear();
+        continue;
+      }
+      if (line_.empty()) lineColour_ = colour_;
+      line_ += c;
+    }
+  }
+  void SetTextColour(int window, int textColour, int background, int drawing, int attribute, int mask) override {
+    ScriptedShell::SetTextColour(window, textColour, background, drawing, attribute, mask);
+    if (mask & kMaskTextColour) colour_ = textColour;
+  }
+
+  std::vector<model::Line> lines;
+
+ private:
+  Text line_;
+  int colour_ = 7;
+  int lineColour_ = 7;
+};
+
+struct Actual {
+  int exitCode = -1;
+  Outcome outcome;
+  std::vector<model::Call> calls;
+  std::vector<std::uint32_t> injected;  // per call, the error it was failed with
+};
+
+std::string Describe(const std::vector<model::Line>& lines) {
+  std::ostringstream out;
+  for (const auto& line : lines) out << "  [" << line.colour << "] " << line.text << "\n";
+  return out.str();
+}
+
+// The first difference between what the model expects and what the run did.
+// The source's folders and files are left out of both sides.
+std::string Difference(const model::Model& expected, const Actual& actual, const Text& source) {
+  Outcome e = expected.Result();
+  if (!source.empty()) {
+    const Text inside = source + "\\";
+    std::erase_if(e.folders, [&](const Text& f) { return f == source || f.starts_with(inside); });
+    std::erase_if(e.files, [&](const auto& file) { return file.first.starts_with(inside); });
+  }
+  const Outcome& a = actual.outcome;
+  std::ostringstream out;
+  if (actual.exitCode != 0) out << "exit code " << actual.exitCode << "\n";
+  if (expected.Calls() != actual.calls) {
+    std::size_t i = 0;
+    while (i < expected.Calls().size() && i < actual.calls.size() && expected.Calls()[i] == actual.calls[i]) ++i;
+    auto name = [](const std::vector<model::Call>& calls, std::size_t at) {
+      return at < calls.size() ? std::string(SystemCallName(calls[at].call)) + " " + calls[at].path : "(none)";
+    };
+    out << "calls differ at " << i << ": expected " << name(expected.Calls(), i) << ", made "
+        << name(actual.calls, i) << "\n";
+  }
+  if (e.lines != a.lines) out << "lines, expected:\n" << Describe(e.lines) << "made:\n" << Describe(a.lines);
+  if (e.dialogs != a.dialogs) out << "dialogs " << e.dialogs << " expected, " << a.dialogs << " shown\n";
+  if (e.keyWaits != a.keyWaits) out << "key waits " << e.keyWaits << " expected, " << a.keyWaits << "\n";
+  for (const Text& folder : e.folders) {
+    if (!a.folders.count(folder)) out << "folder missing: " << folder << "\n";
+  }
+  for (const Text& folder : a.folders) {
+    if (!e.folders.count(folder)) out << "folder not expected: " << folder << "\n";
+  }
+  for (const auto& [path, bytes] : e.files) {
+    auto it = a.files.find(path);
+    if (it == a.files.end()) out << "file missing: " << path << "\n";
+    else if (it->second != bytes) out << "file " << path << " holds [" << it->second << "], expected [" << bytes << "]\n";
+  }
+  for (const auto& [path, bytes] : a.files) {
+    if (!e.files.count(path)) out << "file not expected: " << path << "\n";
+  }
+  return out.str();
+}
+
+class FaultSweep : public FolderTest {
+ protected:
+  // The disk below the test folder, with the listings of the source folders;
+  // without the source's own folders and files when skipSource.
+  World Snapshot(const Text& source, bool skipSource = false) {
+    World world;
+    world.folders.insert(Root());
+    FindData found;
+    const SystemHandle top = system().FindFirstFileA(Path("*").c_str(), &found);
+    std::vector<FindData> entries;
+    if (top != kInvalidHandle) {
+      do entries.push_back(found);
+      while (system().FindNextFileA(top, &found));
+      system().FindClose(top);
+    }
+    for (const FindData& entry : entries) {
+      const Text path = Path(entry.name);
+      if (entry.name == "." || entry.name == "..") continue;
+      if (!(entry.attributes & kAttributeDirectory)) {
+        world.files[path] = ReadFile(path);
+        continue;
+      }
+      if (skipSource && path == source) continue;
+      world.folders.insert(path);
+      for (const Text& relative : ListFolders(path)) world.folders.insert(path + "\\" + relative);
+      for (const Text& relative : ListFiles(path)) world.files[path + "\\" + relative] = ReadFile(path + "\\" + relative);
+    }
+    if (source.empty() || skipSource) return world;
+    for (const Text& folder : world.folders) {
+      if (folder != source && folder.compare(0, source.size() + 1, source + "\\") != 0) continue;
+      auto& listing = world.listings[folder];
+      const SystemHandle search = system().FindFirstFileA((folder + "\\*.*").c_str(), &found);
+      if (search == kInvalidHandle) continue;
+      do listing.push_back(found);
+      while (system().FindNextFileA(search, &found));
+      system().FindClose(search);
+    }
+    return world;
+  }
+
+  // world without the source's folders and files.
+  static World WithoutSource(World world, const Text& source) {
+    const Text inside = source + "\\";
+    std::erase_if(world.folders, [&](const Text& f) { return f == source || f.starts_with(inside); });
+    std::erase_if(world.files, [&](const auto& file) { return file.first.starts_with(inside); });
+    return world;
+  }
+
+  // Puts the folders and files of world back: what a run made is removed.
+  void Restore(const World& world, const Outcome& left) {
+    for (auto it = left.folders.rbegin(); it != left.folders.rend(); ++it) {
+      if (!world.folders.count(*it)) RemoveTree(*it);
+    }
+    for (const auto& [path, bytes] : left.files) {
+      if (!world.files.count(path)) RemoveFile(path);
+    }
+    for (const auto& [path, bytes] : world.files) {
+      auto it = left.files.find(path);
+      if (it == left.files.end() || it->second != bytes) WriteFile(path, bytes);
+    }
+    for (const Text& folder : world.folders) {
+      if (!left.folders.count(folder)) MakeFolders({folder.substr(Root().size() + 1)});
+    }
+  }
+
+  // One program start, with call number failAt of the baseline failed.
+  // The source's own folders and files are left out of its outcome; the
+  // sweep checks them once at its end (the calls, all checked, touch none).
+  Actual Run(const Text& source, const std::function<void(ScriptedShell&)>& script,
+             const std::vector<model::Call>& baseline, std::size_t failAt, std::uint32_t error) {
+    Actual actual;
+    ChangeDirectory(Root());
+    {
+      FaultPlatform fault(system());
+      if (failAt != model::kNoFault) {
+        std::uint32_t nth = 0;
+        for (std::size_t i = 0; i <= failAt; ++i) nth += baseline[i].call == baseline[failAt].call;
+        fault.FailCall(baseline[failAt].call, nth, error);
+      }
+      {
+        TranscriptShell shell(fault);
+        script(shell);
+        {
+          Program program(fault, shell);
+          try {
+            actual.exitCode = program.Run();
+          } catch (const ScriptError& e) {
+            ADD_FAILURE() << "unexpected dialog: " << e.what();
+          }
+        }
+        actual.outcome.lines = shell.lines;
+        actual.outcome.dialogs = shell.Calls().size();
+        actual.outcome.keyWaits = shell.KeyWaits();
+      }
+      for (const CallRecord& record : fault.Log()) {
+        actual.calls.push_back({record.call, record.path});
+        actual.injected.push_back(record.injected);
+      }
+    }  // the injector closes what a failed close left open
+    const World after = Snapshot(source, true);
+    actual.outcome.folders = after.folders;
+    actual.outcome.files = after.files;
+    return actual;
+  }
+
+  // The baseline, then every (stride-th) call with every error; returns the
+  // number of calls of the baseline.
+  template <class Replay>
+  void Sweep(const char* name, const Text& source, const std::function<void(ScriptedShell&)>& script,
+             Replay replay) {
+    const World world = Snapshot(source);
+    Actual baseline = Run(source, script, {}, model::kNoFault, 0);
+    model::Model plain(world, model::kNoFault, 0, false);
+    replay(plain);
+    const World bare = WithoutSource(world, source);
+    const std::string baselineDifference = Difference(plain, baseline, source);
+    ASSERT_EQ(baselineDifference, "") << name << ": the run without faults";
+    Restore(bare, baseline.outcome);
+
+    const std::size_t stride = Stride();
+    std::size_t injected = 0, mismatches = 0;
+    for (std::size_t at = 0; at < baseline.calls.size(); at += stride) {
+      for (std::uint32_t error : kSweptErrors) {
+        Actual actual = Run(source, script, baseline.calls, at, error);
+        model::Model expected(world, at, error, false);
+        replay(expected);
+        const bool hit = at < actual.injected.size() && actual.injected[at] == error;
+        std::string difference = Difference(expected, actual, source);
+        if (!hit) difference += "the call was not failed\n";
+        injected += hit;
+        if (!difference.empty() && ++mismatches <= 10) {
+          ADD_FAILURE() << name << ": call " << at << " (" << SystemCallName(baseline.calls[at].call) << " "
+                        << baseline.calls[at].path << ") failed with " << error << ":\n"
+                        << difference;
+        }
+        Restore(bare, actual.outcome);
+      }
+    }
+    const World end = Snapshot(source);
+    EXPECT_EQ(end.folders, world.folders) << name << ": the folders after the sweep";
+    EXPECT_EQ(end.files, world.files) << name << ": the files after the sweep";
+    EXPECT_EQ(mismatches, 0u);
+    std::printf("[  SWEEP   ] %s: %zu calls, stride %zu, %zu faults injected, %zu mismatches\n", name,
+                baseline.calls.size(), stride, injected, mismatches);
+  }
+};
+
+// The source tree below src, each folder after the one holding it; names
+// with a second byte 5C (ソ 83 5C, 表 95 5C, 能 94 5C, 十 8F 5C, 申 90 5C).
+const std::vector<Text> kTree = {
+    "A",  "A\\a1", "A\\a2", "A\\a2\\deep", "b", "b\\x", "b\\y", "ソフト", "ソフト\\表", "ソフト\\能力",
+    "ソフト\\能力\\十", "表", "表\\申請", "表\\ソ", "表\\ソ\\ソ", "ｱｲ", "C", "C\\z", "C\\z\\z2", "C\\z\\z2\\z3",
+    "v1.2", "D", "D\\d1", "D\\d2", "D\\d3", "D\\d4", "D\\d5"};
+
+struct ReplicationCase {
+  const char* name;
+  bool parent;
+  bool history;  // an earlier run's history in the working directory
+  friend void PrintTo(const ReplicationCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ReplicationSweep : public FaultSweep, public ::testing::WithParamInterface<ReplicationCase> {};
+
+TEST_P(ReplicationSweep, EveryCallFailedWithEveryError) {
+  const ReplicationCase& c = GetParam();
+  for (const Text& folder : kTree) MakeFolders({"src\\" + folder});
+  WriteFile(Path("src\\keep.txt"), "source file");
+  WriteFile(Path("src\\A\\ソ.txt"), "\x83\x5C");
+  // An existing folder at the destination: passed over in yellow, walked into.
+  MakeFolders({c.parent ? "out\\src\\表" : "out\\表"});
+  if (c.history) {
+    WriteFile(Path("作成歴1.TXT"), "Z:\\old\\1\r\n\x1a");
+    WriteFile(Path("作成歴2.TXT"), " 1 \r\n\x1a");
+  }
+  const Text source = Path("src");
+  auto script = [&](ScriptedShell& shell) {
+    shell.AnswerOpen(source + "\\DUMMY");
+    shell.AnswerMessage(c.parent ? kResultYes : kResultNo);
+    if (c.parent) shell.AnswerInput("src");
+    shell.AnswerSave(Path("out") + "\\DUMMY");
+    shell.AnswerMessage(kResultOk);
+  };
+  const model::ReplicationJob job{Root(), source, Path("out"), c.parent ? "\\src" : ""};
+  Sweep(c.name, source, script, [&](model::Model& m) { m.Replicate(job); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ReplicationSweep,
+                         ::testing::Values(ReplicationCase{"plain", false, false},
+                                           ReplicationCase{"parent", true, false},
+                                           ReplicationCase{"plain_after_history", false, true},
+                                           ReplicationCase{"parent_after_history", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RemovalCase {
+  const char* name;
+  bool olderLog;  // a removal-failure file of an earlier run
+  friend void PrintTo(const RemovalCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RemovalSweep : public FaultSweep, public ::testing::WithParamInterface<RemovalCase> {};
+
+TEST_P(RemovalSweep, EveryCallFailedWithEveryError) {
+  const RemovalCase& c = GetParam();
+  // The history of a replication of the source tree into out, plus one
+  // folder gone since and one that now holds a file of the user.
+  std::vector<Text> created = {"out\\src"};
+  for (const Text& folder : kTree) created.push_back("out\\src\\" + folder);
+  std::vector<Text> existing;
+  for (const Text& folder : created) {
+    if (folder != "out\\src\\b\\y") existing.push_back(folder);  // gone since
+  }
+  MakeFolders(existing);
+  WriteFile(Path("out\\src\\D\\d3\\mine.txt"), "user's file");
+  Text list;
+  for (const Text& folder : created) list += Path(folder) + "\r\n";
+  WriteFile(Path("作成歴1.TXT"), list + "\x1a");
+  WriteFile(Path("作成歴2.TXT"), " " + std::to_string(created.size()) + " \r\n\x1a");
+  if (c.olderLog) WriteFile(Path("削除ｴﾗｰ.TXT"), "older log\r\n\x1a");
+
+  auto script = [&](ScriptedShell& shell) {
+    shell.AnswerOpen(Path("anywhere") + "\\000");
+    shell.AnswerMessage(kResultOk);
+  };
+  const model::RemovalJob job{Root()};
+  Sweep(c.name, Text(), script, [&](model::Model& m) { m.Remove(job); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, RemovalSweep,
+                         ::testing::Values(RemovalCase{"removal", false}, RemovalCase{"removal_after_log", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace karawaku

@@ -1,0 +1,375 @@
+// The reference model of the fault sweep: the replication and removal jobs
+// replayed step by step over an in-memory disk. Test side, above the seam.
+#include "tests/support/sweep_model.h"
+
+#include <algorithm>
+
+namespace karawaku::model {
+
+int CodeOfSystemError(std::uint32_t error) {
+  switch (error) {
+    case 2: case 3: return 63;
+    case 5: case 32: return 75;
+    case 80: case 183: return 64;
+    case 112: return 67;
+    default: return 27;  // 145, 206 and every error the table does not list
+  }
+}
+
+Model::Model(World world, std::size_t failAt, std::uint32_t error, bool windowsSharing)
+    : world_(std::move(world)), failAt_(failAt), error_(error), windowsSharing_(windowsSharing) {}
+
+bool Model::Injected(SystemCall call, const Text& path) {
+  calls_.push_back({call, path});
+  return calls_.size() - 1 == failAt_;
+}
+
+// A numbered step (0: keeps the last number). A failure goes to the handler,
+// which continues by returning, or to the report without one.
+void Model::Step(int number, const std::function<void()>& body) {
+  if (number != 0) step_ = number;
+  try {
+    body();
+  } catch (const Failure& failure) {
+    failedStep_ = step_;
+    code_ = failure.code;
+    if (handling_ || !handler_) Report();
+    handling_ = true;
+    handler_();
+    handling_ = false;
+  }
+}
+
+void Model::Report() {
+  PanelLine("");
+  PanelLine("KARAWAKU [" + std::to_string(failedStep_) + "行]:エラー[" + std::to_string(code_) + "]");
+  PanelLine("任意のキーを押してください");
+  ++out_.keyWaits;
+  throw End{};
+}
+
+void Model::EndOfRun() {
+  for (int i = 0; i < 3; ++i) PanelLine("");
+  ++out_.dialogs;  // 終了します
+  throw End{};
+}
+
+void Model::PanelLine(const Text& text) { out_.lines.push_back({text, text.empty() ? -1 : colour_}); }
+
+Text Model::Number(double value) { return " " + std::to_string(static_cast<long long>(value)) + " "; }
+
+bool Model::IsExistingFile(const Text& path) {
+  if (Injected(SystemCall::kFindFirstFileA, path)) return false;
+  const bool file = world_.files.count(path) != 0;
+  const bool folder = world_.folders.count(path) != 0;
+  if (!file && !folder) return false;
+  Injected(SystemCall::kFindClose);  // a failed close changes nothing here
+  return file;
+}
+
+void Model::DeleteWorkFile(const Text& path) {
+  if (Injected(SystemCall::kCreateFileA, path) || world_.files.count(path) == 0) Raise(63);
+  if (Injected(SystemCall::kCloseHandle)) orphans_.insert(path);
+  if (Injected(SystemCall::kGetFullPathNameA, path)) RaiseSystem(error_);
+  for (const auto& [number, file] : open_) {
+    if (file.path == path) Raise(52);
+  }
+  if (Injected(SystemCall::kDeleteFileA, path)) RaiseSystem(error_);
+  if (windowsSharing_ && orphans_.count(path) != 0) RaiseSystem(32);
+  world_.files.erase(path);
+}
+
+void Model::Open(const Text& path, int number, char mode) {
+  if (open_.count(number) != 0) Raise(52);
+  if (Injected(SystemCall::kGetFullPathNameA, path)) RaiseSystem(error_);
+  if (Injected(SystemCall::kCreateFileA, path)) RaiseSystem(error_);
+  const bool exists = world_.files.count(path) != 0;
+  if (mode == 'O' && exists) RaiseSystem(80);
+  if (mode == 'I' && !exists) RaiseSystem(2);
+  if (mode == 'O') world_.files[path] = Text();
+  if (mode == 'I') {
+    // The size, then back to the start; a failure closes the handle.
+    for (int i = 0; i < 2; ++i) {
+      if (Injected(SystemCall::kSetFilePointer)) {
+        Injected(SystemCall::kCloseHandle);
+        RaiseSystem(error_);
+      }
+    }
+  }
+  open_[number] = OpenFile{path, mode};
+}
+
+void Model::Write(int number, const Text& bytes) {
+  auto it = open_.find(number);
+  if (it == open_.end()) Raise(57);
+  if (Injected(SystemCall::kWriteFile)) RaiseSystem(error_);
+  world_.files[it->second.path] += bytes;
+}
+
+// Reads go through a block of 256 bytes loaded at the first byte missing.
+int Model::ByteAt(OpenFile& file, std::size_t position) {
+  const Text& bytes = world_.files[file.path];
+  if (position >= bytes.size()) return -1;
+  if (position < file.blockStart || position >= file.blockStart + file.blockLength) {
+    if (Injected(SystemCall::kSetFilePointer)) RaiseSystem(error_);
+    if (Injected(SystemCall::kReadFile)) RaiseSystem(error_);
+    file.blockStart = position;
+    file.blockLength = std::min<std::size_t>(256, bytes.size() - position);
+  }
+  return static_cast<unsigned char>(bytes[position]);
+}
+
+Text Model::ReadTextLine(int number) {
+  OpenFile& file = open_.at(number);
+  const std::size_t size = world_.files[file.path].size();
+  if (file.position >= size) Raise(54);
+  Text line;
+  for (int byte; (byte = ByteAt(file, file.position)) >= 0;) {
+    ++file.position;
+    if (byte == '\r') {
+      if (ByteAt(file, file.position) == '\n') ++file.position;
+      break;
+    }
+    if (byte == 0x1a && file.position == size) break;
+    line += static_cast<char>(byte);
+  }
+  return line;
+}
+
+// The count as the replication run writes it: " N \r\n" and the end mark.
+double Model::ReadCount(int number) {
+  OpenFile& file = open_.at(number);
+  const Text& bytes = world_.files[file.path];
+  if (bytes.empty()) Raise(54);
+  ByteAt(file, 0);
+  if (bytes[0] == 0x1a) Raise(54);
+  return std::stod(bytes);
+}
+
+void Model::CloseAll() {
+  for (auto& [number, file] : open_) {
+    if (file.mode == 'O' && !Injected(SystemCall::kWriteFile)) world_.files[file.path] += "\x1a";
+    if (Injected(SystemCall::kCloseHandle)) orphans_.insert(file.path);
+  }
+  open_.clear();
+}
+
+void Model::MakeFolder(const Text& path, const Text& parent) {
+  if (path.size() > 260) Raise(5);
+  if (Injected(SystemCall::kCreateDirectoryA, path)) RaiseSystem(error_);
+  if (world_.folders.count(path) != 0) RaiseSystem(183);
+  if (world_.folders.count(parent) == 0) RaiseSystem(3);
+  world_.folders.insert(path);
+}
+
+void Model::RemoveFolder(const Text& path) {
+  if (path.size() > 260) Raise(5);
+  if (Injected(SystemCall::kRemoveDirectoryA, path)) RaiseSystem(error_);
+  if (world_.folders.count(path) == 0) RaiseSystem(2);
+  const Text inside = path + "\\";
+  auto under = [&](const Text& key) { return key.compare(0, inside.size(), inside) == 0; };
+  const auto folder = world_.folders.lower_bound(inside);
+  const auto file = world_.files.lower_bound(inside);
+  if ((folder != world_.folders.end() && under(*folder)) || (file != world_.files.end() && under(file->first))) {
+    RaiseSystem(145);
+  }
+  world_.folders.erase(path);
+}
+
+// --- The replication run ---------------------------------------------------
+
+void Model::Replicate(const ReplicationJob& job) {
+  listFile_ = job.workDir + "\\作成歴1.TXT";
+  countFile_ = job.workDir + "\\作成歴2.TXT";
+  source_ = job.sourceRoot;
+  destination_ = job.destinationRoot;
+  try {
+    Step(5, [&] {
+      if (Injected(SystemCall::kGetCurrentDirectoryA)) RaiseSystem(error_);
+    });
+    out_.dialogs += job.parentSegment.empty() ? 3 : 4;  // source, parent, name, destination
+    Step(60, [&] { handler_ = [this] { ReplicationHandler(); }; });
+    if (!job.parentSegment.empty()) {
+      CreateAndShow(64, destination_ + job.parentSegment, destination_);
+      Step(0, [&] { destination_ += job.parentSegment; });
+    }
+    Walk(Text(), 0);
+    Step(0, [&] { PanelLine(""); });
+    Step(0, [&] { PanelLine(" フォルダは" + Number(createdCount_) + "個　複製されました"); });
+    if (createdCount_ > 0) {
+      Step(95, [&] { Write(2, Number(createdCount_) + "\r\n"); });
+      Step(96, [&] { CloseAll(); });
+    }
+    EndOfRun();
+  } catch (const End&) {
+  }
+  CloseAll();  // the end of the program
+  out_.folders = world_.folders;
+  out_.files = world_.files;
+}
+
+void Model::ReplicationHandler() {
+  creationFailed_ = 1;
+  if (code_ == 64) {
+    colour_ = 6;
+    return;
+  }
+  PanelLine(" " + Number(failedStep_) + "行でエラー" + Number(code_) + "発生");
+  EndOfRun();
+}
+
+void Model::CreateAndShow(int step, const Text& path, const Text& parent) {
+  Step(0, [&] { creationFailed_ = 0; });
+  Step(step, [&] { MakeFolder(path, parent); });
+  if (creationFailed_ == 0) Record(path);
+  Step(0, [&] { PanelLine(" " + path); });
+  Step(0, [&] { colour_ = 7; });
+}
+
+void Model::Record(const Text& path) {
+  if (createdCount_ == 0) {
+    bool exists = false;
+    Step(180, [&] { exists = IsExistingFile(listFile_); });
+    if (exists) {
+      Step(181, [&] { DeleteWorkFile(listFile_); });
+      Step(182, [&] { DeleteWorkFile(countFile_); });
+    }
+    Step(184, [&] { Open(listFile_, 1, 'O'); });
+    Step(185, [&] { Open(countFile_, 2, 'O'); });
+  }
+  Step(187, [&] { Write(1, path + "\r\n"); });
+  Step(0, [&] { createdCount_ += 1; });
+}
+
+// Lists one source folder, creates its subfolders in byte order, then walks
+// into each of them in turn.
+void Model::Walk(const Text& relative, int level) {
+  const Text pattern = source_ + relative + "\\*.*";
+  Step(relative.empty() ? 74 : 103, [&] {
+    if (pattern.size() > 260) Raise(5);
+  });
+  const std::vector<FindData>& entries = world_.listings[source_ + relative];
+  std::vector<Text> names;
+  bool started = false, entry = false, searching = false;
+  std::size_t at = 0;
+  for (bool ended = false; !ended;) {
+    Step(112, [&] {
+      if (!started) {
+        started = true;
+        entry = !Injected(SystemCall::kFindFirstFileA, pattern) && !entries.empty();
+        searching = entry;
+      } else {
+        entry = !Injected(SystemCall::kFindNextFileA) && at + 1 < entries.size();
+        if (entry) ++at;
+      }
+      ended = !entry;
+      if (ended || !(entries[at].attributes & kAttributeDirectory)) return;
+      if (entries[at].name == "." || entries[at].name == "..") return;
+      if (names.size() >= 201) Raise(9);
+      names.push_back(entries[at].name);
+    });
+  }
+  Step(0, [&] {
+    if (searching) Injected(SystemCall::kFindClose);
+  });
+  std::sort(names.begin(), names.end());
+  for (const Text& name : names) {
+    Step(142, [&] {
+      if (level >= 21) Raise(9);
+    });
+    CreateAndShow(145, destination_ + relative + "\\" + name, destination_ + relative);
+  }
+  for (const Text& name : names) Walk(relative + "\\" + name, level + 1);
+}
+
+// --- The removal run -------------------------------------------------------
+
+void Model::Remove(const RemovalJob& job) {
+  listFile_ = job.workDir + "\\作成歴1.TXT";
+  countFile_ = job.workDir + "\\作成歴2.TXT";
+  logFile_ = job.workDir + "\\削除ｴﾗｰ.TXT";
+  try {
+    Step(5, [&] {
+      if (Injected(SystemCall::kGetCurrentDirectoryA)) RaiseSystem(error_);
+    });
+    out_.dialogs += 1;  // the source dialog, answered with 000
+    bool listed = false;
+    Step(193, [&] { listed = IsExistingFile(listFile_); });
+    if (listed) {
+      Step(194, [&] { Open(countFile_, 1, 'I'); });
+      Step(195, [&] { createdCount_ = ReadCount(1); });
+      Step(196, [&] { CloseAll(); });
+      Step(198, [&] {
+        if (createdCount_ - 1 < 0) Raise(5);
+      });
+      Step(200, [&] { Open(listFile_, 1, 'I'); });
+      for (int k = 0; k < createdCount_; ++k) Step(202, [&] { removalList_.push_back(ReadTextLine(1)); });
+      std::reverse(removalList_.begin(), removalList_.end());
+      Step(204, [&] { CloseAll(); });
+      Step(206, [&] { handler_ = [this] { RemovalHandler(); }; });
+      Step(207, [&] { pending_ = 0; });
+      Step(208, [&] { failures_ = 0; });
+      Step(209, [&] { index_ = 0; });
+      for (bool more = true; more;) {
+        const Text entry = removalList_[static_cast<std::size_t>(index_)];
+        Step(210, [&] { RemoveFolder(entry); });
+        Step(211, [&] { PanelLine(" " + entry); });
+        Step(212, [&] { colour_ = 7; });
+        Step(213, [&] {
+          if (pending_ == 1) LogRemovalFailure();
+        });
+        Step(214, [&] {
+          index_ += 1;
+          more = index_ <= createdCount_ - 1;
+        });
+      }
+    }
+    Step(217, [&] { PanelLine(""); });
+    Step(218, [&] { PanelLine(" " + Number(createdCount_) + "個のフォルダを削除しました"); });
+    if (failures_ > 0) {
+      Step(220, [&] { CloseAll(); });
+      Step(221, [&] { PanelLine(""); });
+      Step(222, [&] { PanelLine(" その内" + Number(failures_) + "個の削除エラーが出ました"); });
+      Step(223, [&] { PanelLine(" 詳細は削除ｴﾗｰ.TXTファイルを見て下さい"); });
+    }
+    EndOfRun();
+  } catch (const End&) {
+  }
+  CloseAll();
+  out_.folders = world_.folders;
+  out_.files = world_.files;
+}
+
+void Model::RemovalHandler() {
+  pending_ = 1;
+  if (code_ == 75) {
+    reason_ = "ﾌｧｲﾙ/ﾌｫﾙﾀﾞ有り";
+    colour_ = 3;
+  } else if (code_ == 63) {
+    reason_ = " 該当ﾌｫﾙﾀﾞ無し";
+    colour_ = 6;
+  } else {
+    reason_ = "　　　原因不明";
+    colour_ = 2;
+  }
+}
+
+void Model::LogRemovalFailure() {
+  Step(241, [&] { pending_ = 0; });
+  if (failures_ == 0) {
+    bool exists = false;
+    Step(243, [&] { exists = IsExistingFile(logFile_); });
+    Step(244, [&] {
+      if (exists) DeleteWorkFile(logFile_);
+    });
+    Step(246, [&] { Open(logFile_, 1, 'O'); });
+  }
+  Step(248, [&] {
+    Write(1, reason_);
+    Write(1, " : ");
+    Write(1, removalList_[static_cast<std::size_t>(index_)] + "\r\n");
+  });
+  Step(249, [&] { failures_ += 1; });
+}
+
+}  // namespace karawaku::model

@@ -1,0 +1,140 @@
+// A reference model of one program start, for the fault sweep: it replays the
+// described steps of a replication or removal job over an in-memory picture
+// of the disk, names every system call the job makes, and fails the one it
+// is told to. Test side, above the seam; it never calls the code under test.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "services/fault/fault_platform.h"
+#include "services/platform.h"
+
+namespace karawaku::model {
+
+using Text = std::string;
+inline constexpr std::size_t kNoFault = static_cast<std::size_t>(-1);
+
+// The failure code that a system error stands for, read from the table of
+// codes in the program's own terms (not from SystemErrorMap).
+int CodeOfSystemError(std::uint32_t error);
+
+struct Line {
+  Text text;
+  int colour;  // -1 for an empty line
+  bool operator==(const Line&) const = default;
+};
+
+struct Call {
+  SystemCall call;
+  Text path;
+  bool operator==(const Call&) const = default;
+};
+
+// What a run leaves: the lines, the dialogs, the key waits, the disk.
+struct Outcome {
+  std::vector<Line> lines;
+  std::size_t dialogs = 0;
+  int keyWaits = 0;
+  std::set<Text> folders;       // absolute paths
+  std::map<Text, Text> files;   // absolute path -> bytes
+};
+
+// The world before a run.
+struct World {
+  std::set<Text> folders;
+  std::map<Text, Text> files;
+  // Entries of each source folder (absolute path, no trailing "\") in the
+  // order the system delivers them, "." and ".." included.
+  std::map<Text, std::vector<FindData>> listings;
+};
+
+struct ReplicationJob {
+  Text workDir, sourceRoot, destinationRoot, parentSegment;  // parentSegment: "" or "\name"
+};
+struct RemovalJob {
+  Text workDir;
+};
+
+// Replays the job with call number failAt (0-based, in the order of
+// FaultPlatform::Log) failed with error; kNoFault fails nothing.
+// windowsSharing: a file whose handle is still open cannot be deleted.
+class Model {
+ public:
+  Model(World world, std::size_t failAt, std::uint32_t error, bool windowsSharing);
+
+  void Replicate(const ReplicationJob& job);
+  void Remove(const RemovalJob& job);
+
+  const std::vector<Call>& Calls() const { return calls_; }
+  const Outcome& Result() const { return out_; }
+
+ private:
+  struct Failure { int code; };
+  struct End {};
+  struct OpenFile {
+    Text path;
+    char mode;
+    std::size_t position = 0, blockStart = 0, blockLength = 0;
+  };
+
+  bool Injected(SystemCall call, const Text& path = Text());
+  [[noreturn]] void Raise(int code) { throw Failure{code}; }
+  [[noreturn]] void RaiseSystem(std::uint32_t error) { throw Failure{CodeOfSystemError(error)}; }
+  void Step(int number, const std::function<void()>& body);
+  void Report();
+  [[noreturn]] void EndOfRun();
+  void PanelLine(const Text& text);
+  static Text Number(double value);
+
+  // The services, as the calls they make.
+  bool IsExistingFile(const Text& path);
+  void DeleteWorkFile(const Text& path);
+  void Open(const Text& path, int number, char mode);
+  void Write(int number, const Text& bytes);
+  int ByteAt(OpenFile& file, std::size_t position);
+  Text ReadTextLine(int number);
+  double ReadCount(int number);
+  void CloseAll();
+  void MakeFolder(const Text& path, const Text& parent);
+  void RemoveFolder(const Text& path);
+
+  // The replication run.
+  void CreateAndShow(int step, const Text& path, const Text& parent);
+  void Record(const Text& path);
+  void Walk(const Text& relative, int level);
+  void ReplicationHandler();
+  // The removal run.
+  void RemovalHandler();
+  void LogRemovalFailure();
+
+  World world_;
+  std::size_t failAt_;
+  std::uint32_t error_;
+  bool windowsSharing_;
+  std::vector<Call> calls_;
+  Outcome out_;
+  std::map<int, OpenFile> open_;
+  std::set<Text> orphans_;  // files whose handle a failed close left open
+
+  std::function<void()> handler_;
+  bool handling_ = false;
+  int step_ = 0, failedStep_ = 0, code_ = 0;
+  int colour_ = 7;
+
+  Text listFile_, countFile_, logFile_;
+  Text source_, destination_;
+  double createdCount_ = 0;
+  int creationFailed_ = 0;
+  std::vector<Text> removalList_;
+  double index_ = 0, failures_ = 0;
+  int pending_ = 0;
+  Text reason_;
+};
+
+}  // namespace karawaku::model
