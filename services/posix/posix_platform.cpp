@@ -205,8 +205,13 @@ std::u16string CurrentDirectoryWide() {
 
 // GetFullPathNameW of a non-empty name.
 std::u16string FullPathWide(const std::u16string& name) {
-  const std::u16string cwd = CurrentDirectoryWide();
-  const std::u16string cwd_slash = cwd.back() == u'\\' ? cwd : cwd + u'\\';
+  // The current directory is read only for a name that needs it.
+  std::u16string cwd;
+  auto current = [&]() -> const std::u16string& {
+    if (cwd.empty()) cwd = CurrentDirectoryWide();
+    return cwd;
+  };
+  auto currentWithSlash = [&] { return current().back() == u'\\' ? current() : current() + u'\\'; };
   std::u16string path;
   std::size_t mark = 3;
   if (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1])) {  // UNC: left as given
@@ -214,12 +219,12 @@ std::u16string FullPathWide(const std::u16string& name) {
     mark = 2;
   } else if (name.size() >= 2 && name[1] == u':' && IsAsciiLetter(name[0])) {
     if (name.size() >= 3 && IsSeparator(name[2])) path = name;
-    else if (AsciiUpper(name[0]) == AsciiUpper(cwd[0])) path = cwd_slash + name.substr(2);
+    else if (AsciiUpper(name[0]) == AsciiUpper(current()[0])) path = currentWithSlash() + name.substr(2);
     else path = name.substr(0, 2) + u'\\' + name.substr(2);  // another drive: its root
   } else if (IsSeparator(name[0])) {
-    path = cwd.substr(0, 2) + name;
+    path = current().substr(0, 2) + name;
   } else {
-    path = cwd_slash + name;
+    path = currentWithSlash() + name;
   }
   CollapsePath(path, mark);
   return path;

@@ -1,0 +1,582 @@
+#!/usr/bin/env python3
+"""The benchmark behind bench/run: KARAWAKU.EXE under Wine + Xvfb and the
+native build over the core, each beside its floor and its peers, on
+generated trees of 2,000 and 20,000 folders. Benchmark side: it knows the
+program only through its dialogs, its files and its folders.
+  usage: bench/bench.py NATIVE_BUILD WIN_BUILD RUNS
+Writes docs/performance.md and docs/performance.png; asserts no time.
+"""
+import os
+import platform
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SIZES = (2000, 20000)
+SOURCE = "複写したいフォルダ群のある場所は？"
+PARENT_CAPTION = "親のフォルダーも複写しますか"
+DEST = "出力先の場所は？"
+LIST, COUNT, LOG = "作成歴1.TXT", "作成歴2.TXT", "削除ｴﾗｰ.TXT"
+IDOK, IDNO = "1", "7"
+
+
+class WrongResult(Exception):
+    pass
+
+
+def expect(condition, what):
+    if not condition:
+        raise WrongResult(what)
+
+
+# ---------------------------------------------------------------- the trees
+
+# Japanese names: half of them hold a character whose second CP932 byte is 5C.
+WITH_5C = "ソ表能十申予構貼"
+PLAIN_JA = "フォルダ資料写真東京大阪年月日記録"
+HALF_WIDTH = "ｶﾀﾛｸﾞｱｲｳ"
+for _c in WITH_5C:
+    assert _c.encode("cp932")[1] == 0x5C
+
+
+def generate(count, seed):
+    """Deterministic tree: relative paths (tuples of names), at most 201
+    subfolders per folder and 21 levels; one full chain and one full folder."""
+    rng = random.Random(seed)
+    children = {(): []}
+    depth = {(): -1}
+    made = []
+
+    def name_for(parent, index):
+        roll = rng.random()
+        if roll < 0.25:
+            name = rng.choice(WITH_5C) + rng.choice(PLAIN_JA) + str(index)
+        elif roll < 0.45:
+            name = rng.choice(PLAIN_JA) + rng.choice(PLAIN_JA) + str(index)
+        elif roll < 0.5:
+            name = rng.choice(HALF_WIDTH) + rng.choice(HALF_WIDTH) + str(index)
+        else:
+            name = rng.choice(("d", "Data", "src", "img", "v", "B")) + str(index)
+        return name
+
+    def add(parent):
+        path = parent + (name_for(parent, len(children[parent])),)
+        children[parent].append(path)
+        children[path] = []
+        depth[path] = depth[parent] + 1
+        made.append(path)
+        return path
+
+    node = ()
+    for _ in range(21):  # the deepest chain allowed
+        node = add(node)
+    wide = add(())
+    for _ in range(200):  # a folder with 201 subfolders
+        add(wide)
+    while len(made) < count:
+        if rng.random() < 0.6:
+            parent = made[-1 - int(rng.random() ** 2 * min(len(made), 400))]
+        else:
+            parent = rng.choice(made) if rng.random() < 0.9 else ()
+        if depth[parent] >= 20 or len(children[parent]) >= 201 or (parent and len(children[parent]) >= 40):
+            continue
+        add(parent)
+    return children
+
+
+def creation_order(children, parent=()):
+    names = sorted(children[parent], key=lambda path: path[-1].encode("cp932"))
+    order = list(names)
+    for path in names:
+        order += creation_order(children, path)
+    return order
+
+
+def build_tree(root, count):
+    """Writes the tree once (with files sprinkled in); returns the creation order."""
+    children = generate(count, seed=count)
+    order = creation_order(children)
+    marker = os.path.join(root, f"complete-{count}-v1")
+    src = os.path.join(root, "src")
+    if not os.path.exists(marker):
+        shutil.rmtree(root, ignore_errors=True)
+        os.makedirs(src)
+        for index, path in enumerate(order):
+            os.mkdir(os.path.join(src, *path))
+            if index % 5 == 0:
+                name = ("memo.txt", "表示.dat", "ソース.c")[index % 3]
+                with open(os.path.join(src, *path, name), "wb") as file:
+                    file.write(b"never copied\r\n")
+        with open(os.path.join(src, "readme.txt"), "wb") as file:
+            file.write(b"a file at the top\r\n")
+        open(marker, "w").close()
+    longest = max(len("\\".join(path).encode("cp932")) for path in order)
+    assert longest <= 200, longest
+    return order
+
+
+def folders_and_files(root):
+    folders, files = set(), 0
+    for folder, subfolders, names in os.walk(root):
+        for name in subfolders:
+            folders.add(os.path.relpath(os.path.join(folder, name), root))
+        files += len(names)
+    return folders, files
+
+
+def check_copy(dst, order, what):
+    folders, files = folders_and_files(dst)
+    expect(files == 0, f"{what}: {files} files copied")
+    expect(folders == {os.path.join(*path) for path in order}, f"{what}: folder set differs ({len(folders)})")
+
+
+def check_empty(dst, what):
+    folders, files = folders_and_files(dst)
+    expect(not folders and not files, f"{what}: {len(folders)} folders left")
+
+
+def history_bytes(base, order):
+    return b"".join((base + "\\" + "\\".join(path)).encode("cp932") + b"\r\n" for path in order) + b"\x1a"
+
+
+def check_history(work, base, order, what):
+    with open(os.path.join(work, LIST), "rb") as file:
+        listing = file.read()
+    with open(os.path.join(work, COUNT), "rb") as file:
+        counted = file.read()
+    lines = listing.count(b"\r\n")
+    expect(lines == len(order), f"{what}: history holds {lines} lines")
+    expect(listing == history_bytes(base, order), f"{what}: history differs")
+    expect(counted == f" {len(order)} \r\n".encode() + b"\x1a", f"{what}: count file {counted!r}")
+
+
+def fresh(path):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+
+
+# ---------------------------------------------------------------- running
+
+def timed(command, **kwargs):
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        start = time.perf_counter()
+        status = subprocess.run(command, stdout=out, stderr=err, stdin=subprocess.DEVNULL, **kwargs).returncode
+        wall = time.perf_counter() - start
+        out.seek(0)
+        err.seek(0)
+        return status, wall, out.read().decode("utf-8", "replace"), err.read().decode("utf-8", "replace")
+
+
+class Wine:
+    """Xvfb, a Wine prefix with the font replacement and Managed=N, drive T:."""
+
+    def __init__(self, data):
+        self.prefix = os.path.join(data, "prefix")
+        self.data = data
+        self.xvfb = None
+
+    def start(self):
+        display = next(n for n in range(90, 300)
+                       if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+        self.xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists(f"/tmp/.X11-unix/X{display}"):
+                break
+            time.sleep(0.05)
+        self.env = dict(os.environ, DISPLAY=f":{display}", WINEPREFIX=self.prefix, WINEDEBUG="-all",
+                        WINEARCH="win32", LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8")
+        self.env.pop("WINEDLLOVERRIDES", None)
+        fresh_prefix = not os.path.isdir(self.prefix)
+        if fresh_prefix:
+            subprocess.run(["wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for key, name, value in (("HKCU\\Software\\Wine\\Fonts\\Replacements", "ＭＳ ゴシック", "IPAGothic"),
+                                     ("HKCU\\Software\\Wine\\X11 Driver", "Managed", "N")):
+                subprocess.run(["wine", "reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f"],
+                               env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+            subprocess.run(["wineserver", "-w"], env=self.env)
+        link = os.path.join(self.prefix, "dosdevices", "t:")
+        if os.path.lexists(link):
+            os.unlink(link)
+        os.symlink(self.data, link)
+        subprocess.run(["wineserver", "-p"], env=self.env, check=True)
+        self.run(["cmd", "/c", "echo"])  # a warm server and font cache before the first figure
+
+    def run(self, command, cwd=None):
+        return timed(["wine", *command], env=self.env, cwd=cwd)
+
+    def stop(self):
+        if self.xvfb is None:
+            return
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.xvfb.terminate()
+        try:
+            self.xvfb.wait(5)
+        except subprocess.TimeoutExpired:
+            self.xvfb.kill()
+
+
+def peak_kb(pid):
+    """VmHWM of the program's process (Wine runs it in the process it started)."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
+class Bench:
+    def __init__(self, native_build, win_build, runs):
+        self.native = os.path.abspath(native_build)
+        self.win = os.path.abspath(win_build)
+        self.runs = runs
+        self.data = os.path.join(os.path.abspath(win_build), "bench-data")
+        self.samples = {}  # (size, name) -> [seconds]
+        self.memory = {}   # (size, name) -> [kB]
+        self.panel = []
+
+    def add(self, size, name, seconds):
+        self.samples.setdefault((size, name), []).append(seconds)
+
+    def add_memory(self, size, name, kb):
+        if kb:
+            self.memory.setdefault((size, name), []).append(kb)
+
+    def pilot(self, *args):
+        status, _, out, err = self.wine.run([os.path.join(self.win, "bench", "bench_pilot.exe"), *args])
+        expect(status == 0, f"pilot {args[0]}: {err.strip()}")
+        return out.strip()
+
+    # ---- KARAWAKU.EXE, driven through its dialogs
+    def karawaku_replicate(self, size, order, tree):
+        work, dst = os.path.join(self.data, "work"), os.path.join(self.data, "dst")
+        fresh(work)
+        fresh(dst)
+        process = subprocess.Popen(["wine", os.path.join(self.win, "KARAWAKU.EXE")], cwd=work, env=self.wine.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.pilot("answer", SOURCE, IDOK, f"T:\\{tree}\\src\\DUMMY")
+            self.pilot("press", PARENT_CAPTION, IDNO)
+            seconds = float(self.pilot("timed", DEST, "T:\\dst\\DUMMY"))
+            kb = peak_kb(process.pid)
+            self.pilot("press", "-", IDOK)
+            expect(process.wait(30) == 0, "KARAWAKU.EXE exit code")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        check_history(work, "T:\\dst", order, "KARAWAKU.EXE")
+        check_copy(dst, order, "KARAWAKU.EXE")
+        self.add(size, "wine_karawaku", seconds)
+        self.add_memory(size, "wine_karawaku", kb)
+
+    def karawaku_remove(self, size, order):
+        work, dst = os.path.join(self.data, "work"), os.path.join(self.data, "dst")
+        process = subprocess.Popen(["wine", os.path.join(self.win, "KARAWAKU.EXE")], cwd=work, env=self.wine.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            seconds = float(self.pilot("timed", SOURCE, "000"))
+            kb = peak_kb(process.pid)
+            self.pilot("press", "-", IDOK)
+            expect(process.wait(30) == 0, "KARAWAKU.EXE exit code")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        check_empty(dst, "KARAWAKU.EXE removal")
+        expect(not os.path.exists(os.path.join(work, LOG)), "KARAWAKU.EXE removal wrote a failure log")
+        check_history(work, "T:\\dst", order, "history after the removal")
+        self.add(size, "wine_karawaku_remove", seconds)
+        self.add_memory(size, "wine_karawaku_remove", kb)
+
+    def wine_floor(self, size, order, tree):
+        dst = os.path.join(self.data, "dst")
+        fresh(dst)
+        floor = os.path.join(self.win, "bench", "bench_floor_win32.exe")
+        status, wall, out, err = self.wine.run([floor, "create", f"T:\\{tree}\\src", "T:\\dst"])
+        seconds, made, failed = out.split()
+        expect(status == 0 and int(made) == len(order) and failed == "0", f"Win32 floor: {out} {err}")
+        check_copy(dst, order, "Win32 floor")
+        self.add(size, "wine_floor", float(seconds))
+        self.add(size, "wine_floor_process", wall)
+        with open(os.path.join(self.data, "floor-list.txt"), "wb") as file:
+            file.write(history_bytes("T:\\dst", order))
+        status, wall, out, err = self.wine.run([floor, "remove", "T:\\floor-list.txt"])
+        seconds, removed, failed = out.split()
+        expect(status == 0 and int(removed) == len(order) and failed == "0", f"Win32 removal floor: {out} {err}")
+        check_empty(dst, "Win32 removal floor")
+        self.add(size, "wine_floor_remove", float(seconds))
+
+    def xcopy(self, size, order, tree):
+        dst = os.path.join(self.data, "dst")
+        fresh(dst)
+        status, wall, out, err = self.wine.run(["xcopy", f"T:\\{tree}\\src", "T:\\dst", "/T", "/E", "/I"])
+        expect(status == 0, f"xcopy: {status} {err.strip()}")
+        check_copy(dst, order, "xcopy")
+        self.add(size, "wine_xcopy", wall)
+
+    # ---- the native build
+    def native_karawaku(self, size, order, tree):
+        work, dst = os.path.join(self.data, "nwork"), os.path.join(self.data, "dst")
+        fresh(work)
+        fresh(dst)
+        driver = os.path.join(self.native, "bench", "bench_native")
+        z = lambda path: "Z:" + path.replace("/", "\\")
+        status, _, out, err = timed([driver, "replicate", z(os.path.join(self.data, tree, "src")), z(dst), work])
+        expect(status == 0, f"native driver: {status} {err}")
+        seconds, peak, start, _ = out.split()
+        check_history(work, z(dst), order, "native KARAWAKU")
+        check_copy(dst, order, "native KARAWAKU")
+        self.add(size, "native_karawaku", float(seconds))
+        self.add_memory(size, "native_karawaku", int(peak))
+        self.add_memory(size, "native_start", int(start))
+        status, _, out, err = timed([driver, "remove", work])
+        expect(status == 0, f"native driver removal: {status} {err}")
+        seconds, peak, _, _ = out.split()
+        check_empty(dst, "native KARAWAKU removal")
+        self.add(size, "native_karawaku_remove", float(seconds))
+        self.add_memory(size, "native_karawaku_remove", int(peak))
+        self.history_size = os.path.getsize(os.path.join(work, LIST))
+
+    def native_floor(self, size, order, tree):
+        dst = os.path.join(self.data, "dst")
+        fresh(dst)
+        floor = os.path.join(self.native, "bench", "bench_floor_posix")
+        status, _, out, err = timed([floor, "create", os.path.join(self.data, tree, "src"), dst])
+        seconds, made, _ = out.split()
+        expect(status == 0 and int(made) == len(order), f"native floor: {out} {err}")
+        check_copy(dst, order, "native floor")
+        self.add(size, "native_floor", float(seconds))
+        listing = os.path.join(self.data, "native-list.txt")
+        with open(listing, "w", encoding="utf-8") as file:
+            file.writelines(os.path.join(dst, *path) + "\n" for path in order)
+        status, _, out, err = timed([floor, "remove", listing])
+        seconds, removed, _ = out.split()
+        expect(status == 0 and int(removed) == len(order), f"native removal floor: {out} {err}")
+        check_empty(dst, "native removal floor")
+        self.add(size, "native_floor_remove", float(seconds))
+
+    def rsync(self, size, order, tree):
+        dst = os.path.join(self.data, "dst")
+        fresh(dst)
+        status, wall, _, err = timed(["rsync", "-a", "-f+ */", "-f- *", os.path.join(self.data, tree, "src") + "/",
+                                      dst + "/"])
+        expect(status == 0, f"rsync: {err}")
+        check_copy(dst, order, "rsync")
+        self.add(size, "native_rsync", wall)
+
+    def panel_cost(self):
+        lines = os.path.join(self.data, "panel-lines.txt")
+        with open(lines, "wb") as file:
+            file.write(history_bytes("T:\\dst", self.orders[SIZES[-1]]))
+        for _ in range(3):
+            status, _, out, err = self.wine.run([os.path.join(self.win, "bench", "bench_panel.exe"),
+                                                 "T:\\panel-lines.txt", "5000"])
+            expect(status == 0, f"panel bench: {status} {err}")
+            self.panel.append(dict(line.split("=", 1) for line in out.split()))
+
+    def run(self):
+        os.makedirs(self.data, exist_ok=True)
+        self.orders = {size: build_tree(os.path.join(self.data, f"tree{size}"), size) for size in SIZES}
+        self.wine = Wine(self.data)
+        self.wine.start()
+        try:
+            for size in SIZES:
+                tree = f"tree{size}"
+                order = self.orders[size]
+                for run in range(self.runs):
+                    wine_sides = [lambda: (self.karawaku_replicate(size, order, tree), self.karawaku_remove(size, order)),
+                                  lambda: self.wine_floor(size, order, tree),
+                                  lambda: self.xcopy(size, order, tree)]
+                    native_sides = [lambda: self.native_karawaku(size, order, tree),
+                                    lambda: self.native_floor(size, order, tree),
+                                    lambda: self.rsync(size, order, tree)]
+                    if run % 2:
+                        wine_sides.reverse()
+                        native_sides.reverse()
+                    for side in wine_sides + native_sides:
+                        side()
+                    print(f"  {size} folders, run {run + 1} of {self.runs}: "
+                          f"KARAWAKU.EXE {self.samples[(size, 'wine_karawaku')][-1]:.2f} s, "
+                          f"floor {self.samples[(size, 'wine_floor')][-1]:.2f} s", flush=True)
+                self.history_sizes = getattr(self, "history_sizes", {})
+                self.history_sizes[size] = self.history_size
+            self.panel_cost()
+        finally:
+            self.wine.stop()
+        shutil.rmtree(os.path.join(self.data, "dst"), ignore_errors=True)
+
+
+# ---------------------------------------------------------------- the report
+
+def med(values):
+    return statistics.median(values)
+
+
+def spread(values):
+    return f"{med(values):.3f} ({min(values):.3f}–{max(values):.3f})"
+
+
+def machine():
+    cpu = "unknown"
+    with open("/proc/cpuinfo") as info:
+        for line in info:
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
+    rsync = subprocess.run(["rsync", "--version"], capture_output=True, text=True).stdout.split("\n")[0]
+    return [f"nproc {os.cpu_count()}", f"CPU {cpu}", f"{wine}", f"{platform.system()} {platform.release()}",
+            rsync.strip(), time.strftime("%Y-%m-%d")]
+
+
+LABELS = [
+    ("wine_karawaku", "KARAWAKU.EXE replication (OK in the destination dialog → closing box)"),
+    ("wine_floor", "Win32 floor: FindFirstFileA + CreateDirectoryA walk (in-process)"),
+    ("wine_floor_process", "Win32 floor, whole process"),
+    ("wine_xcopy", "Wine `xcopy SRC DST /T /E /I`, whole process"),
+    ("wine_karawaku_remove", "KARAWAKU.EXE removal (OK with \"000\" → closing box)"),
+    ("wine_floor_remove", "Win32 floor: RemoveDirectoryA loop over the same list"),
+    ("native_karawaku", "native build: Program over PosixPlatform + ScriptedShell"),
+    ("native_floor", "native floor: opendir/readdir + mkdir walk"),
+    ("native_rsync", "`rsync -a -f'+ */' -f'- *'`, whole process"),
+    ("native_karawaku_remove", "native build, removal"),
+    ("native_floor_remove", "native floor: rmdir loop over the same list"),
+]
+
+
+def ratio(bench, size, top, bottom):
+    return med(bench.samples[(size, top)]) / med(bench.samples[(size, bottom)])
+
+
+def plot(bench, path):
+    data = os.path.join(bench.data, "plot.dat")
+    names = ["wine_karawaku", "wine_floor", "wine_xcopy", "wine_karawaku_remove", "wine_floor_remove",
+             "native_karawaku", "native_floor", "native_rsync"]
+    with open(data, "w") as file:
+        for size in SIZES:
+            file.write(f"{size} " + " ".join(f"{med(bench.samples[(size, n)]):.6f}" for n in names) + "\n")
+    titles = ["KARAWAKU.EXE (Wine)", "CreateDirectoryA floor (Wine)", "xcopy /T /E /I (Wine)",
+              "KARAWAKU.EXE removal (Wine)", "RemoveDirectoryA floor (Wine)", "KARAWAKU native",
+              "mkdir floor (native)", "rsync (native)"]
+    plots = ", ".join(f"'{data}' using 1:{i + 2} with linespoints lw 2 title '{t}'" for i, t in enumerate(titles))
+    script = (f"set terminal pngcairo size 900,600 font 'Sans,10'; set output '{path}';"
+              "set logscale xy; set xlabel 'folders'; set ylabel 'seconds (median)';"
+              "set xrange [1500:27000]; set key outside right; set grid;"
+              f"set title 'Time against folders'; plot {plots}")
+    subprocess.run(["gnuplot", "-e", script], check=True)
+
+
+def report(bench, doc, png):
+    small, large = SIZES
+    lines = ["# Performance", "",
+             "Generated by `bench/run` (it asserts no time). Trees of 2,000 and 20,000 folders, at most 201",
+             "subfolders per folder, 21 levels, half the names Japanese in CP932 (ソ, 表 and others with the",
+             "second byte 5C), files in every fifth folder that must not be copied. Every run is checked: the",
+             "folder set at the destination equals the source's, no file was copied, the history holds one line",
+             "per folder (byte for byte) and the removal leaves nothing. The sides alternate in each run.",
+             f"Medians of {bench.runs} runs, in seconds, with min–max.", "",
+             "Machine: " + "; ".join(machine()) + ".", "", "## Times", "",
+             f"| what | {small} folders | {large} folders |", "|---|---|---|"]
+    for key, label in LABELS:
+        lines.append(f"| {label} | {spread(bench.samples[(small, key)])} | {spread(bench.samples[(large, key)])} |")
+
+    def row(label, top, bottom, target=None):
+        values = [ratio(bench, size, top, bottom) for size in SIZES]
+        verdict = "" if target is None else (" met" if all(v <= target for v in values) else " **missed**")
+        goal = "" if target is None else f"≤ {target}{verdict}"
+        lines.append(f"| {label} | {values[0]:.2f} | {values[1]:.2f} | {goal} |")
+
+    lines += ["", "## Ratios (medians of the same run)", "",
+              f"| ratio | {small} | {large} | target |", "|---|---|---|---|"]
+    row("a. KARAWAKU.EXE ÷ CreateDirectoryA floor", "wine_karawaku", "wine_floor", 1.3)
+    row("a. KARAWAKU.EXE ÷ xcopy (whole process)", "wine_karawaku", "wine_xcopy")
+    row("xcopy ÷ floor (both whole process)", "wine_xcopy", "wine_floor_process")
+    row("b. KARAWAKU.EXE removal ÷ RemoveDirectoryA floor", "wine_karawaku_remove", "wine_floor_remove", 1.3)
+    row("c. native KARAWAKU ÷ native mkdir floor", "native_karawaku", "native_floor", 1.3)
+    row("c. native KARAWAKU ÷ rsync", "native_karawaku", "native_rsync")
+    row("rsync ÷ native floor", "native_rsync", "native_floor")
+    row("native removal ÷ rmdir floor", "native_karawaku_remove", "native_floor_remove")
+
+    lines += ["", "## Scaling and memory", "",
+              f"| what | {small} | {large} | {large} ÷ {small} | target |", "|---|---|---|---|---|"]
+    for key, label in (("wine_karawaku", "KARAWAKU.EXE, µs per folder"),
+                       ("wine_karawaku_remove", "KARAWAKU.EXE removal, µs per folder"),
+                       ("native_karawaku", "native KARAWAKU, µs per folder"),
+                       ("native_karawaku_remove", "native removal, µs per folder")):
+        per = [med(bench.samples[(size, key)]) / size * 1e6 for size in SIZES]
+        verdict = "met" if per[1] / per[0] <= 1.15 else "**missed**"
+        lines.append(f"| {label} | {per[0]:.1f} | {per[1]:.1f} | {per[1] / per[0]:.2f} | ≤ 1.15 {verdict} |")
+    for key, label, list_bytes in (("wine_karawaku", "KARAWAKU.EXE replication, peak RSS kB (VmHWM)", False),
+                                   ("wine_karawaku_remove", "KARAWAKU.EXE removal, peak RSS kB (VmHWM)", True),
+                                   ("native_karawaku", "native replication, peak RSS kB (VmHWM)", False),
+                                   ("native_karawaku_remove", "native removal, peak RSS kB (VmHWM)", True)):
+        if not all((size, key) in bench.memory for size in SIZES):
+            continue
+        peak = [med(bench.memory[(size, key)]) for size in SIZES]
+        extra = 0.0
+        note = "≤ 1.15 × (" + str(small) + ")"
+        if list_bytes:
+            # The removal list: the history's bytes plus one string object a line.
+            extra = (bench.history_sizes[large] + 32 * large) / 1024
+            note += f" + list {extra:.0f} kB"
+        verdict = "met" if peak[1] <= 1.15 * peak[0] + extra else "**missed**"
+        lines.append(f"| {label} | {peak[0]:.0f} | {peak[1]:.0f} | {peak[1] / peak[0]:.2f} | {note} {verdict} |")
+
+    if bench.panel:
+        take = lambda key: med([float(p[key]) for p in bench.panel])
+        lines += ["", "## The panel under Wine + Xvfb", "",
+                  "`bench_panel` feeds KARAWAKU.EXE's own window and panel painter the 20,000 paths of the",
+                  "history, 5,000 progress lines in the scrolling phase, as the item writer sends them, with the",
+                  "message processing of a yield point every eleventh line; median of 3.", "",
+                  "| what | figure | target |", "|---|---|---|",
+                  f"| µs per progress line (grid, draw, one-row scroll) | {take('us_per_line'):.1f} | ≤ 100 "
+                  f"{'met' if take('us_per_line') <= 100 else '**missed**'} |",
+                  f"| µs per bare TabbedTextOutA of the same text, for scale | {take('bare_text_us_per_line'):.1f} | |",
+                  f"| cells drawn per line ÷ bytes placed per line | {take('cells_drawn_per_line'):.2f} ÷ "
+                  f"{take('bytes_per_line'):.2f} | equal |",
+                  f"| WM_PAINT during the lines; invalid area left | {take('paints_during_lines'):.0f}; "
+                  f"{take('invalid_after'):.0f} | 0; 0 |",
+                  f"| one-row scrolls | {take('scrolls'):.0f} | one per line |"]
+
+    lines += ["", "## Plot", "", "![Time against folders](performance.png)", ""]
+    notes = os.path.join(REPO, "bench", "findings.md")
+    if os.path.exists(notes):
+        with open(notes, encoding="utf-8") as file:
+            lines += [file.read().rstrip(), ""]
+    lines += ["## Running it", "", "    bench/run [RUNS]     # default 5 runs; about 10 minutes at 5", "",
+              "It installs what the build needs (scripts/install-deps) and, for itself only, rsync and",
+              "gnuplot-nox; it builds build/bench-native and build/bench-win with KARAWAKU_BENCH=ON, starts its",
+              "own Xvfb and Wine prefix (font replacement, `Managed=N`), and rewrites this page and its plot.", ""]
+    with open(doc, "w", encoding="utf-8") as file:
+        file.write("\n".join(lines))
+    plot(bench, png)
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    bench = Bench(sys.argv[1], sys.argv[2], int(sys.argv[3]))
+    started = time.monotonic()
+    try:
+        bench.run()
+    except WrongResult as wrong:
+        print(f"bench: a run gave a wrong result, no figures written: {wrong}", file=sys.stderr)
+        return 1
+    os.makedirs(os.path.join(REPO, "docs"), exist_ok=True)
+    report(bench, os.path.join(REPO, "docs", "performance.md"), os.path.join(REPO, "docs", "performance.png"))
+    print(f"docs/performance.md and docs/performance.png written ({time.monotonic() - started:.0f} s)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,132 @@
+// The panel's cost per progress line under Wine: KARAWAKU.EXE's own window
+// and panel painter, fed the lines of a creation history in the scrolling
+// phase. Benchmark side, over the Windows side of the shell seam.
+//   bench_panel LIST [LINES]   prints key=value figures
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/win32/main_window.h"
+
+namespace {
+
+using karawaku::ScreenPainter;
+
+// Forwards to the real painter and counts what it is asked to draw.
+struct CountingPainter : ScreenPainter {
+  ScreenPainter* real;
+  long cells = 0, runs = 0, scrolls = 0;
+  explicit CountingPainter(ScreenPainter* painter) : real(painter) {}
+  void DrawRun(int row, int column, std::string_view bytes, int colour) override {
+    cells += static_cast<long>(bytes.size());
+    ++runs;
+    real->DrawRun(row, column, bytes, colour);
+  }
+  void ScrollUp() override {
+    ++scrolls;
+    real->ScrollUp();
+  }
+};
+
+long paints = 0;
+WNDPROC original = nullptr;
+
+LRESULT CALLBACK CountPaints(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) ++paints;
+  return CallWindowProcA(original, window, message, wParam, lParam);
+}
+
+// What a yield point does every eleventh step.
+void Pump() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+std::vector<std::string> ReadLines(const char* path) {
+  std::vector<std::string> lines;
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return lines;
+  std::string all;
+  char buffer[65536];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) all.append(buffer, got);
+  std::fclose(file);
+  size_t at = 0;
+  for (size_t end; (end = all.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(all.substr(at, end - at));
+  }
+  return lines;
+}
+
+double Now() {
+  LARGE_INTEGER rate, count;
+  QueryPerformanceFrequency(&rate);
+  QueryPerformanceCounter(&count);
+  return static_cast<double>(count.QuadPart) / static_cast<double>(rate.QuadPart);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  const std::vector<std::string> paths = ReadLines(argv[1]);
+  const long count = argc > 2 ? std::atol(argv[2]) : 5000;
+  if (paths.empty() || count <= 0) return 3;
+
+  karawaku::MainWindow window;
+  if (!window.Create(GetModuleHandleA(nullptr))) return 4;
+  window.Show(SW_SHOWNORMAL);
+  original = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(window.Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountPaints)));
+  HDC dc = GetDC(window.Handle());
+  Pump();
+
+  CountingPainter painter(&window.Painter());
+  auto line = [&](long i) {  // as the item writer sends a progress line: item, item, line end
+    window.Screen().Put(" ", &painter);
+    window.Screen().Put(paths[i % paths.size()], &painter);
+    window.Screen().Put("\r\n", &painter);
+    if (i % 11 == 0) Pump();
+  };
+  for (long i = 0; i < karawaku::TextScreen::kRows; ++i) line(i);  // fill the grid: scrolling from here on
+  GetPixel(dc, 0, 0);                                                // waits for the display
+  Pump();
+
+  painter.cells = painter.runs = painter.scrolls = 0;
+  paints = 0;
+  long bytes = 0;
+  const double start = Now();
+  for (long i = 0; i < count; ++i) {
+    bytes += 1 + static_cast<long>(paths[i % paths.size()].size());
+    line(i);
+  }
+  GetPixel(dc, 0, 0);
+  const double seconds = Now() - start;
+  Pump();
+  RECT pending{};
+  const bool invalid = GetUpdateRect(window.Handle(), &pending, FALSE) != 0;
+
+  // For scale: a bare text draw of the same line, no grid and no scroll.
+  const int y = (karawaku::TextScreen::kRows - 1) * window.Painter().CellHeight();
+  const double bareStart = Now();
+  for (long i = 0; i < count; ++i) {
+    const std::string& text = paths[i % paths.size()];
+    TabbedTextOutA(dc, window.Painter().CellWidth(), y, text.data(), static_cast<int>(text.size()), 0, nullptr, 0);
+  }
+  GetPixel(dc, 0, 0);
+  const double bare = Now() - bareStart;
+
+  std::printf("lines=%ld\nus_per_line=%.1f\nbare_text_us_per_line=%.1f\n", count, seconds * 1e6 / count,
+              bare * 1e6 / count);
+  std::printf("cells_drawn_per_line=%.2f\nbytes_per_line=%.2f\nruns_per_line=%.2f\nscrolls=%ld\n",
+              static_cast<double>(painter.cells) / count, static_cast<double>(bytes) / count,
+              static_cast<double>(painter.runs) / count, painter.scrolls);
+  std::printf("paints_during_lines=%ld\ninvalid_after=%d\ncell=%dx%d\n", paints, invalid ? 1 : 0,
+              window.Painter().CellWidth(), window.Painter().CellHeight());
+  ReleaseDC(window.Handle(), dc);
+  window.Destroy();
+  return 0;
+}
