@@ -1,0 +1,41 @@
+// The terminal the program runs in: output, single key presses in raw mode,
+// and its end (a hang-up, an interrupt or the end of input), which the shell
+// treats like a closed window. Terminal side of the shell seam.
+#pragma once
+
+#include <string_view>
+
+namespace karawaku {
+
+class TerminalDevice {
+ public:
+  static constexpr int kClosed = -1;    // ReadKey: the terminal is gone
+  static constexpr int kSequence = -2;  // ReadKey: a function key (an escape sequence)
+  static constexpr int kEscape = 0x1B;
+
+  // Installs the handlers for SIGHUP, SIGINT and SIGTERM; ignores SIGPIPE.
+  TerminalDevice();
+  ~TerminalDevice();
+  TerminalDevice(const TerminalDevice&) = delete;
+  TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+  bool Closed() const;
+  void MarkClosed();
+  bool Interactive() const { return interactive_; }  // input is a terminal
+  bool ShowsOutput() const;                          // output is a terminal
+
+  // Writes at once; a terminal that refuses the bytes counts as closed.
+  void Write(std::string_view bytes);
+  // One key: raw mode while waiting, restored afterwards. Without a terminal
+  // one line is read and its first byte taken ('\n' for an empty line).
+  // discard: keys typed earlier are dropped first, and the rest after.
+  // prompt is written once raw mode is on, so no key is echoed.
+  int ReadKey(bool discard, std::string_view prompt = {});
+  // Whether more input arrives within milliseconds.
+  bool InputWithin(int milliseconds) const;
+
+ private:
+  bool interactive_;
+};
+
+}  // namespace karawaku

@@ -1,0 +1,132 @@
+"""One history for both front ends: KARAWAKU.EXE under Wine (driven by the
+robot of the end-to-end suite, tests/e2e/) and karawaku in tmux hand the
+creation history to each other through the same working directory. Both
+write CP932 and Z:\\ paths, so either removes what the other created. Test
+side of the seam; used by tests/terminal/run.
+"""
+import importlib
+import os
+import shutil
+import sys
+
+from support import SOURCE, TREE, check, creation_order, equal, folders_on_disk, history_count, \
+    history_list, make_tree, panel_texts, read, z_form, LIST, COUNT, LOG
+
+E2E = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e", "e2e.py")
+
+
+class CrossHistory:
+    def __init__(self, suite, windows_build):
+        self.suite = suite
+        self.build = os.path.abspath(windows_build)
+        self.e2e = None
+        self.env = None
+
+    def unavailable(self):
+        """Why the cases cannot run here, or None."""
+        for program in ("wine", "Xvfb"):
+            if shutil.which(program) is None:
+                return f"{program} is not installed"
+        for path in (os.path.join(self.build, "KARAWAKU.EXE"), os.path.join(self.build, "tests", "e2e", "e2e_robot.exe"),
+                     E2E):
+            if not os.path.isfile(path):
+                return f"missing {path}"
+        sys.path.insert(0, os.path.dirname(E2E))
+        module = importlib.import_module("e2e")
+        missing = [name for name in ("Environment", "Run", "SOURCE", "PARENT", "DEST", "IDYES", "IDNO")
+                   if not hasattr(module, name)]
+        if missing:
+            return f"tests/e2e/e2e.py lacks {', '.join(missing)}"
+        self.e2e = module
+        return None
+
+    def start(self):
+        env = self.e2e.Environment(self.build)
+        # Wine's files stay in this suite's scratch folder, apart from the
+        # cases: drive T: (the e2e suite's) must not hold them, so that Wine
+        # names the working directory with drive Z:.
+        env.out = os.path.join(self.suite.scratch, "wine")
+        env.shots = os.path.join(env.out, "screenshots")
+        env.scratch = os.path.join(env.out, "scratch")
+        env.prefix = os.path.join(env.out, "prefix")
+        env.start()
+        self.env = env
+
+    def stop(self):
+        if self.env is not None:
+            self.env.stop()
+
+    def windows_replication(self, case, root, parent):
+        e2e = self.e2e
+        run = e2e.Run(self.env, case, os.path.join(root, "work"))
+        try:
+            run.file_dialog(e2e.SOURCE, z_form(os.path.join(root, "src")) + "\\DUMMY")
+            run.press(e2e.PARENT, e2e.IDYES if parent else e2e.IDNO)
+            if parent:
+                run.input()
+            run.file_dialog(e2e.DEST, z_form(os.path.join(root, "dst")) + "\\DUMMY")
+            run.finish()
+        finally:
+            run.kill()
+
+    def windows_removal(self, case, root):
+        run = self.e2e.Run(self.env, case, os.path.join(root, "work"))
+        try:
+            run.file_dialog(self.e2e.SOURCE, "000")
+            run.finish()
+        finally:
+            run.kill()
+
+    def terminal_replication(self, root, parent):
+        run = self.suite.start(root)
+        try:
+            run.file_dialog(SOURCE, "../src")
+            run.message("■ 親のフォルダーも複写しますか", "y" if parent else "n")
+            if parent:
+                run.wait_last("> src")
+                run.keys("Enter")
+            run.file_dialog("■ 出力先の場所は？", "../dst")
+            run.finish()
+        finally:
+            run.close()
+
+    def terminal_removal(self, root):
+        run = self.suite.start(root)
+        try:
+            run.file_dialog(SOURCE, "000")
+            return run.finish()
+        finally:
+            run.close()
+
+    def expected(self, root, parent):
+        dst = z_form(os.path.join(root, "dst"))
+        base = dst + "\\src" if parent else dst
+        return ([base] if parent else []) + creation_order(base, TREE)
+
+    def check_history(self, root, created):
+        equal(read(os.path.join(root, "work", LIST)), history_list(created), "list file")
+        equal(read(os.path.join(root, "work", COUNT)), history_count(len(created)), "count file")
+        check(len(folders_on_disk(os.path.join(root, "dst"))) == len(created), "folders made",
+              sorted(folders_on_disk(os.path.join(root, "dst"))))
+
+    def check_removed(self, root):
+        equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders left")
+        check(not os.path.exists(os.path.join(root, "work", LOG)), "no failure log")
+
+    def windows_then_terminal(self):
+        root = self.suite.case_dir("cross-windows-first")
+        make_tree(os.path.join(root, "src"), TREE)
+        self.windows_replication("cross-windows-first", root, parent=True)
+        created = self.expected(root, parent=True)
+        self.check_history(root, created)
+        rows = self.terminal_removal(root)
+        equal(panel_texts(rows)[:len(created)], [" " + path for path in reversed(created)], "removal rows")
+        self.check_removed(root)
+
+    def terminal_then_windows(self):
+        root = self.suite.case_dir("cross-terminal-first")
+        make_tree(os.path.join(root, "src"), TREE)
+        self.terminal_replication(root, parent=False)
+        self.check_history(root, self.expected(root, parent=False))
+        self.windows_removal("cross-terminal-first", root)
+        self.check_removed(root)

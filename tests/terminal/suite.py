@@ -1,0 +1,388 @@
+#!/usr/bin/env python3
+"""Terminal suite of karawaku, as a user at a terminal: tmux runs the program
+in a fresh working directory, the answers are typed with send-keys, the
+screen and its colours are read with capture-pane, and the folders, the
+history and log bytes and the exit code are checked. Test side of the seam:
+it knows the program only from outside.
+
+With a Windows build (KARAWAKU.EXE and the e2e robot) the history is also
+handed between KARAWAKU.EXE under Wine and karawaku, in both directions.
+
+  usage: tests/terminal/run NATIVE_BUILD_DIR [WINDOWS_BUILD_DIR]
+"""
+import os
+import re
+import shutil
+import sys
+import tempfile
+import time
+import traceback
+
+from support import (COUNT, DEST, LIST, LOG, PARENT, REFUSED, RENAME, SOURCE, TREE, WAIT, WHITE, YELLOW,
+                     CheckFailed, Terminal, check, creation_order, equal, folders_on_disk, history_count,
+                     history_list, make_tree, panel_texts, read, removal_log, row_colour, z_form)
+
+
+class Suite:
+    def __init__(self, native_build, windows_build):
+        self.program = os.path.abspath(os.path.join(native_build, "app", "terminal", "karawaku"))
+        self.windows_build = windows_build
+        self.scratch = tempfile.mkdtemp(prefix="karawaku-terminal-")
+        self.terminal = Terminal(self.program, self.scratch)
+        self.results = []
+
+    def case_dir(self, name):
+        root = os.path.join(self.scratch, name)
+        for sub in ("work", "src", "dst"):
+            os.makedirs(os.path.join(root, sub), exist_ok=True)
+        return root
+
+    def run_case(self, name, body):
+        started = time.monotonic()
+        try:
+            body()
+            self.results.append(True)
+            print(f"PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
+        except CheckFailed as failure:
+            self.results.append(False)
+            print(f"FAIL {name}: {failure}", flush=True)
+        except Exception:
+            self.results.append(False)
+            print(f"FAIL {name}: {traceback.format_exc()}", flush=True)
+
+    def start(self, root, wrapped=True):
+        return self.terminal.start(os.path.join(root, "work"), wrapped)
+
+    # A replication under a renamed parent folder: the source typed as a
+    # relative POSIX path (completed with Tab), the destination in the Z:\
+    # form; files are not copied.
+    def replication_with_parent(self):
+        root = self.case_dir("full")
+        make_tree(os.path.join(root, "src"), TREE)
+        open(os.path.join(root, "src", "a", "file.txt"), "w").close()
+        run = self.start(root)
+        try:
+            self.source_by_completion(run, root)
+            run.message(PARENT, "y")
+            run.wait_for(RENAME)
+            run.wait_last("> src")
+            run.keys("C-u")
+            run.type("コピー")
+            run.keys("Enter")
+            run.file_dialog(DEST, z_form(os.path.join(root, "dst")))
+            rows = run.finish()
+        finally:
+            run.close()
+        dst = z_form(os.path.join(root, "dst"))
+        created = [dst + "\\コピー"] + creation_order(dst + "\\コピー", TREE)
+        equal(panel_texts(rows), [" " + path for path in created] + ["", f" フォルダは {len(created)} 個　複製されました", "", "", ""],
+              "panel rows")
+        equal([row_colour(row) for row in rows], [WHITE] * len(created) + [None, WHITE, None, None, None], "row colours")
+        equal(read(os.path.join(root, "work", LIST)), history_list(created), "list file")
+        equal(read(os.path.join(root, "work", COUNT)), history_count(len(created)), "count file")
+        equal(folders_on_disk(os.path.join(root, "dst")), {p[len(dst) + 1:] for p in created}, "folders")
+        self.full = (root, created)
+
+    def source_by_completion(self, run, root):
+        run.wait_for(SOURCE)
+        run.wait_last(">")
+        work = os.path.realpath(os.path.join(root, "work"))
+        check(f"  場所: {work}   ファイル名: DUMMY" in run.lines(), "the dialog starts in the current folder with DUMMY",
+              run.lines()[:3])
+        run.type("../s")
+        run.keys("Tab")
+        run.wait_last("> ../src/")
+        run.keys("Enter")
+
+    # A destination that already holds part of the tree: those rows are
+    # yellow, only the new folders are recorded. The source is a POSIX
+    # path, the destination the Z:\ form completed with Tab.
+    def partial_destination(self):
+        root = self.case_dir("partial")
+        make_tree(os.path.join(root, "src"), TREE)
+        make_tree(os.path.join(root, "dst"), {"a": {}, "ソフト": {}})
+        run = self.start(root)
+        try:
+            run.file_dialog(SOURCE, os.path.join(root, "src"))
+            run.message(PARENT, "n")
+            run.wait_for(DEST)
+            run.wait_last(">")
+            run.type(z_form(root) + "\\d")  # the Z:\ form, completed with Tab
+            run.keys("Tab")
+            run.wait_last("> " + z_form(root) + "\\dst\\")
+            run.keys("Enter")
+            rows = run.finish()
+        finally:
+            run.close()
+        dst = z_form(os.path.join(root, "dst"))
+        order = creation_order(dst, TREE)
+        existing = {dst + "\\a", dst + "\\ソフト"}
+        created = [path for path in order if path not in existing]
+        equal(panel_texts(rows)[:len(order) + 2], [" " + p for p in order] + ["", " フォルダは 3 個　複製されました"],
+              "panel rows")
+        equal([row_colour(row) for row in rows[:len(order)]], [YELLOW if p in existing else WHITE for p in order],
+              "row colours")
+        equal(read(os.path.join(root, "work", LIST)), history_list(created), "list file")
+        equal(read(os.path.join(root, "work", COUNT)), history_count(3), "count file")
+        equal(folders_on_disk(os.path.join(root, "dst")), {"a", "a\\b", "c", "ソフト", "ソフト\\表"}, "folders")
+
+    # The panel's grid: a path item that does not fit after the leading
+    # space starts a new row; a double-byte character that would start in
+    # the last column goes whole to the next row; a line of exactly 120
+    # columns leaves an empty row after it.
+    def grid_rows(self):
+        root = self.case_dir("grid")
+        dst = z_form(os.path.join(root, "dst"))
+        fill = 119 - len(dst + "\\")
+        wrapped = "w" * fill + "表表"  # the path: 119 columns, then 表 would start in the last one
+        exact = "x" * fill             # the path: 119 columns, so the line is 120
+        check(fill > 0 and len(wrapped.encode()) < 250, "the scratch path leaves room for the names", fill)
+        make_tree(os.path.join(root, "src"), {wrapped: {}, exact: {}})
+        run = self.start(root)
+        try:
+            run.file_dialog(SOURCE, "../src")
+            run.message(PARENT, "n")
+            run.file_dialog(DEST, "../dst")
+            rows = run.finish()
+        finally:
+            run.close()
+        equal(panel_texts(rows)[:7], ["", dst + "\\" + "w" * fill, "表表", " " + dst + "\\" + exact, "", "",
+                                      " フォルダは 2 個　複製されました"], "rows of the grid")
+        equal(read(os.path.join(root, "work", LIST)), history_list([dst + "\\" + wrapped, dst + "\\" + exact]),
+              "list file")
+
+    # A destination inside the source is refused; the source is asked again.
+    def nesting_refusal(self):
+        root = self.case_dir("nesting")
+        make_tree(os.path.join(root, "src"), TREE)
+        run = self.start(root)
+        try:
+            run.file_dialog(SOURCE, "../src/DUMMY")
+            run.message(PARENT, "n")
+            run.file_dialog(DEST, "../src/a")
+            run.wait_for(REFUSED)
+            run.wait_for("  × 複写先が同じ階層の中です")
+            run.message(REFUSED, "Enter")
+            run.wait_for(SOURCE, count=2, what="the source dialog again")
+            run.wait_last(">")
+            run.keys("Escape")
+            equal(run.exit_code(), 0, "exit code")
+        finally:
+            run.close()
+        equal(os.listdir(os.path.join(root, "work")), [], "work files")
+        equal(folders_on_disk(os.path.join(root, "src")), {"a", "a\\b", "c", "ソフト", "ソフト\\表"}, "source untouched")
+
+    # As with option 1, the folder must exist: the prompt says so and asks
+    # again; a name that is no folder is the file name in its folder.
+    def missing_folder(self):
+        root = self.case_dir("missing")
+        run = self.start(root)
+        try:
+            run.file_dialog(SOURCE, "../nowhere/DUMMY")
+            run.wait_for("  フォルダがありません: " + os.path.realpath(os.path.join(root, "nowhere")))
+            run.wait_last(">")
+            run.type("../src/notes.txt")
+            run.keys("Enter")
+            run.wait_for("  → " + z_form(os.path.join(root, "src")) + "\\notes.txt")
+            run.message(PARENT, "n")
+            run.wait_for(DEST)
+            run.wait_last(">")
+            run.keys("Escape")
+            run.wait_for(SOURCE, count=2)
+            run.wait_last(">")
+            run.keys("Escape")
+            equal(run.exit_code(), 0, "exit code")
+        finally:
+            run.close()
+        equal(os.listdir(os.path.join(root, "work")), [], "work files")
+
+    # Cancelling: the source dialog ends the program, the rename and the
+    # destination dialogs go back to it; Esc and Ctrl-D both cancel.
+    def cancels(self):
+        def at_rename(run):
+            run.file_dialog(SOURCE, "../src")
+            run.message(PARENT, "y")
+            run.wait_last("> src")
+            run.keys("Escape")
+
+        def at_destination(run):
+            run.file_dialog(SOURCE, "../src")
+            run.message(PARENT, "n")
+            run.wait_for(DEST)
+            run.wait_last(">")
+            run.keys("C-d")
+
+        cases = (("the source dialog (Esc)", None, "Escape"), ("the source dialog (Ctrl-D)", None, "C-d"),
+                 ("the rename dialog", at_rename, "C-d"), ("the destination dialog", at_destination, "Escape"))
+        for name, steps, last_key in cases:
+            def body(steps=steps, last_key=last_key, name=name):
+                root = self.case_dir("cancel-" + re.sub(r"\W+", "-", name))
+                make_tree(os.path.join(root, "src"), TREE)
+                run = self.start(root)
+                try:
+                    if steps:
+                        steps(run)
+                    run.wait_for(SOURCE, count=2 if steps else 1, what="the source dialog")
+                    run.wait_last(">")
+                    run.keys(last_key)
+                    equal(run.exit_code(), 0, "exit code")
+                    equal([line for line in run.lines() if line.startswith("■")],
+                          ([SOURCE, PARENT] + ([RENAME] if steps is at_rename else [DEST]) if steps else [])
+                          + [SOURCE], "dialogs shown")
+                finally:
+                    run.close()
+                equal(os.listdir(os.path.join(root, "work")), [], "work files")
+                equal(os.listdir(os.path.join(root, "dst")), [], "destination")
+            self.run_case(f"cancel at {name}", body)
+
+    # The input dialog takes at most 64 bytes of CP932: 32 double-byte
+    # characters of 40 typed.
+    def input_limit(self):
+        root = self.case_dir("limit")
+        run = self.start(root)
+        try:
+            run.file_dialog(SOURCE, "../src")
+            run.message(PARENT, "y")
+            run.wait_last("> src")
+            run.keys("C-u")
+            run.type("あ" * 40)
+            run.wait_last("> " + "あ" * 32)
+            run.keys("Enter")
+            run.file_dialog(DEST, "../dst")
+            run.finish()
+        finally:
+            run.close()
+        equal(os.listdir(os.path.join(root, "dst")), ["あ" * 32], "the parent folder made")
+
+    def removal(self):
+        root, created = self.full
+        before = (read(os.path.join(root, "work", LIST)), read(os.path.join(root, "work", COUNT)))
+        run = self.start(root)
+        try:
+            run.file_dialog(SOURCE, "000")
+            rows = run.finish()
+        finally:
+            run.close()
+        after = (read(os.path.join(root, "work", LIST)), read(os.path.join(root, "work", COUNT)))
+        equal(after, before, "history files after the removal")
+        return root, created, rows
+
+    # Removal mode ("000") takes away what the replication created, last first.
+    def first_removal(self):
+        root, created, rows = self.removal()
+        n = len(created)
+        equal(panel_texts(rows), [" " + p for p in reversed(created)] + ["", f"  {n} 個のフォルダを削除しました", "", "", ""],
+              "panel rows")
+        equal([row_colour(row) for row in rows], [WHITE] * n + [None, WHITE, None, None, None], "row colours")
+        equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders left")
+        check(not os.path.exists(os.path.join(root, "work", LOG)), "no failure log after a clean removal")
+
+    # A second removal finds every folder gone: yellow rows and the log.
+    def second_removal(self):
+        root, created, rows = self.removal()
+        n = len(created)
+        equal(panel_texts(rows), [" " + p for p in reversed(created)] +
+              ["", f"  {n} 個のフォルダを削除しました", "", f" その内 {n} 個の削除エラーが出ました",
+               " 詳細は削除ｴﾗｰ.TXTファイルを見て下さい", "", "", ""], "panel rows")
+        equal([row_colour(row) for row in rows], [YELLOW] * n + [None, WHITE, None, WHITE, WHITE, None, None, None],
+              "row colours")
+        equal(read(os.path.join(root, "work", LOG)), removal_log(" 該当ﾌｫﾙﾀﾞ無し", reversed(created)), "failure log")
+
+    # A parent name of 65 bytes: the input dialog refuses it (5 at step 41),
+    # the report waits for one key, then the program ends.
+    def unhandled_failure(self):
+        root = self.case_dir("report")
+        long_name = "n" * 65
+        make_tree(os.path.join(root, "src"), {long_name: {"x": {}}})
+        run = self.start(root)
+        try:
+            run.file_dialog(SOURCE, f"../src/{long_name}/")
+            run.message(PARENT, "y")
+            run.wait_last("任意のキーを押してください")
+            lines = run.lines()
+            tail = lines[lines.index("  はい[Y] いいえ[N] > はい[Y]") + 1:]
+            equal(tail[:3], ["", "KARAWAKU [41行]:エラー[5]", "任意のキーを押してください"], "report rows")
+            check(not any(line.startswith(RENAME) for line in lines), "no input dialog shown")
+            time.sleep(0.5)
+            check(not run.dead(), "the program waits for a key")
+            run.keys("x")
+            equal(run.exit_code(), 0, "exit code")
+        finally:
+            run.close()
+        equal(os.listdir(os.path.join(root, "work")), [], "work files")
+
+    # The terminal going away at a prompt ends the program, as a closed window.
+    def hangup(self):
+        root = self.case_dir("hangup")
+        run = self.start(root, wrapped=False)
+        run.wait_for(SOURCE)
+        run.wait_last(">")
+        pid = run.pid()
+        run.close()
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline and os.path.exists(f"/proc/{pid}"):
+            time.sleep(0.05)
+        check(not os.path.exists(f"/proc/{pid}"), "the program ended with its terminal")
+        equal(os.listdir(os.path.join(root, "work")), [], "work files")
+
+    def cross_cases(self):
+        """One history for both front ends, with KARAWAKU.EXE under Wine."""
+        if not self.windows_build:
+            print("SKIP history shared with KARAWAKU.EXE: no Windows build directory given")
+            return
+        from cross_history import CrossHistory  # tests/terminal/cross_history.py
+        cross = CrossHistory(self, self.windows_build)
+        reason = cross.unavailable()
+        if reason:
+            print(f"SKIP history shared with KARAWAKU.EXE: {reason}")
+            return
+        try:
+            cross.start()
+            self.run_case("KARAWAKU.EXE replicates, karawaku removes", cross.windows_then_terminal)
+            self.run_case("karawaku replicates, KARAWAKU.EXE removes", cross.terminal_then_windows)
+        finally:
+            cross.stop()
+
+    def all(self):
+        try:
+            self.run_case("replication with a renamed parent folder", self.replication_with_parent)
+            self.run_case("destination holding part of the tree (yellow rows)", self.partial_destination)
+            self.run_case("rows of 120 columns and the double-byte rule", self.grid_rows)
+            self.run_case("nesting refusal returns to the source dialog", self.nesting_refusal)
+            self.run_case("a folder that does not exist is asked again", self.missing_folder)
+            self.cancels()
+            self.run_case("input dialog limit of 64 bytes", self.input_limit)
+            if getattr(self, "full", None):
+                self.run_case("removal mode after the replication", self.first_removal)
+                self.run_case("second removal writes the failure log", self.second_removal)
+            self.run_case("unhandled failure: report and key wait", self.unhandled_failure)
+            self.run_case("hang-up at a prompt ends the program", self.hangup)
+            self.cross_cases()
+        finally:
+            self.terminal.stop()
+            shutil.rmtree(self.scratch, ignore_errors=True)
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        print(__doc__, file=sys.stderr)
+        return 2
+    started = time.monotonic()
+    program = os.path.join(sys.argv[1], "app", "terminal", "karawaku")
+    if not os.access(program, os.X_OK):
+        print(f"0 passed, 1 failed (missing {program})")
+        return 1
+    if shutil.which("tmux") is None:
+        print("0 passed, 1 failed (tmux is not installed)")
+        return 1
+    suite = Suite(sys.argv[1], sys.argv[2] if len(sys.argv) == 3 else None)
+    suite.all()
+    passed = sum(suite.results)
+    failed = len(suite.results) - passed
+    print(f"{time.monotonic() - started:.0f} s")
+    print(f"{passed} passed, {failed} failed")
+    return 0 if failed == 0 and passed > 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

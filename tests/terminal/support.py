@@ -1,0 +1,251 @@
+"""The terminal suite's means: the tmux server, one program start as a
+session driven by send-keys and read by capture-pane, the screen parser for
+colours, folder trees and the expected file bytes. Test side of the seam.
+"""
+import os
+import re
+import subprocess
+import tempfile
+import time
+
+SOURCE = "■ 複写したいフォルダ群のある場所は？"
+PARENT = "■ 親のフォルダーも複写しますか"
+RENAME = "■ 親のフォルダー名を変更しますか"
+DEST = "■ 出力先の場所は？"
+REFUSED = "■ 複写できません"
+CLOSING = "  終了します"
+WHITE, YELLOW = 37, 33  # ANSI foreground numbers
+LIST, COUNT, LOG = "作成歴1.TXT", "作成歴2.TXT", "削除ｴﾗｰ.TXT"
+TREE = {"a": {"b": {}}, "c": {}, "ソフト": {"表": {}}}
+WAIT = 10.0
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def check(condition, what, actual=None, expected=None):
+    if not condition:
+        detail = what if actual is None else f"{what}\n    actual:   {actual!r}\n    expected: {expected!r}"
+        raise CheckFailed(detail)
+
+
+def equal(actual, expected, what):
+    check(actual == expected, what, actual, expected)
+
+
+# Folder trees: dicts of name -> subtree.
+def make_tree(root, tree):
+    for name, sub in tree.items():
+        os.makedirs(os.path.join(root, name), exist_ok=True)
+        make_tree(os.path.join(root, name), sub)
+
+
+def creation_order(base, tree):
+    """Each folder's subfolders in ascending CP932 byte order, then depth first."""
+    names = sorted(tree, key=lambda name: name.encode("cp932"))
+    order = [base + "\\" + name for name in names]
+    for name in names:
+        order += creation_order(base + "\\" + name, tree[name])
+    return order
+
+
+def folders_on_disk(root):
+    found = set()
+    for folder, subfolders, _ in os.walk(root):
+        for name in subfolders:
+            found.add(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "\\"))
+    return found
+
+
+def z_form(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def history_list(paths):
+    return b"".join(path.encode("cp932") + b"\r\n" for path in paths) + b"\x1a"
+
+
+def history_count(count):
+    return f" {count} \r\n".encode() + b"\x1a"
+
+
+def removal_log(reason, paths):
+    return b"".join(f"{reason} : {path}".encode("cp932") + b"\r\n" for path in paths) + b"\x1a"
+
+
+def read(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+SGR = re.compile(r"\x1b\[([0-9;]*)m")
+
+
+def parse_screen(captured):
+    """capture-pane -e output -> rows of (text, colours): the foreground colour
+    (30..37, 90..97, or None for the default) of every character."""
+    rows = []
+    colour = None
+    for line in captured.split("\n"):
+        text, colours = [], []
+        position = 0
+        for match in SGR.finditer(line):
+            chunk = line[position:match.start()]
+            text.append(chunk)
+            colours += [colour] * len(chunk)
+            codes = [int(code) if code else 0 for code in match.group(1).split(";")]
+            i = 0
+            while i < len(codes):
+                code = codes[i]
+                if code in (0, 39):
+                    colour = None
+                elif 30 <= code <= 37 or 90 <= code <= 97:
+                    colour = code
+                elif code in (38, 48):
+                    i += 2 if i + 1 < len(codes) and codes[i + 1] == 5 else 4
+                i += 1
+            position = match.end()
+        chunk = line[position:]
+        text.append(chunk)
+        colours += [colour] * len(chunk)
+        rows.append(("".join(text), colours))
+    return rows
+
+
+def row_colour(row):
+    """The one colour of a row's visible characters (None for an empty row)."""
+    text, colours = row
+    used = {colour for char, colour in zip(text, colours) if char != " "}
+    return used.pop() if len(used) == 1 else (None if not used else tuple(sorted(used, key=str)))
+
+
+class Terminal:
+    """A private tmux server; every program start is one session of it."""
+
+    def __init__(self, program, scratch):
+        self.program = program
+        self.socket = f"karawaku-test-{os.getpid()}"
+        self.config = os.path.join(scratch, "tmux.conf")
+        with open(self.config, "w") as file:
+            file.write("set -g remain-on-exit on\nset -g history-limit 10000\nset -g status off\n")
+        self.env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", HOME=scratch)
+        self.sessions = 0
+
+    def tmux(self, *args, check_status=True):
+        result = subprocess.run(["tmux", "-L", self.socket, "-f", self.config, *args], env=self.env,
+                                capture_output=True, timeout=20)
+        if check_status and result.returncode != 0:
+            raise CheckFailed(f"tmux {' '.join(args)}: {result.stderr.decode(errors='replace').strip()}")
+        return result.stdout.decode("utf-8", errors="replace")
+
+    def start(self, workdir, wrapped=True):
+        """wrapped: a shell records the exit status beside the working
+        directory (tmux's own pane status is not reliable); otherwise the
+        program is the pane's process itself."""
+        self.sessions += 1
+        name = f"session-{self.sessions}"
+        status_file = os.path.join(os.path.dirname(workdir), f"exit-status-{self.sessions}")
+        command = ["sh", "-c", '"$0"; echo $? > "$1"', self.program, status_file] if wrapped else [self.program]
+        self.tmux("new-session", "-d", "-s", name, "-x", "150", "-y", "60", "-c", workdir,
+                  "-e", "LANG=C.UTF-8", "-e", "LC_ALL=C.UTF-8", *command)
+        return Session(self, name, status_file)
+
+    def stop(self):
+        self.tmux("kill-server", check_status=False)
+        # tmux may leave the socket behind; -L puts it in tmux-UID of TMUX_TMPDIR.
+        folder = os.path.join(os.environ.get("TMUX_TMPDIR") or tempfile.gettempdir(), f"tmux-{os.getuid()}")
+        socket = os.path.join(folder, self.socket)
+        if os.path.exists(socket):
+            os.unlink(socket)
+
+
+class Session:
+    """One program start in a tmux session, driven step by step."""
+
+    def __init__(self, terminal, name, status_file):
+        self.terminal, self.name, self.status_file = terminal, name, status_file
+
+    def keys(self, *keys, literal=False):
+        args = ["send-keys", "-t", self.name] + (["-l"] if literal else []) + list(keys)
+        self.terminal.tmux(*args)
+
+    def type(self, text):
+        self.keys(text, literal=True)
+
+    def screen(self, escapes=False):
+        args = ["capture-pane", "-p", "-t", self.name, "-S", "-", "-E", "-"] + (["-e"] if escapes else [])
+        return self.terminal.tmux(*args)
+
+    def lines(self):
+        return [line.rstrip() for line in self.screen().rstrip("\n").split("\n")]
+
+    def rows(self):
+        return parse_screen(self.screen(escapes=True).rstrip("\n"))
+
+    def wait_for(self, text, count=1, what=None):
+        """Waits until text stands at the start of a line count times."""
+        self.wait(lambda lines: sum(line.startswith(text) for line in lines) >= count, what or f"{text!r} x{count}")
+
+    def wait_last(self, text):
+        """Waits until the last line that is not empty is text: a prompt that
+        takes keys now."""
+        self.wait(lambda lines: [line for line in lines if line][-1:] == [text], f"the prompt {text!r}")
+
+    def wait(self, condition, what):
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            if condition(self.lines()):
+                return
+            time.sleep(0.05)
+        raise CheckFailed(f"waiting for {what}; the screen:\n" + "\n".join(self.lines()[-25:]))
+
+    def dead(self):
+        return self.terminal.tmux("display", "-p", "-t", self.name, "#{pane_dead}").strip() == "1"
+
+    def exit_code(self):
+        """The exit status the wrapper recorded, or minus the signal."""
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            if os.path.exists(self.status_file) and self.dead():
+                with open(self.status_file) as file:
+                    status = int(file.read().strip())
+                return status if status < 128 else 128 - status
+            time.sleep(0.05)
+        raise CheckFailed("the program did not end:\n" + "\n".join(self.lines()[-6:]))
+
+    def pid(self):
+        return int(self.terminal.tmux("display", "-p", "-t", self.name, "#{pane_pid}").strip())
+
+    def close(self):
+        self.terminal.tmux("kill-session", "-t", self.name, check_status=False)
+
+    # Dialogs, as the user answers them.
+    def file_dialog(self, title, answer, count=1):
+        self.wait_for(title, count)
+        self.wait_last(">")
+        self.type(answer)
+        self.keys("Enter")
+
+    def message(self, title, key, count=1):
+        self.wait_for(title, count)
+        self.wait_last("  はい[Y] いいえ[N] >" if key in "yn" else "  OK[Enter] >")
+        self.keys(key)
+
+    def finish(self):
+        """Waits for the closing box, confirms it; the program must end with 0.
+        Returns the panel rows (text and colours) between the last dialog and
+        the closing box."""
+        self.wait_for(CLOSING)
+        self.wait_last("  OK[Enter] >")
+        rows = self.rows()
+        texts = [text.rstrip() for text, _ in rows]
+        box = max(i for i, text in enumerate(texts) if text == "■")
+        start = max(i for i, text in enumerate(texts[:box]) if text.startswith(("  → ", "> ", "  はい", "  OK")))
+        self.keys("Enter")
+        equal(self.exit_code(), 0, "exit code")
+        return [(text.rstrip(), colours) for text, colours in rows[start + 1:box]]
+
+
+def panel_texts(rows):
+    return [text for text, _ in rows]
