@@ -110,6 +110,39 @@ TEST_F(RemovalTest, ReplicateThenRemoveTwiceRestoresTheDestinationAndLogsTheSeco
   EXPECT_EQ(Log(), log + "\x1a");
 }
 
+TEST_F(RemovalTest, AThousandFoldersWithCp932NamesComeAndGoWithoutATrace) {
+  // Names with second bytes 5C (ソ 83 5C, 表 95 5C, 能 94 5C), half-width kana
+  // and letters; three levels of ten, a little over a thousand folders.
+  const char* names[] = {"ソ", "表", "能", "ｱ", "A", "b", "ソフト", "表示", "予定", "z9"};
+  std::vector<Text> folders;
+  for (const char* one : names) {
+    for (const char* two : names) {
+      for (const char* three : names) folders.push_back(Text("src\\") + one + "\\" + two + "\\" + three);
+    }
+  }
+  MakeFolders(folders);
+  MakeFolders({"out\\src\\ソ\\表", "out\\mine"});  // there before: must stay
+  WriteFile(Path("out\\src\\ソ\\表\\keep.txt"), "kept");
+  const std::vector<Text> before = ListFolders(Path("out"));
+  const std::vector<Text> filesBefore = ListFiles(Path("out"));
+
+  shell.AnswerOpen(Path("src") + "\\DUMMY");
+  shell.AnswerMessage(kResultYes);
+  shell.AnswerInput("src");
+  shell.AnswerSave(Path("out") + "\\DUMMY");
+  shell.AnswerMessage(kResultOk);
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(ListFolders(Path("out")).size(), 1 + 1110 + 1u);  // the copy under src, and mine
+  EXPECT_EQ(ReadFile(Path("作成歴2.TXT")), " 1108 \r\n\x1a");  // src, ソ and ソ\表 existed
+
+  shell = ScriptedShell(fault);
+  ScriptRemoval();
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(ListFolders(Path("out")), before);
+  EXPECT_EQ(ListFiles(Path("out")), filesBefore);
+  EXPECT_FALSE(HasLog());
+}
+
 TEST_F(RemovalTest, AFolderHoldingEntriesStaysAndItsReasonFollowsTheSystemsAnswer) {
   MakeFolders({"A\\unlisted", "B", "C"});
   WriteFile(Path("B\\file.txt"), "kept");
