@@ -69,6 +69,14 @@ class HandleCounter : public Platform {
   long open_ = 0;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasured = false;  // the sanitizer's allocator and quarantine
+#elif defined(_WIN32)
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
 // Bytes in use on the heap and the resident set; 0 where not measured.
 struct Memory {
   long long heap = 0;
@@ -144,10 +152,12 @@ TEST_F(Soak, AThousandFoldersReplicatedAndRemovedAgainAndAgain) {
   }
   // From the second cycle on nothing may pile up: a leak of even one path
   // per folder would be over 50 KiB per cycle.
-  EXPECT_LE(last.heap - warm.heap, 16 * 1024) << "heap bytes in use grew";
-  EXPECT_LE(last.resident - warm.resident, 1024 * 1024) << "resident set grew";
-  std::printf("[  SOAK    ] %d cycles of 1010 folders; heap in use %lld -> %lld bytes, resident %lld -> %lld bytes\n",
-              cycles, warm.heap, last.heap, warm.resident, last.resident);
+  if (kMemoryMeasured) {
+    EXPECT_LE(last.heap - warm.heap, 16 * 1024) << "heap bytes in use grew";
+    EXPECT_LE(last.resident - warm.resident, 1024 * 1024) << "resident set grew";
+  }
+  std::printf("[  SOAK    ] %d cycles of 1010 folders; heap in use %lld -> %lld bytes, resident %lld -> %lld bytes%s\n",
+              cycles, warm.heap, last.heap, warm.resident, last.resident, kMemoryMeasured ? "" : " (not measured here)");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "tests/support/test_folder.h"
 
 #include <algorithm>
+#include <random>
 
 #include "services/cp932.h"
 
@@ -133,8 +134,11 @@ std::string CurrentFolder(Platform& system) {
 void TestFolder::SetUp() {
   static int counter = 0;
   saved_cwd_ = CurrentFolder(system());
-  root_ = "Z:\\tmp\\karawaku-test-" + std::to_string(ProcessId()) + "-" + std::to_string(++counter);
-  RemoveTree(system(), root_);  // left over from a crashed run with the same pid
+  // Wine gives every prefix the same small process ids, so suites run at the
+  // same time under Wine need more than the pid to keep apart.
+  static const std::string run = std::to_string(ProcessId()) + "-" + std::to_string(std::random_device()() % 100000);
+  root_ = "Z:\\tmp\\karawaku-test-" + run + "-" + std::to_string(++counter);
+  RemoveTree(system(), root_);  // left over from a crashed run with the same name
   ASSERT_TRUE(system().CreateDirectoryA(root_.c_str())) << root_ << " error " << system().GetLastError();
 }
 
