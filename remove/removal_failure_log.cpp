@@ -10,6 +10,7 @@ constexpr int kFileNumber = 1;
 constexpr int kColourRed = 2;
 constexpr int kColourMagenta = 3;
 constexpr int kColourYellow = 6;
+constexpr int kColourWhite = 7;
 }  // namespace
 
 void RemovalRun::RemovalFailureHandler() {
@@ -55,7 +56,12 @@ void RemovalRun::LogRemovalFailure() {
     rt_.writer.WriteTextItem(RemovalList[static_cast<std::size_t>(CurrentIndex)], EndLine);
   });
   job_.Step(249, [&] { RemovalFailureCount += 1; });
-  job_.Step(250, [] {});  // back to step 214
+  // A failure of the log itself has set the pending mark and a colour again;
+  // cleared here, so the next folder shows and counts its own outcome.
+  job_.Step(250, [&] {
+    FailurePending = 0;
+    rt_.shell.SetTextColour(kMainWindow, kColourWhite, 0, 0, 0, kMaskTextColour);
+  });  // back to step 214
 }
 
 }  // namespace karawaku

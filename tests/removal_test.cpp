@@ -199,6 +199,23 @@ TEST_F(RemovalTest, ReasonsAndColoursByCode) {
   }
 }
 
+TEST_F(RemovalTest, ALogThatCannotBeWrittenDoesNotTurnLaterFoldersIntoFailures) {
+  MakeFolders({"A", "B"});
+  WriteHistory({Path("A"), Path("B"), Path("C")}, " 3 \r\n\x1a");
+  const Text log = Path("削除ｴﾗｰ.TXT");
+  fault.FailWhere(SystemCall::kCreateFileA, [&](std::string_view path) { return path == log; }, kErrorAccessDenied);
+  ScriptRemoval();
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{" " + Path("C"), " " + Path("B"), " " + Path("A"), "",
+                                              "  3 個のフォルダを削除しました", "", " その内 1 個の削除エラーが出ました",
+                                              " 詳細は削除ｴﾗｰ.TXTファイルを見て下さい"}));
+  EXPECT_EQ(RowColour(0), 6);  // C was gone
+  EXPECT_EQ(RowColour(1), 7);  // B and A were removed
+  EXPECT_EQ(RowColour(2), 7);
+  EXPECT_FALSE(IsFolder(Path("A")));
+  EXPECT_FALSE(HasLog());
+}
+
 TEST_F(RemovalTest, FiveFoldersTwoFailing) {
   MakeFolders({"1", "2", "4"});
   std::vector<Text> lines;

@@ -370,6 +370,10 @@ void Model::LogRemovalFailure() {
     Write(1, removalList_[static_cast<std::size_t>(index_)] + "\r\n");
   });
   Step(249, [&] { failures_ += 1; });
+  Step(250, [&] {
+    pending_ = 0;
+    colour_ = 7;
+  });
 }
 
 }  // namespace karawaku::model
