@@ -534,12 +534,16 @@ def report(bench, doc, png):
     if bench.panel:
         take = lambda key: med([float(p[key]) for p in bench.panel])
         lines += ["", "## The panel under Wine + Xvfb", "",
-                  "`bench_panel` feeds KARAWAKU.EXE's own window and panel painter the 20,000 paths of the",
-                  "history, 5,000 progress lines in the scrolling phase, as the item writer sends them, with the",
-                  "message processing of a yield point every eleventh line; median of 3.", "",
+                  "`bench_panel` feeds KARAWAKU.EXE's own window, panel painter and shell the 20,000 paths of",
+                  "the history, 5,000 progress lines in the scrolling phase, as the item writer sends them (the",
+                  "item \" \", then the path with CR LF, each through PutPanelText), with one yield point a line",
+                  "(messages processed every eleventh line); median of 3.", "",
                   "| what | figure | target |", "|---|---|---|",
                   f"| µs per progress line (grid, draw, one-row scroll) | {take('us_per_line'):.1f} | ≤ 100 "
                   f"{'met' if take('us_per_line') <= 100 else '**missed**'} |",
+                  f"| µs per progress line with a yield point's message processing every line (the "
+                  f"replication's rate: about eleven yield points a folder) | "
+                  f"{take('us_per_line_pump_every_line'):.1f} | |",
                   f"| µs per bare TabbedTextOutA of the same text, for scale | {take('bare_text_us_per_line'):.1f} | |",
                   f"| cells drawn per line ÷ bytes placed per line | {take('cells_drawn_per_line'):.2f} ÷ "
                   f"{take('bytes_per_line'):.2f} | equal |",

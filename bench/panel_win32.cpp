@@ -1,6 +1,6 @@
-// The panel's cost per progress line under Wine: KARAWAKU.EXE's own window
-// and panel painter, fed the lines of a creation history in the scrolling
-// phase. Benchmark side, over the Windows side of the shell seam.
+// The panel's cost per progress line under Wine: KARAWAKU.EXE's own window,
+// panel painter and shell, fed the lines of a creation history in the
+// scrolling phase. Benchmark side, over the Windows side of the shell seam.
 //   bench_panel LIST [LINES]   prints key=value figures
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/win32/main_window.h"
+#include "app/win32/win32_shell.h"
+#include "services/win32/win32_platform.h"
 
 namespace {
 
@@ -84,30 +86,46 @@ int main(int argc, char** argv) {
   HDC dc = GetDC(window.Handle());
   Pump();
 
-  CountingPainter painter(&window.Painter());
-  auto line = [&](long i) {  // as the item writer sends a progress line: item, item, line end
-    window.Screen().Put(" ", &painter);
-    window.Screen().Put(paths[i % paths.size()], &painter);
-    window.Screen().Put("\r\n", &painter);
-    if (i % 11 == 0) Pump();
+  // As the program writes a progress line: the item " ", then the path item
+  // with its line end, each through PutPanelText.
+  karawaku::Win32Platform os;
+  karawaku::Win32Shell shell(os, window);
+  auto line = [&](long i) {
+    shell.PutPanelText(" ");
+    shell.PutPanelText(paths[i % paths.size()] + "\r\n");
   };
-  for (long i = 0; i < karawaku::TextScreen::kRows; ++i) line(i);  // fill the grid: scrolling from here on
-  GetPixel(dc, 0, 0);                                                // waits for the display
-  Pump();
-
-  painter.cells = painter.runs = painter.scrolls = 0;
-  paints = 0;
-  long bytes = 0;
-  const double start = Now();
-  for (long i = 0; i < count; ++i) {
-    bytes += 1 + static_cast<long>(paths[i % paths.size()].size());
-    line(i);
-  }
-  GetPixel(dc, 0, 0);
-  const double seconds = Now() - start;
+  // yields: yield points per line (a yield point processes messages every
+  // eleventh time; the replication has about eleven per folder).
+  auto timedLines = [&](long yields) {
+    for (long i = 0; i < karawaku::TextScreen::kRows; ++i) line(i);  // fill the grid: scrolling from here on
+    GetPixel(dc, 0, 0);                                                // waits for the display
+    Pump();
+    paints = 0;
+    const double start = Now();
+    for (long i = 0; i < count; ++i) {
+      line(i);
+      for (long y = 0; y < yields; ++y) shell.YieldPoint();
+    }
+    GetPixel(dc, 0, 0);
+    return Now() - start;
+  };
+  const double seconds = timedLines(1);
   Pump();
   RECT pending{};
   const bool invalid = GetUpdateRect(window.Handle(), &pending, FALSE) != 0;
+  const long paintsDuring = paints;
+  const double everyLine = timedLines(11);
+
+  // What the painter is told, counted over the same lines (not timed).
+  CountingPainter painter(&window.Painter());
+  long bytes = 0;
+  for (long i = 0; i < count; ++i) {
+    const std::string& path = paths[i % paths.size()];
+    bytes += 1 + static_cast<long>(path.size());
+    window.Screen().Put(" ", &painter);
+    window.Screen().Put(path + "\r\n", &painter);
+    window.Painter().Flush();
+  }
 
   // For scale: a bare text draw of the same line, no grid and no scroll.
   const int y = (karawaku::TextScreen::kRows - 1) * window.Painter().CellHeight();
@@ -119,12 +137,12 @@ int main(int argc, char** argv) {
   GetPixel(dc, 0, 0);
   const double bare = Now() - bareStart;
 
-  std::printf("lines=%ld\nus_per_line=%.1f\nbare_text_us_per_line=%.1f\n", count, seconds * 1e6 / count,
-              bare * 1e6 / count);
+  std::printf("lines=%ld\nus_per_line=%.1f\nus_per_line_pump_every_line=%.1f\nbare_text_us_per_line=%.1f\n", count,
+              seconds * 1e6 / count, everyLine * 1e6 / count, bare * 1e6 / count);
   std::printf("cells_drawn_per_line=%.2f\nbytes_per_line=%.2f\nruns_per_line=%.2f\nscrolls=%ld\n",
               static_cast<double>(painter.cells) / count, static_cast<double>(bytes) / count,
               static_cast<double>(painter.runs) / count, painter.scrolls);
-  std::printf("paints_during_lines=%ld\ninvalid_after=%d\ncell=%dx%d\n", paints, invalid ? 1 : 0,
+  std::printf("paints_during_lines=%ld\ninvalid_after=%d\ncell=%dx%d\n", paintsDuring, invalid ? 1 : 0,
               window.Painter().CellWidth(), window.Painter().CellHeight());
   ReleaseDC(window.Handle(), dc);
   window.Destroy();

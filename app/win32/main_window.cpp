@@ -62,8 +62,18 @@ void MainWindow::Show(int showCommand) {
   UpdateWindow(window_);
 }
 
+void MainWindow::Recheck() {
+  if (window_ != nullptr && !IsWindow(window_)) {
+    window_ = nullptr;
+    painter_.Detach();
+  }
+}
+
 void MainWindow::Destroy() {
-  if (Exists()) DestroyWindow(window_);
+  if (Exists()) {
+    painter_.Flush();  // what the grid holds is on the screen until the window goes
+    DestroyWindow(window_);
+  }
   window_ = nullptr;
 }
 
@@ -85,6 +95,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY: {
       HWND closed = window_;
       window_ = nullptr;
+      painter_.Detach();
       SetWindowLongPtrA(closed, GWLP_USERDATA, 0);
       PostQuitMessage(0);
       return 0;
@@ -95,6 +106,9 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::OnPaint() {
+  // The pending run first: the paint may cover only part of it. A failure is
+  // left for the next paint, as in Repaint.
+  painter_.Flush();
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window_, &paint);
   painter_.Repaint(dc, screen_);

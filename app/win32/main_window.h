@@ -22,7 +22,11 @@ class MainWindow {
   void Destroy();
 
   HWND Handle() const { return window_; }
-  bool Exists() const { return window_ != nullptr && IsWindow(window_); }
+  // WM_DESTROY clears the handle, so no system call is needed per use.
+  bool Exists() const { return window_ != nullptr; }
+  // Asks the system once more, at message processing: forgets a handle that
+  // is no longer a window.
+  void Recheck();
   TextScreen& Screen() { return screen_; }
   PanelPainter& Painter() { return painter_; }
 

@@ -1,5 +1,6 @@
-// The panel's drawing: runs of cells over the black background, and the
-// one-row scroll as a blit of the window's own content.
+// The panel's drawing: runs of cells over the black background, joined while
+// they continue one another, and the one-row scroll as a blit of the window's
+// own content. Windows side of the panel.
 #include "app/win32/panel_painter.h"
 
 #include "services/failure.h"
@@ -37,11 +38,38 @@ bool PanelPainter::Draw(HDC dc, int row, int column, std::string_view bytes, int
   return TabbedTextOutA(dc, x, y, bytes.data(), static_cast<int>(bytes.size()), 0, nullptr, 0) != 0;
 }
 
+void PanelPainter::Detach() {
+  pending_.length = 0;
+  window_ = nullptr;
+  dc_ = nullptr;
+}
+
 void PanelPainter::DrawRun(int row, int column, std::string_view bytes, int colour) {
-  if (!Draw(dc_, row, column, bytes, colour)) RaiseFailure(kFailSystem);
+  if (bytes.empty()) return;
+  PendingRun& run = pending_;
+  const bool joins = run.length > 0 && row == run.row && column == run.column + run.length && colour == run.colour &&
+                     run.length + bytes.size() <= run.bytes.size();
+  if (!joins) {
+    if (!Flush()) RaiseFailure(kFailSystem);
+    run.row = row;
+    run.column = column;
+    run.colour = colour;
+  }
+  bytes.copy(run.bytes.data() + run.length, bytes.size());
+  run.length += static_cast<int>(bytes.size());
+}
+
+bool PanelPainter::Flush() {
+  if (pending_.length == 0) return true;
+  const int length = pending_.length;
+  pending_.length = 0;
+  return Draw(dc_, pending_.row, pending_.column, std::string_view(pending_.bytes.data(), length), pending_.colour);
 }
 
 void PanelPainter::ScrollUp() {
+  // The pending run belongs to the rows before the scroll: drawn first, so
+  // that the blit carries it up with the rest.
+  const bool drawn = Flush();
   RECT client{};
   GetClientRect(window_, &client);
   const int gridBottom = TextScreen::kRows * cellHeight_;
@@ -49,6 +77,7 @@ void PanelPainter::ScrollUp() {
   BitBlt(dc_, 0, 0, client.right, gridBottom - cellHeight_, dc_, 0, cellHeight_, SRCCOPY);
   RECT last{0, gridBottom - cellHeight_, client.right, gridBottom};
   FillRect(dc_, &last, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  if (!drawn) RaiseFailure(kFailSystem);
 }
 
 void PanelPainter::Repaint(HDC dc, const TextScreen& screen) {

@@ -17,13 +17,21 @@ void Win32Shell::YieldPoint() {
 }
 
 bool Win32Shell::ProcessMessages() {
+  ShowPending();
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
     if (GetMessageA(&message, nullptr, 0, 0) <= 0) return false;
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
+  window_.Recheck();
   return true;
+}
+
+void Win32Shell::ShowPending() {
+  // Only text without a line end can still be pending here; its draw belongs
+  // to no step, so a failure is not raised.
+  if (window_.Exists()) window_.Painter().Flush();
 }
 
 HWND Win32Shell::ResolveWindow(int window) {
@@ -39,7 +47,10 @@ HWND Win32Shell::ResolveWindow(int window) {
 
 void Win32Shell::PutPanelText(std::string_view text) {
   if (!window_.Exists()) RaiseFailure(kFailNoWindow);
-  window_.Screen().Put(text, &window_.Painter());
+  PanelPainter& painter = window_.Painter();
+  window_.Screen().Put(text, &painter);
+  // A line end closes the step's drawing: its failure is raised in this step.
+  if (text.find_first_of("\r\n") != std::string_view::npos && !painter.Flush()) RaiseFailure(kFailSystem);
 }
 
 void Win32Shell::SetTextColour(int window, int textColour, int, int, int, int mask) {
@@ -52,6 +63,7 @@ void Win32Shell::SetTextColour(int window, int textColour, int, int, int, int ma
 
 void Win32Shell::WaitForKey() {
   if (!window_.Exists()) throw ProgramEnd{0};
+  ShowPending();
   HWND main = window_.Handle();
   const bool wasDisabled = !IsWindowEnabled(main);
   if (wasDisabled) {
@@ -85,23 +97,28 @@ void Win32Shell::WaitForKey() {
 
 Text Win32Shell::OpenFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter,
                                 int option) {
+  ShowPending();
   return ShowFileDialog(os_, {FileDialogKind::Open, ResolveWindow(window), title, initialFile, filter, option});
 }
 
 Text Win32Shell::SaveFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter,
                                 int option) {
+  ShowPending();
   return ShowFileDialog(os_, {FileDialogKind::Save, ResolveWindow(window), title, initialFile, filter, option});
 }
 
 int Win32Shell::MessageDialog(int window, const Text& caption, const Text& text, int buttons, int icon) {
+  ShowPending();
   return ShowMessageDialog(ResolveWindow(window), caption, text, buttons, icon);
 }
 
 Text Win32Shell::InputDialog(int window, const Text& title, const Text& label, const Text& defaultText) {
+  ShowPending();
   return ShowInputDialog(ResolveWindow(window), title, label, defaultText);
 }
 
 void Win32Shell::ShowFailureBox(const Text& report) {
+  ShowPending();
   // The caption is the program file's name with its extension as ".EXE".
   char module[MAX_PATH + 1] = {};
   GetModuleFileNameA(nullptr, module, MAX_PATH);

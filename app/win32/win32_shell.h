@@ -28,6 +28,8 @@ class Win32Shell : public Shell {
  private:
   // Handles what waits in the queue; false when it held the quit request.
   bool ProcessMessages();
+  // Draws the panel's pending run before anything shows or waits.
+  void ShowPending();
   // The form window behind a window argument; raises 1000 or 1002.
   HWND ResolveWindow(int window);
 

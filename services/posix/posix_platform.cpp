@@ -250,16 +250,19 @@ DiskPath ToDiskPath(const std::u16string& full) {
     if (rest.empty() || last_separator != std::u16string::npos) return {{}, kErrorPathNotFound};
     return {{}, kErrorFileNotFound};
   }
+  // Converted once: UTF-8 gives "\\" no other meaning, so the components are
+  // the pieces between its "\\" bytes.
+  std::string unix_path = "/" + Utf16ToUtf8(rest);
   // A component longer than NAME_MAX cannot exist: Wine answers "not found".
-  for (std::size_t begin = 0; begin <= rest.size();) {
-    std::size_t end = rest.find(u'\\', begin);
-    if (end == std::u16string::npos) end = rest.size();
-    if (Utf16ToUtf8(rest.substr(begin, end - begin)).size() > kMaxComponentBytes) {
-      return {{}, end == rest.size() ? kErrorFileNotFound : kErrorPathNotFound};
+  for (std::size_t begin = 1; begin <= unix_path.size();) {
+    std::size_t end = unix_path.find('\\', begin);
+    if (end == std::string::npos) end = unix_path.size();
+    if (end - begin > kMaxComponentBytes) {
+      return {{}, end == unix_path.size() ? kErrorFileNotFound : kErrorPathNotFound};
     }
     begin = end + 1;
   }
-  std::string unix_path = "/" + Utf16ToUtf8(full.substr(3));
+  unix_path.append(full.size() - 3 - rest.size(), '\\');  // the trailing separators
   std::replace(unix_path.begin(), unix_path.end(), '\\', '/');
   return {unix_path, 0};
 }
@@ -359,6 +362,12 @@ struct PosixPlatform::Converters {
   }
 
   bool ToWide(const char* ansi, std::u16string* wide) {
+    // Bytes below 80 are ASCII in CP932 both ways: no conversion needed.
+    const std::size_t size = std::strlen(ansi);
+    if (std::all_of(ansi, ansi + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      wide->assign(ansi, ansi + size);
+      return true;
+    }
     std::string bytes;
     if (!Run(to_wide, ansi, std::strlen(ansi), &bytes)) return false;
     wide->assign(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
@@ -380,6 +389,9 @@ struct PosixPlatform::Converters {
   // character beyond the BMP is "??"), as Wine's WideCharToMultiByte does
   // for characters without a best-fit form.
   std::string ToAnsi(const std::u16string& wide) {
+    if (std::all_of(wide.begin(), wide.end(), [](char16_t unit) { return unit < 0x80; })) {
+      return std::string(wide.begin(), wide.end());
+    }
     std::string ansi;
     if (Run(to_ansi, reinterpret_cast<const char*>(wide.data()), wide.size() * 2, &ansi)) return ansi;
     ansi.clear();
