@@ -35,7 +35,11 @@ void RemovalRun::Run() {
       RemovalList.clear();
     });
     job_.Step(200, [&] { files.OpenWorkFile(job_.HistoryListFile, kFileNumber, "I"); });
-    job_.Step(201, [] {});  // steps 201 to 203: the lines, from the last entry down to entry 0
+    job_.Step(201, [&] {  // steps 201 to 203: the lines, from the last entry down to entry 0
+      // Every line read takes at least one byte of the file.
+      const double possible = static_cast<double>(files.FileSize(kFileNumber));
+      RemovalList.reserve(static_cast<std::size_t>(std::min(lineCount, possible)));
+    });
     for (double read = 0; read < lineCount; ++read) {
       job_.Step(202, [&] { RemovalList.push_back(files.ReadTextLine(kFileNumber)); });
       job_.Step(203, [] {});

@@ -354,6 +354,11 @@ void WorkFiles::WriteItem(int fileNumber, std::string_view bytes) {
   }
 }
 
+std::uint32_t WorkFiles::FileSize(int fileNumber) const {
+  if (fileNumber < 1 || fileNumber > kMaxFileNumber || !files_[fileNumber]) return 0;
+  return files_[fileNumber]->size;
+}
+
 int WorkFiles::OpenCount() const {
   int count = 0;
   for (const auto& file : files_) count += file != nullptr;

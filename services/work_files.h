@@ -39,6 +39,7 @@ class WorkFiles {
   void WriteItem(int fileNumber, std::string_view bytes);  // one system write
 
   int OpenCount() const;
+  std::uint32_t FileSize(int fileNumber) const;  // as known since the open; 0 when not open
 
  private:
   struct WorkFile;
