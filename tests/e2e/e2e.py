@@ -14,6 +14,9 @@ import tempfile
 import time
 import traceback
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from history_files import creation_order, folders_on_disk, history_count, history_list, make_tree, read  # noqa: E402
+
 MAIN = "KARAWAKU\u3000Ver.1.1"
 SOURCE = "複写したいフォルダ群のある場所は？"
 PARENT = "親のフォルダーも複写しますか"
@@ -203,42 +206,6 @@ class Run:
 
 # Trees: dicts of name -> subtree; names as the user sees them (UTF-8 on disk).
 TREE = {"a": {"b": {}}, "c": {}, "ソフト": {"表": {}}}
-
-
-def make_tree(root, tree):
-    for name, sub in tree.items():
-        os.makedirs(os.path.join(root, name), exist_ok=True)
-        make_tree(os.path.join(root, name), sub)
-
-
-def creation_order(base, tree):
-    """Each folder's subfolders in ascending CP932 byte order, then depth first."""
-    names = sorted(tree, key=lambda name: name.encode("cp932"))
-    order = [base + "\\" + name for name in names]
-    for name in names:
-        order += creation_order(base + "\\" + name, tree[name])
-    return order
-
-
-def folders_on_disk(root):
-    found = set()
-    for folder, subfolders, _ in os.walk(root):
-        for name in subfolders:
-            found.add(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "\\"))
-    return found
-
-
-def history_list(paths):
-    return b"".join(path.encode("cp932") + b"\r\n" for path in paths) + b"\x1a"
-
-
-def history_count(count):
-    return f" {count} \r\n".encode() + b"\x1a"
-
-
-def read(path):
-    with open(path, "rb") as file:
-        return file.read()
 
 
 class Suite:

@@ -5,8 +5,13 @@ colours, folder trees and the expected file bytes. Test side of the seam.
 import os
 import re
 import subprocess
+import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from history_files import (creation_order, folders_on_disk, history_count, history_list,  # noqa: E402,F401
+                           make_tree, read, removal_log)
 
 SOURCE = "■ 複写したいフォルダ群のある場所は？"
 PARENT = "■ 親のフォルダーも複写しますか"
@@ -34,49 +39,8 @@ def equal(actual, expected, what):
     check(actual == expected, what, actual, expected)
 
 
-# Folder trees: dicts of name -> subtree.
-def make_tree(root, tree):
-    for name, sub in tree.items():
-        os.makedirs(os.path.join(root, name), exist_ok=True)
-        make_tree(os.path.join(root, name), sub)
-
-
-def creation_order(base, tree):
-    """Each folder's subfolders in ascending CP932 byte order, then depth first."""
-    names = sorted(tree, key=lambda name: name.encode("cp932"))
-    order = [base + "\\" + name for name in names]
-    for name in names:
-        order += creation_order(base + "\\" + name, tree[name])
-    return order
-
-
-def folders_on_disk(root):
-    found = set()
-    for folder, subfolders, _ in os.walk(root):
-        for name in subfolders:
-            found.add(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "\\"))
-    return found
-
-
 def z_form(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-def history_list(paths):
-    return b"".join(path.encode("cp932") + b"\r\n" for path in paths) + b"\x1a"
-
-
-def history_count(count):
-    return f" {count} \r\n".encode() + b"\x1a"
-
-
-def removal_log(reason, paths):
-    return b"".join(f"{reason} : {path}".encode("cp932") + b"\r\n" for path in paths) + b"\x1a"
-
-
-def read(path):
-    with open(path, "rb") as file:
-        return file.read()
 
 
 SGR = re.compile(r"\x1b\[([0-9;]*)m")
