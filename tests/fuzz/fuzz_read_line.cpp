@@ -11,35 +11,11 @@
 
 using namespace karawaku;
 
-namespace {
-
-std::vector<std::string> Lines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::string line;
-    while (at < bytes.size()) {
-      const char byte = bytes[at++];
-      if (byte == '\0') continue;
-      if (byte == '\r') {
-        if (at < bytes.size() && bytes[at] == '\n') ++at;
-        break;
-      }
-      if (byte == '\x1a' && at == bytes.size()) break;
-      line += byte;
-    }
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path = fuzz::TempFolder() + "\\lines.txt";
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   fuzz::WriteFileBytes(path, bytes);
-  const std::vector<std::string> expected = Lines(bytes);
+  const std::vector<std::string> expected = fuzz::ExpectedLines(bytes);
   WorkFiles files(fuzz::System());
   files.OpenWorkFile(path, 1, "I");
   std::vector<std::string> lines;

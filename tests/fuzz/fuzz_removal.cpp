@@ -22,28 +22,6 @@ namespace {
 
 const std::set<std::string> kFolders = {"A", "A\\B", "ソ"};
 
-// The lines as the reader takes them: NUL dropped, CR (LF) ends a line, a
-// last byte 1A ends one; the end mark then reads as one more, empty line.
-std::vector<std::string> Lines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::string line;
-    while (at < bytes.size()) {
-      const char byte = bytes[at++];
-      if (byte == '\0') continue;
-      if (byte == '\r') {
-        if (at < bytes.size() && bytes[at] == '\n') ++at;
-        break;
-      }
-      if (byte == '\x1a' && at == bytes.size()) break;
-      line += byte;
-    }
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The calls are the first k lines, last first, leaving out paths over 260
   // bytes (refused without a call).
-  const std::vector<std::string> lines = Lines(list);
+  const std::vector<std::string> lines = fuzz::ExpectedLines(list);
   std::vector<std::string> expected;
   for (std::size_t k = 0; k < lines.size() && expected.size() < removed.size(); ++k) {
     if (lines[k].size() <= 260) expected.push_back(lines[k]);

@@ -70,4 +70,24 @@ void Fail(const char* format, ...) {
   std::abort();
 }
 
+std::vector<std::string> ExpectedLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::string line;
+    while (at < bytes.size()) {
+      const char byte = bytes[at++];
+      if (byte == '\0') continue;
+      if (byte == '\r') {
+        if (at < bytes.size() && bytes[at] == '\n') ++at;
+        break;
+      }
+      if (byte == '\x1a' && at == bytes.size()) break;
+      line += byte;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 }  // namespace karawaku::fuzz

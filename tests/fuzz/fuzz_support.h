@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/platform.h"
 
@@ -16,6 +17,9 @@ Platform& System();
 const std::string& TempFolder();
 // Replaces the file's bytes (through the platform).
 void WriteFileBytes(const std::string& path, std::string_view bytes);
+// The lines of a file as the line reader takes them, read independently: NUL
+// dropped, CR (LF) ends a line, a last byte 1A ends one.
+std::vector<std::string> ExpectedLines(std::string_view bytes);
 // Prints the message and aborts, so libFuzzer keeps the input.
 [[noreturn]] void Fail(const char* format, ...);
 
