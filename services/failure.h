@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <stdexcept>
 
 #include "app/shell.h"
 
@@ -96,6 +97,8 @@ class FailureTrap {
     } catch (const Failure& failure) {
       Trap(failure);
     } catch (const std::bad_alloc&) {
+      Trap(Failure{kFailOutOfMemory, 0});
+    } catch (const std::length_error&) {  // a container asked for more than it can hold
       Trap(Failure{kFailOutOfMemory, 0});
     }
   }

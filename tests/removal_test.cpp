@@ -241,6 +241,8 @@ TEST_F(RemovalTest, HistoryFailuresBeforeTheHandlerTakeTheUnhandledCourse) {
       {"count 0", " 0 \r\n\x1a", {"Z:\\x"}, "KARAWAKU [198行]:エラー[5]"},
       {"count -1", "-1 \r\n\x1a", {"Z:\\x"}, "KARAWAKU [198行]:エラー[5]"},
       {"count two above the lines", " 3 \r\n\x1a", {"Z:\\x"}, "KARAWAKU [202行]:エラー[54]"},
+      {"count far above the lines", " 1000000000 \r\n\x1a", {"Z:\\x"}, "KARAWAKU [202行]:エラー[54]"},
+      {"count too large to hold", " 3000000000 \r\n\x1a", {"Z:\\x"}, "KARAWAKU [198行]:エラー[6]"},
   };
   for (const Case& c : cases) {
     Text list;
