@@ -12,9 +12,9 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from checks import CheckFailed, check, equal, run_case  # noqa: E402
 from history_files import creation_order, folders_on_disk, history_count, history_list, make_tree, read  # noqa: E402
 
 MAIN = "KARAWAKU\u3000Ver.1.1"
@@ -28,20 +28,6 @@ WHITE, YELLOW = "ffffff", "ffff00"
 FILE_NAME, EDIT = "0x47C", "100"
 IDOK, IDCANCEL, IDYES, IDNO = "1", "2", "6", "7"
 LIST, COUNT, LOG = "作成歴1.TXT", "作成歴2.TXT", "削除ｴﾗｰ.TXT"
-
-
-class CheckFailed(Exception):
-    pass
-
-
-def check(condition, what, actual=None, expected=None):
-    if not condition:
-        detail = what if actual is None else f"{what}\n    actual:   {actual!r}\n    expected: {expected!r}"
-        raise CheckFailed(detail)
-
-
-def equal(actual, expected, what):
-    check(actual == expected, what, actual, expected)
 
 
 class Environment:
@@ -220,17 +206,7 @@ class Suite:
         return root, "T:\\" + name
 
     def run_case(self, name, body):
-        started = time.monotonic()
-        try:
-            body()
-            self.results.append(True)
-            print(f"PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
-        except CheckFailed as failure:
-            self.results.append(False)
-            print(f"FAIL {name}: {failure}", flush=True)
-        except Exception:
-            self.results.append(False)
-            print(f"FAIL {name}: {traceback.format_exc()}", flush=True)
+        run_case(self.results, name, body)
 
     def replicate(self, case, root, win, parent, rename=None, shots=False):
         run = Run(self.env, case, os.path.join(root, "work"))

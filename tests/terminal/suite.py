@@ -16,11 +16,11 @@ import shutil
 import sys
 import tempfile
 import time
-import traceback
 
 from support import (COUNT, DEST, LIST, LOG, PARENT, REFUSED, RENAME, SOURCE, TREE, WAIT, WHITE, YELLOW,
-                     CheckFailed, Terminal, check, creation_order, equal, folders_on_disk, history_count,
+                     Terminal, check, creation_order, equal, folders_on_disk, history_count,
                      history_list, make_tree, panel_texts, read, removal_log, row_colour, z_form)
+from checks import run_case  # found through support's path
 
 
 class Suite:
@@ -38,17 +38,7 @@ class Suite:
         return root
 
     def run_case(self, name, body):
-        started = time.monotonic()
-        try:
-            body()
-            self.results.append(True)
-            print(f"PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
-        except CheckFailed as failure:
-            self.results.append(False)
-            print(f"FAIL {name}: {failure}", flush=True)
-        except Exception:
-            self.results.append(False)
-            print(f"FAIL {name}: {traceback.format_exc()}", flush=True)
+        run_case(self.results, name, body)
 
     def start(self, root, wrapped=True):
         return self.terminal.start(os.path.join(root, "work"), wrapped)

@@ -10,6 +10,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from checks import CheckFailed, check, equal  # noqa: E402,F401
 from history_files import (creation_order, folders_on_disk, history_count, history_list,  # noqa: E402,F401
                            make_tree, read, removal_log)
 
@@ -23,20 +24,6 @@ WHITE, YELLOW = 37, 33  # ANSI foreground numbers
 LIST, COUNT, LOG = "作成歴1.TXT", "作成歴2.TXT", "削除ｴﾗｰ.TXT"
 TREE = {"a": {"b": {}}, "c": {}, "ソフト": {"表": {}}}
 WAIT = 10.0
-
-
-class CheckFailed(Exception):
-    pass
-
-
-def check(condition, what, actual=None, expected=None):
-    if not condition:
-        detail = what if actual is None else f"{what}\n    actual:   {actual!r}\n    expected: {expected!r}"
-        raise CheckFailed(detail)
-
-
-def equal(actual, expected, what):
-    check(actual == expected, what, actual, expected)
 
 
 def z_form(path):

@@ -1,0 +1,35 @@
+"""Checks and the case runner of the end-to-end and terminal suites: a failed
+check names what was wanted and shows both sides; each case prints one PASS
+or FAIL line. Test side of the seam.
+"""
+import time
+import traceback
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def check(condition, what, actual=None, expected=None):
+    if not condition:
+        detail = what if actual is None else f"{what}\n    actual:   {actual!r}\n    expected: {expected!r}"
+        raise CheckFailed(detail)
+
+
+def equal(actual, expected, what):
+    check(actual == expected, what, actual, expected)
+
+
+def run_case(results, name, body):
+    """Runs one case, prints its line and appends whether it passed to results."""
+    started = time.monotonic()
+    try:
+        body()
+        results.append(True)
+        print(f"PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
+    except CheckFailed as failure:
+        results.append(False)
+        print(f"FAIL {name}: {failure}", flush=True)
+    except Exception:
+        results.append(False)
+        print(f"FAIL {name}: {traceback.format_exc()}", flush=True)
