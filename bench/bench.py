@@ -16,6 +16,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+import wine_session  # noqa: E402
+
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SIZES = (2000, 20000)
 SOURCE = "複写したいフォルダ群のある場所は？"
@@ -181,24 +184,11 @@ class Wine:
         self.xvfb = None
 
     def start(self):
-        display = next(n for n in range(90, 300)
-                       if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"))
-        self.xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{display}"):
-                break
-            time.sleep(0.05)
-        self.env = dict(os.environ, DISPLAY=f":{display}", WINEPREFIX=self.prefix, WINEDEBUG="-all",
-                        WINEARCH="win32", LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8")
-        self.env.pop("WINEDLLOVERRIDES", None)
+        self.xvfb, display = wine_session.start_xvfb()
+        self.env = wine_session.wine_environment(display, self.prefix)
         fresh_prefix = not os.path.isdir(self.prefix)
         if fresh_prefix:
-            subprocess.run(["wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for key, name, value in (("HKCU\\Software\\Wine\\Fonts\\Replacements", "ＭＳ ゴシック", "IPAGothic"),
-                                     ("HKCU\\Software\\Wine\\X11 Driver", "Managed", "N")):
-                subprocess.run(["wine", "reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f"],
-                               env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+            wine_session.configure_prefix(self.env)
             subprocess.run(["wineserver", "-w"], env=self.env)
         link = os.path.join(self.prefix, "dosdevices", "t:")
         if os.path.lexists(link):
@@ -211,14 +201,8 @@ class Wine:
         return timed(["wine", *command], env=self.env, cwd=cwd)
 
     def stop(self):
-        if self.xvfb is None:
-            return
-        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.xvfb.terminate()
-        try:
-            self.xvfb.wait(5)
-        except subprocess.TimeoutExpired:
-            self.xvfb.kill()
+        if self.xvfb is not None:
+            wine_session.stop(self.xvfb, self.env)
 
 
 def peak_kb(pid):

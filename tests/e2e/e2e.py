@@ -14,6 +14,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import wine_session  # noqa: E402
 from checks import CheckFailed, check, equal, run_case  # noqa: E402
 from history_files import creation_order, folders_on_disk, history_count, history_list, make_tree, read  # noqa: E402
 
@@ -49,33 +50,14 @@ class Environment:
             shutil.rmtree(path, ignore_errors=True)
         os.makedirs(self.scratch)
         os.makedirs(self.shots)
-        self.display = self.free_display()
-        self.xvfb = subprocess.Popen(["Xvfb", f":{self.display}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{self.display}"):
-                break
-            time.sleep(0.05)
-        self.env = dict(os.environ, DISPLAY=f":{self.display}", WINEPREFIX=self.prefix, WINEDEBUG="-all",
-                        WINEARCH="win32", LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8")
-        self.env.pop("WINEDLLOVERRIDES", None)
-        subprocess.run(["wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for key, name, value in (("HKCU\\Software\\Wine\\Fonts\\Replacements", "ＭＳ ゴシック", "IPAGothic"),
-                                 ("HKCU\\Software\\Wine\\X11 Driver", "Managed", "N")):
-            subprocess.run(["wine", "reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f"],
-                           env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        self.xvfb, self.display = wine_session.start_xvfb()
+        self.env = wine_session.wine_environment(self.display, self.prefix)
+        wine_session.configure_prefix(self.env)
         self.map_drive("t:", self.scratch)
         subprocess.run(["wineserver", "-w"], env=self.env)  # the registry is written once wineboot's processes end
         subprocess.run(["wineserver", "-p"], env=self.env, check=True)
         # The first program of a prefix builds Wine's font cache; keep that out of the cases.
         self.robot("gone", "-", "0", check_status=False, timeout=120)
-
-    @staticmethod
-    def free_display():
-        for number in range(90, 200):
-            if not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                return number
-        raise RuntimeError("no free X display")
 
     def map_drive(self, letter, target):
         link = os.path.join(self.prefix, "dosdevices", letter)
@@ -84,14 +66,8 @@ class Environment:
         os.symlink(target, link)
 
     def stop(self):
-        if self.xvfb is None:
-            return
-        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.xvfb.terminate()
-        try:
-            self.xvfb.wait(5)
-        except subprocess.TimeoutExpired:
-            self.xvfb.kill()
+        if self.xvfb is not None:
+            wine_session.stop(self.xvfb, self.env)
 
     def robot(self, *args, check_status=True, timeout=30):
         # Files, not pipes: a Wine service process started by this call would

@@ -1,0 +1,50 @@
+"""A display and a Wine prefix for the suites and the benchmark that run
+KARAWAKU.EXE: an Xvfb of their own on a free display, the environment with
+code page 932, the font replacement and Managed=N. Test side of the seam.
+"""
+import os
+import subprocess
+import time
+
+
+def start_xvfb():
+    """Starts Xvfb on a free display; returns the process and the display number."""
+    display = next((n for n in range(90, 300)
+                    if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}")), None)
+    if display is None:
+        raise RuntimeError("no free X display")
+    xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        if os.path.exists(f"/tmp/.X11-unix/X{display}"):
+            break
+        time.sleep(0.05)
+    return xvfb, display
+
+
+def wine_environment(display, prefix):
+    env = dict(os.environ, DISPLAY=f":{display}", WINEPREFIX=prefix, WINEDEBUG="-all",
+               WINEARCH="win32", LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8")
+    env.pop("WINEDLLOVERRIDES", None)
+    return env
+
+
+def configure_prefix(env):
+    """Creates the prefix: "ＭＳ ゴシック" drawn with IPAGothic, no wait at dialog closes."""
+    subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for key, name, value in (("HKCU\\Software\\Wine\\Fonts\\Replacements", "ＭＳ ゴシック", "IPAGothic"),
+                             ("HKCU\\Software\\Wine\\X11 Driver", "Managed", "N")):
+        subprocess.run(["wine", "reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f"],
+                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+
+
+def stop(xvfb, env):
+    """Ends this prefix's wineserver and the Xvfb, both started here."""
+    if xvfb is None:
+        return
+    subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xvfb.terminate()
+    try:
+        xvfb.wait(5)
+    except subprocess.TimeoutExpired:
+        xvfb.kill()
