@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/scripted/scripted_shell.h"
-#include "job/program.h"
+#include "tests/doubles/scripted_shell.h"
+#include "job/driver/program.h"
 #include "services/posix/posix_platform.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/win32/main_window.h"
-#include "app/win32/win32_shell.h"
+#include "frontends/win32/main_window.h"
+#include "frontends/win32/win32_shell.h"
 #include "services/win32/win32_platform.h"
 
 namespace {

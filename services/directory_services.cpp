@@ -7,7 +7,6 @@
 namespace karawaku {
 
 namespace {
-constexpr std::size_t kMaxPath = 260;
 }
 
 PathParts SplitPath(Platform& os, const Text& path) {

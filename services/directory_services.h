@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/shell.h"
+#include "base/text.h"
 #include "services/platform.h"
 
 namespace karawaku {

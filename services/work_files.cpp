@@ -11,7 +11,6 @@ namespace karawaku {
 
 namespace {
 
-constexpr std::size_t kMaxPath = 260;
 constexpr std::size_t kMaxLine = 32767;
 constexpr std::uint32_t kBlockSize = 256;
 

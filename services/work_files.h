@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "app/shell.h"
+#include "base/text.h"
 #include "services/platform.h"
 
 namespace karawaku {

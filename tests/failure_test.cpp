@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/scripted/scripted_shell.h"
+#include "tests/doubles/scripted_shell.h"
+#include "job/core/failure_trap.h"
 #include "services/failure.h"
 #include "tests/support/folder_test.h"
 

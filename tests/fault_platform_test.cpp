@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "services/fault/fault_platform.h"
+#include "tests/doubles/fault_platform.h"
 #include "tests/support/test_folder.h"
 
 namespace karawaku::test {

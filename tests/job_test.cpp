@@ -2,8 +2,8 @@
 // writer's lines; the dialog rules every shell applies.
 #include <gtest/gtest.h>
 
-#include "app/dialog_rules.h"
-#include "app/item_writer.h"
+#include "ui/dialog_rules.h"
+#include "ui/item_writer.h"
 #include "tests/support/job_fixture.h"
 
 namespace karawaku {

@@ -1,6 +1,6 @@
 // Tests of the number text that the item writer uses for the panel and the
 // work files. Portable core code; no shell or platform is involved.
-#include "app/number_text.h"
+#include "ui/number_text.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include <malloc.h>
 #endif
 
-#include "app/scripted/scripted_shell.h"
-#include "job/program.h"
+#include "tests/doubles/scripted_shell.h"
+#include "job/driver/program.h"
 #include "tests/support/folder_test.h"
 
 namespace karawaku {

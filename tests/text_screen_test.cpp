@@ -1,6 +1,6 @@
 // Tests of the output panel's cell grid: placement, wrapping, double-byte
 // characters, scrolling, colours and what a painter is told. Portable core code.
-#include "app/text_screen.h"
+#include "ui/text_screen.h"
 
 #include <gtest/gtest.h>
 

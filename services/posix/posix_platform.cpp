@@ -14,7 +14,7 @@
 #include <bit>
 #include <cstring>
 
-#include "services/cp932.h"
+#include "base/cp932.h"
 
 namespace karawaku {
 namespace {

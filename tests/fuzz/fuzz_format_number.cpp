@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/number_text.h"
+#include "ui/number_text.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace karawaku;

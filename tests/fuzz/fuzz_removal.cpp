@@ -11,9 +11,9 @@
 #include <set>
 #include <vector>
 
-#include "app/scripted/scripted_shell.h"
-#include "job/program.h"
-#include "services/fault/fault_platform.h"
+#include "tests/doubles/scripted_shell.h"
+#include "job/driver/program.h"
+#include "tests/doubles/fault_platform.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace karawaku;

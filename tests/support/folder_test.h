@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
+#include "ui/shell.h"
 #include "services/failure.h"
 #include "tests/support/test_folder.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "services/fault/fault_platform.h"
+#include "tests/doubles/fault_platform.h"
 #include "services/platform.h"
 
 namespace karawaku::model {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "services/cp932.h"
+#include "base/cp932.h"
 
 namespace karawaku::test {
 namespace {

@@ -25,7 +25,7 @@ from checks import run_case  # found through support's path
 
 class Suite:
     def __init__(self, native_build, windows_build):
-        self.program = os.path.abspath(os.path.join(native_build, "app", "terminal", "karawaku"))
+        self.program = os.path.abspath(os.path.join(native_build, "karawaku"))
         self.windows_build = windows_build
         self.scratch = tempfile.mkdtemp(prefix="karawaku-terminal-")
         self.terminal = Terminal(self.program, self.scratch)
@@ -358,7 +358,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     started = time.monotonic()
-    program = os.path.join(sys.argv[1], "app", "terminal", "karawaku")
+    program = os.path.join(sys.argv[1], "karawaku")
     if not os.access(program, os.X_OK):
         print(f"0 passed, 1 failed (missing {program})")
         return 1

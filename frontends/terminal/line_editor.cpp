@@ -1,0 +1,156 @@
+// One line of input with editing, over GNU readline.
+// Terminal side of the shell seam.
+#include "frontends/terminal/line_editor.h"
+
+#include <readline/readline.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+namespace karawaku {
+
+namespace {
+// readline keeps its state in globals; one line is read at a time.
+const LineRequest* request = nullptr;
+TerminalDevice* device = nullptr;
+bool cancelled = false;
+std::string lastAccepted;  // the last text the request's check accepted
+int lastPoint = 0;
+std::vector<std::string> candidates;
+rl_voidfunc_t* plainRedisplay = nullptr;
+
+constexpr int kCancelKey = 4;  // Ctrl-D; a lone Esc is handed to readline as this key
+
+int Cancel(int, int key) {
+  cancelled = true;
+  return rl_newline(1, key);
+}
+
+// Reads a byte for readline: the end of the terminal is end of input, and a
+// lone Esc (no bytes following at once, unlike a function key) cancels.
+int GetKey(FILE* stream) {
+  for (;;) {
+    if (device->Closed()) return EOF;
+    unsigned char byte;
+    const ssize_t got = ::read(fileno(stream), &byte, 1);
+    if (got == 1) {
+      if (byte == TerminalDevice::kEscape && device->Interactive() && !device->InputWithin(30)) return kCancelKey;
+      return byte;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    device->MarkClosed();
+    return EOF;
+  }
+}
+
+// Where the characters of text begin, in the locale's multibyte charset.
+std::vector<std::size_t> CharStarts(const std::string& text) {
+  std::vector<std::size_t> starts;
+  std::mbstate_t state{};
+  for (std::size_t at = 0; at < text.size();) {
+    starts.push_back(at);
+    const std::size_t length = std::mbrlen(text.data() + at, text.size() - at, &state);
+    if (length == 0 || length > text.size() - at) {
+      state = {};
+      ++at;  // an invalid or cut-off byte counts as one character
+    } else {
+      at += length;
+    }
+  }
+  return starts;
+}
+
+// After every edit: when the request refuses the text, the characters just
+// before the cursor are taken out until it fits, as an edit control with a
+// text limit inserts only what fits; failing that, the edit is undone.
+void CheckedRedisplay() {
+  if (request->accepts) {
+    const std::string now = rl_line_buffer;
+    if (request->accepts(now)) {
+      lastAccepted = now;
+      lastPoint = rl_point;
+    } else {
+      const std::string after = now.substr(rl_point);
+      std::string before = now.substr(0, rl_point);
+      std::vector<std::size_t> starts = CharStarts(before);
+      while (!starts.empty() && !request->accepts(before + after)) {
+        before.resize(starts.back());
+        starts.pop_back();
+      }
+      if (request->accepts(before + after)) {
+        lastAccepted = before + after;
+        lastPoint = static_cast<int>(before.size());
+      }
+      rl_replace_line(lastAccepted.c_str(), 0);
+      rl_point = lastPoint;
+      rl_ding();
+    }
+  }
+  plainRedisplay();
+}
+
+int InsertInitial() {
+  rl_insert_text(request->initial.c_str());
+  lastAccepted = request->initial;
+  lastPoint = rl_point;
+  return 0;
+}
+
+char* NextCandidate(const char*, int state) {
+  static std::size_t next;
+  if (state == 0) next = 0;
+  if (next >= candidates.size()) return nullptr;
+  const std::string& candidate = candidates[next++];
+  char* copy = static_cast<char*>(std::malloc(candidate.size() + 1));
+  std::memcpy(copy, candidate.c_str(), candidate.size() + 1);
+  return copy;
+}
+
+char** Complete(const char*, int start, int end) {
+  rl_attempted_completion_over = 1;  // no file-name completion of readline's own
+  rl_completion_suppress_append = 1;
+  if (!request->complete || start != 0) return nullptr;
+  candidates = request->complete(std::string(rl_line_buffer, end));
+  if (candidates.empty()) return nullptr;
+  return rl_completion_matches("", NextCandidate);
+}
+}  // namespace
+
+LineEditor::LineEditor(TerminalDevice& terminal) : device_(terminal) {
+  ::setenv("INPUTRC", "/dev/null", 1);  // readline would read ~/.inputrc
+  rl_readline_name = "karawaku";
+  rl_catch_signals = 0;  // the device's handlers end the program instead
+  rl_change_environment = 0;
+  rl_getc_function = GetKey;
+  rl_attempted_completion_function = Complete;
+  rl_completer_word_break_characters = "";  // the whole line is one path
+  rl_initialize();
+  rl_editing_mode = 1;  // emacs
+  rl_bind_key(kCancelKey, Cancel);
+  plainRedisplay = rl_redisplay;
+  rl_redisplay_function = CheckedRedisplay;
+}
+
+LineResult LineEditor::ReadLine(const LineRequest& line) {
+  request = &line;
+  device = &device_;
+  cancelled = false;
+  lastAccepted.clear();
+  lastPoint = 0;
+  rl_startup_hook = InsertInitial;
+  std::fflush(stdout);
+  char* text = readline(line.prompt.c_str());
+  request = nullptr;
+  // Without a line, readline met the end of input, or Ctrl-D on an empty line.
+  if (text == nullptr) return {device_.Closed() ? LineEnd::kClosed : LineEnd::kCancelled, {}};
+  std::string result = text;
+  std::free(text);
+  if (cancelled) return {LineEnd::kCancelled, {}};
+  return {LineEnd::kAccepted, result};
+}
+
+}  // namespace karawaku

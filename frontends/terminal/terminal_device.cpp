@@ -1,0 +1,131 @@
+// The terminal the program runs in, over termios and signals.
+// Terminal side of the shell seam.
+#include "frontends/terminal/terminal_device.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace karawaku {
+
+namespace {
+volatile std::sig_atomic_t closedBySignal = 0;
+bool closedByInput = false;
+
+extern "C" void OnEndSignal(int) {
+  closedBySignal = 1;
+}
+
+void Install(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns and sees the flag
+  ::sigaction(signal, &action, nullptr);
+}
+
+// Raw mode for the life of the object: no line buffering, no echo; Ctrl-C
+// still interrupts.
+class RawMode {
+ public:
+  RawMode() {
+    active_ = ::tcgetattr(STDIN_FILENO, &saved_) == 0;
+    if (!active_) return;
+    termios raw = saved_;
+    raw.c_lflag &= ~(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  ~RawMode() {
+    if (active_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  }
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+
+ private:
+  termios saved_{};
+  bool active_ = false;
+};
+}  // namespace
+
+TerminalDevice::TerminalDevice() : interactive_(::isatty(STDIN_FILENO) == 1) {
+  Install(SIGHUP, OnEndSignal);
+  Install(SIGINT, OnEndSignal);
+  Install(SIGTERM, OnEndSignal);
+  Install(SIGPIPE, SIG_IGN);
+}
+
+TerminalDevice::~TerminalDevice() {
+  Install(SIGHUP, SIG_DFL);
+  Install(SIGINT, SIG_DFL);
+  Install(SIGTERM, SIG_DFL);
+}
+
+bool TerminalDevice::Closed() const {
+  return closedBySignal != 0 || closedByInput;
+}
+
+void TerminalDevice::MarkClosed() {
+  closedByInput = true;
+}
+
+bool TerminalDevice::ShowsOutput() const {
+  return ::isatty(STDOUT_FILENO) == 1;
+}
+
+void TerminalDevice::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      MarkClosed();
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+bool TerminalDevice::InputWithin(int milliseconds) const {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&input, 1, milliseconds) > 0;
+}
+
+int TerminalDevice::ReadKey(bool discard, std::string_view prompt) {
+  auto readByte = [this]() -> int {
+    for (;;) {
+      if (Closed()) return kClosed;
+      unsigned char byte;
+      const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+      if (got == 1) return byte;
+      if (got < 0 && errno == EINTR) continue;
+      MarkClosed();
+      return kClosed;
+    }
+  };
+
+  if (!interactive_) {
+    Write(prompt);
+    const int first = readByte();
+    for (int byte = first; byte != '\n' && byte != kClosed;) byte = readByte();
+    return first;
+  }
+
+  RawMode raw;
+  if (discard) ::tcflush(STDIN_FILENO, TCIFLUSH);
+  Write(prompt);
+  int key = readByte();
+  // A function key arrives as ESC and more bytes at once; a lone ESC is Esc.
+  if (key == kEscape && InputWithin(30)) {
+    key = kSequence;
+    while (InputWithin(30) && readByte() != kClosed) {
+    }
+  }
+  if (discard) ::tcflush(STDIN_FILENO, TCIFLUSH);
+  return Closed() ? kClosed : key;
+}
+
+}  // namespace karawaku

@@ -1,0 +1,168 @@
+// The dialogs as terminal prompts.
+// Terminal side of the shell seam.
+#include "frontends/terminal/terminal_dialogs.h"
+
+#include "ui/dialog_rules.h"
+
+namespace karawaku {
+
+namespace {
+constexpr std::size_t kPathBuffer = 260;  // the Windows dialog's file-name buffer, NUL included
+constexpr std::size_t kInputLimit = 64;   // EM_LIMITTEXT of the input dialog
+constexpr const char* kBold = "\x1b[1m";
+constexpr const char* kPlain = "\x1b[0m";
+
+struct Button {
+  int result;
+  int key;            // lower-case letter, '\n' for Enter, Esc
+  const char* label;  // CP932
+};
+
+constexpr Button kOk{kResultOk, '\n', "OK[Enter]"};
+constexpr Button kCancel{kResultCancel, TerminalDevice::kEscape, "ｷｬﾝｾﾙ[Esc]"};
+constexpr Button kAbort{kResultAbort, 'a', "中止[A]"};
+constexpr Button kRetry{kResultRetry, 'r', "再試行[R]"};
+constexpr Button kIgnore{kResultIgnore, 'i', "無視[I]"};
+constexpr Button kYes{kResultYes, 'y', "はい[Y]"};
+constexpr Button kNo{kResultNo, 'n', "いいえ[N]"};
+
+std::vector<Button> ButtonsOf(int set) {
+  switch (set & 0xFFFF) {
+    case kButtonsOk: return {kOk};
+    case kButtonsOkCancel: return {kOk, kCancel};
+    case kButtonsAbortRetryIgnore: return {kAbort, kRetry, kIgnore};
+    case kButtonsYesNoCancel: return {kYes, kNo, kCancel};
+    case kButtonsYesNo: return {kYes, kNo};
+    case kButtonsRetryCancel: return {kRetry, kCancel};
+  }
+  return {kOk};
+}
+
+const char* IconMark(int icon) {
+  switch (icon & 0xFFFF) {
+    case kIconStop: return "× ";
+    case kIconQuestion: return "？ ";
+    case kIconExclamation: return "！ ";
+    case kIconInformation: return "ｉ ";
+  }
+  return "";
+}
+
+int Lower(int key) {
+  return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
+}
+}  // namespace
+
+void TerminalDialogs::Say(const Text& cp932) {
+  device_.Write(text_.ToTerminal(cp932) + "\r\n");
+}
+
+bool TerminalDialogs::AskYesNo(const Text& question) {
+  return MessageDialog("", question, kButtonsYesNo, kIconExclamation) == kResultYes;
+}
+
+Text TerminalDialogs::FileDialog(FileDialogKind kind, const Text& title, const Text& initialFile, int option) {
+  const Text folder = InitialFolder(os_, initialFile);
+  const Text name = FileNameField(os_, initialFile);
+  device_.Write(kBold + text_.ToTerminal("■ " + title) + kPlain + "\r\n");
+  device_.Write(text_.ToTerminal("  場所: ") + paths_.Shown(folder) + text_.ToTerminal("   ファイル名: " + name) +
+                "\r\n");
+  Say("  フォルダ[/ファイル名]を入力 (Enter: このまま  Tab: 補完  Esc/Ctrl-D: キャンセル)");
+
+  LineRequest request;
+  request.prompt = "> ";
+  request.complete = [&](const std::string& typed) { return paths_.CompleteFolders(typed, folder); };
+  for (;;) {
+    const LineResult line = editor_.ReadLine(request);
+    if (line.end == LineEnd::kClosed) throw ProgramEnd{0};
+    if (line.end == LineEnd::kCancelled) {
+      Say("  (キャンセル)");
+      return kCancelMark;
+    }
+    Text chosen;
+    if (line.text.empty()) {
+      chosen = paths_.Join(folder, name);
+    } else {
+      const std::optional<Text> full = paths_.Resolve(line.text, folder);
+      if (!full) {
+        Say("  このパスは使えません");
+        continue;
+      }
+      const std::optional<Text> typed = text_.FromTerminal(line.text);
+      if (paths_.IsFolder(*full) || paths_.EndsWithSeparator(*typed)) {
+        chosen = paths_.Join(*full, name);  // a folder alone: the file name stays
+      } else {
+        chosen = *full;
+      }
+    }
+    // As OFN_PATHMUSTEXIST, the folder must exist.
+    const Text chosenFolder = paths_.FolderOf(chosen);
+    if (!paths_.IsFolder(chosenFolder)) {
+      device_.Write(text_.ToTerminal("  フォルダがありません: ") + paths_.Shown(chosenFolder) + "\r\n");
+      continue;
+    }
+    if (chosen.size() >= kPathBuffer) {
+      Say("  パスが長すぎます");
+      continue;
+    }
+    if (option == 0 && kind == FileDialogKind::kOpen && !paths_.IsFile(chosen)) {
+      Say("  ファイルがありません");
+      continue;
+    }
+    if (option == 0 && kind == FileDialogKind::kSave && paths_.IsFile(chosen) &&
+        !AskYesNo(chosen + " は既に存在します。上書きしますか?")) {
+      continue;
+    }
+    Say("  → " + chosen);
+    return chosen;
+  }
+}
+
+int TerminalDialogs::MessageDialog(const Text& caption, const Text& text, int buttons, int icon) {
+  const std::vector<Button> choices = ButtonsOf(buttons);
+  Text body = text;
+  for (std::size_t at = body.find('\n'); at != Text::npos; at = body.find('\n', at + 3)) body.insert(at + 1, "  ");
+  device_.Write(kBold + text_.ToTerminal("■ " + caption) + kPlain + "\r\n");
+  Say("  " + Text(IconMark(icon)) + body);
+  Text keys = " ";
+  for (const Button& button : choices) keys += " " + Text(button.label);
+  std::string prompt = text_.ToTerminal(keys + " > ");
+  for (;;) {
+    const int key = device_.ReadKey(false, prompt);
+    prompt.clear();
+    if (key == TerminalDevice::kClosed) {
+      device_.Write("\r\n");
+      throw ProgramEnd{0};
+    }
+    // Esc closes a box that has OK only, as the close box does.
+    const int wanted = key == '\r' ? '\n' : Lower(key);
+    for (const Button& button : choices) {
+      if (button.key == wanted || (wanted == TerminalDevice::kEscape && choices.size() == 1)) {
+        Say(button.label);
+        return button.result;
+      }
+    }
+  }
+}
+
+Text TerminalDialogs::InputDialog(const Text& title, const Text& label, const Text& defaultText) {
+  device_.Write(kBold + text_.ToTerminal("■ " + title) + kPlain + "\r\n");
+  Say("  " + label);
+  Say("  (Enter: OK  Esc: ｷｬﾝｾﾙ  64バイトまで)");
+  LineRequest request;
+  request.prompt = "> ";
+  request.initial = text_.ToTerminal(defaultText);
+  request.accepts = [this](const std::string& typed) {
+    const std::optional<Text> bytes = text_.FromTerminal(typed);
+    return bytes && bytes->size() <= kInputLimit;
+  };
+  const LineResult line = editor_.ReadLine(request);
+  if (line.end == LineEnd::kClosed) throw ProgramEnd{0};
+  if (line.end == LineEnd::kCancelled) {
+    Say("  (キャンセル)");
+    return kCancelMark;
+  }
+  return *text_.FromTerminal(line.text);
+}
+
+}  // namespace karawaku

@@ -1,0 +1,110 @@
+// Typed paths for the file prompts.
+// Terminal side of the shell seam.
+#include "frontends/terminal/typed_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "services/path_text.h"
+
+namespace karawaku {
+
+namespace {
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool HasDrive(std::string_view text) {
+  return text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':';
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+}  // namespace
+
+std::optional<Text> TypedPaths::Resolve(const std::string& typed, const Text& folder) const {
+  std::optional<Text> name = text_.FromTerminal(typed);
+  if (!name || name->empty()) return std::nullopt;
+  const bool absolute = (*name)[0] == '/' || (*name)[0] == '\\' || HasDrive(*name);
+  const Text joined = absolute ? *name : Join(folder, *name);
+  char buffer[1024];
+  const std::uint32_t length = os_.GetFullPathNameA(joined.c_str(), sizeof buffer, buffer);
+  if (length == 0 || length >= sizeof buffer) return std::nullopt;
+  return Text(buffer, length);
+}
+
+bool TypedPaths::EndsWithSeparator(const Text& path) const {
+  if (path.empty()) return false;
+  const std::size_t last = LastCharBefore(os_, path, path.size());
+  return path.compare(last, Text::npos, "\\") == 0 || path.compare(last, Text::npos, "/") == 0;
+}
+
+Text TypedPaths::Join(const Text& folder, const Text& name) const {
+  return EndsWithSeparator(folder) ? folder + name : folder + "\\" + name;
+}
+
+Text TypedPaths::FolderOf(const Text& full) const {
+  const std::size_t separator = FindLastChar(os_, full, "\\");
+  if (separator == kNotFound) return full;
+  const bool root = separator > 0 && full[separator - 1] == ':';
+  return full.substr(0, root ? separator + 1 : separator);
+}
+
+std::optional<std::string> TypedPaths::DiskPath(const Text& full) const {
+  if (full.size() < 3 || (full[0] != 'Z' && full[0] != 'z') || full[1] != ':' || full[2] != '\\') return std::nullopt;
+  // Separators are replaced in UTF-8, where no byte of a character is "\".
+  std::string path = text_.ToDisk(full.substr(2));
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+bool TypedPaths::IsFolder(const Text& full) const {
+  const std::optional<std::string> path = DiskPath(full);
+  return path && S_ISDIR(ModeOf(*path));
+}
+
+bool TypedPaths::IsFile(const Text& full) const {
+  const std::optional<std::string> path = DiskPath(full);
+  return path && S_ISREG(ModeOf(*path));
+}
+
+std::string TypedPaths::Shown(const Text& full) const {
+  const std::optional<std::string> path = DiskPath(full);
+  return path ? text_.DiskToTerminal(*path) : text_.ToTerminal(full);
+}
+
+std::vector<std::string> TypedPaths::CompleteFolders(const std::string& typed, const Text& folder) const {
+  // Z:\ form when it starts with a drive, POSIX form otherwise.
+  const char separator = HasDrive(typed) ? '\\' : '/';
+  std::size_t cut = typed.rfind(separator);
+  if (separator == '\\' && cut == std::string::npos) cut = 1;  // "Z:" alone
+  const std::string head = cut == std::string::npos ? std::string() : typed.substr(0, cut + 1);
+  const std::string prefix = typed.substr(head.size());
+
+  std::optional<Text> listed = head.empty() ? std::optional<Text>(folder) : Resolve(head, folder);
+  if (!listed) return {};
+  const std::optional<std::string> disk = DiskPath(*listed);
+  if (!disk) return {};
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(disk->c_str()), ::closedir);
+  if (!dir) return {};
+  std::vector<std::string> found;
+  const std::string base = disk->back() == '/' ? *disk : *disk + "/";
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (name[0] == '.' && (prefix.empty() || prefix[0] != '.')) continue;
+    const std::string shown = text_.DiskToTerminal(name);
+    if (shown.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!S_ISDIR(ModeOf(base + name))) continue;
+    found.push_back(head + shown + separator);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace karawaku

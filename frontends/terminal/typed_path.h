@@ -1,0 +1,44 @@
+// A typed location (a POSIX path or the Z:\ form) as the full Z:\ path the
+// Windows program would record (drive Z: is "/", as under Wine). Terminal
+// side of the shell seam; paths are resolved by the Platform.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/shell.h"
+#include "frontends/terminal/terminal_text.h"
+#include "services/platform.h"
+
+namespace karawaku {
+
+class TypedPaths {
+ public:
+  TypedPaths(Platform& os, const TerminalText& text) : os_(os), text_(text) {}
+
+  // The full path of what was typed, relative to folder (a full path);
+  // nullopt when it has no CP932 form or cannot be resolved.
+  std::optional<Text> Resolve(const std::string& typed, const Text& folder) const;
+  bool IsFolder(const Text& full) const;
+  bool IsFile(const Text& full) const;
+  // The folder and the name of a full path ("Z:\" keeps its separator).
+  Text FolderOf(const Text& full) const;
+  // folder, a separator unless it ends in one, and name.
+  Text Join(const Text& folder, const Text& name) const;
+  bool EndsWithSeparator(const Text& path) const;
+  // A full path as the POSIX path it is on disk, for display.
+  std::string Shown(const Text& full) const;
+  // Tab completion: the folders whose path begins with what was typed, as
+  // whole lines in the same form, each ending in its separator.
+  std::vector<std::string> CompleteFolders(const std::string& typed, const Text& folder) const;
+
+ private:
+  // The POSIX path of a full path on drive Z:, UTF-8; nullopt for other drives.
+  std::optional<std::string> DiskPath(const Text& full) const;
+
+  Platform& os_;
+  const TerminalText& text_;
+};
+
+}  // namespace karawaku

@@ -1,0 +1,118 @@
+// MAINFORM: created from its fixed description; painting and destruction are
+// its only handlers, so no program code runs from a window event.
+#include "frontends/win32/main_window.h"
+
+#include <cstring>
+
+namespace karawaku {
+
+namespace {
+constexpr char kClassName[] = "MAINFORM";
+constexpr char kTitle[] = "KARAWAKU　Ver.1.1";
+constexpr char kFontFace[] = "ＭＳ ゴシック";
+constexpr int kOuterWidth = 640;
+constexpr int kOuterHeight = 447;
+constexpr int kFontHeight = 12;
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_CLIPCHILDREN;  // no system menu
+}  // namespace
+
+MainWindow::~MainWindow() {
+  Destroy();
+  if (font_) DeleteObject(font_);
+}
+
+bool MainWindow::Create(HINSTANCE instance) {
+  WNDCLASSEXA type{};
+  type.cbSize = sizeof type;
+  type.style = CS_OWNDC;  // one DC for the life of the window keeps font and modes
+  type.lpfnWndProc = &MainWindow::Procedure;
+  type.hInstance = instance;
+  type.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  type.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  type.lpszClassName = kClassName;
+  if (!RegisterClassExA(&type)) return false;
+
+  if (!CreateWindowExA(0, kClassName, "", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, kOuterWidth, kOuterHeight,
+                       nullptr, nullptr, instance, this)) {
+    return false;
+  }
+  SetWindowTextA(window_, kTitle);
+  MoveWindow(window_, (GetSystemMetrics(SM_CXSCREEN) - kOuterWidth) / 2,
+             (GetSystemMetrics(SM_CYSCREEN) - kOuterHeight) / 2, kOuterWidth, kOuterHeight, FALSE);
+
+  LOGFONTA face{};
+  face.lfHeight = kFontHeight;
+  face.lfWeight = FW_NORMAL;
+  face.lfCharSet = DEFAULT_CHARSET;
+  face.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+  std::strncpy(face.lfFaceName, kFontFace, LF_FACESIZE - 1);
+  font_ = CreateFontIndirectA(&face);
+  SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+
+  HDC dc = GetDC(window_);  // the class DC: kept, not released per use
+  SelectObject(dc, font_);
+  SetBkMode(dc, TRANSPARENT);
+  SetBkColor(dc, RGB(0, 0, 0));
+  painter_.Attach(window_, dc);
+  return true;
+}
+
+void MainWindow::Show(int showCommand) {
+  ShowWindow(window_, showCommand);
+  UpdateWindow(window_);
+}
+
+void MainWindow::Recheck() {
+  if (window_ != nullptr && !IsWindow(window_)) {
+    window_ = nullptr;
+    painter_.Detach();
+  }
+}
+
+void MainWindow::Destroy() {
+  if (Exists()) {
+    painter_.Flush();  // what the grid holds is on the screen until the window goes
+    DestroyWindow(window_);
+  }
+  window_ = nullptr;
+}
+
+LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    self->window_ = window;
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  return self ? self->OnMessage(message, wParam, lParam) : DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_DESTROY: {
+      HWND closed = window_;
+      window_ = nullptr;
+      painter_.Detach();
+      SetWindowLongPtrA(closed, GWLP_USERDATA, 0);
+      PostQuitMessage(0);
+      return 0;
+    }
+    default:
+      return DefWindowProcA(window_, message, wParam, lParam);
+  }
+}
+
+void MainWindow::OnPaint() {
+  // The pending run first: the paint may cover only part of it. A failure is
+  // left for the next paint, as in Repaint.
+  painter_.Flush();
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window_, &paint);
+  painter_.Repaint(dc, screen_);
+  EndPaint(window_, &paint);
+}
+
+}  // namespace karawaku

@@ -1,0 +1,134 @@
+// The shell operations for Windows.
+#include "frontends/win32/win32_shell.h"
+
+#include "frontends/win32/dialogs.h"
+#include "services/failure.h"
+#include "services/path_text.h"
+
+namespace karawaku {
+
+void Win32Shell::YieldPoint() {
+  if (pumpCountdown_ != 0) {
+    --pumpCountdown_;
+    return;
+  }
+  pumpCountdown_ = 10;
+  if (!ProcessMessages()) throw ProgramEnd{0};
+}
+
+bool Win32Shell::ProcessMessages() {
+  ShowPending();
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (GetMessageA(&message, nullptr, 0, 0) <= 0) return false;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  window_.Recheck();
+  return true;
+}
+
+void Win32Shell::ShowPending() {
+  // Only text without a line end can still be pending here; its draw belongs
+  // to no step, so a failure is not raised.
+  if (window_.Exists()) window_.Painter().Flush();
+}
+
+HWND Win32Shell::ResolveWindow(int window) {
+  if (window == kMainWindow) {
+    if (!window_.Exists()) RaiseFailure(kFailNoWindow);
+    return window_.Handle();
+  }
+  // The program has one form; any other window handle is of the wrong kind.
+  HWND other = reinterpret_cast<HWND>(static_cast<INT_PTR>(window));
+  if (other == window_.Handle() && window_.Exists()) return other;
+  RaiseFailure(IsWindow(other) ? kFailWrongWindow : kFailNoWindow);
+}
+
+void Win32Shell::PutPanelText(std::string_view text) {
+  if (!window_.Exists()) RaiseFailure(kFailNoWindow);
+  PanelPainter& painter = window_.Painter();
+  window_.Screen().Put(text, &painter);
+  // A line end closes the step's drawing: its failure is raised in this step.
+  if (text.find_first_of("\r\n") != std::string_view::npos && !painter.Flush()) RaiseFailure(kFailSystem);
+}
+
+void Win32Shell::SetTextColour(int window, int textColour, int, int, int, int mask) {
+  ResolveWindow(window);
+  if (mask & kMaskTextColour) {
+    if (textColour < 0 || textColour > 15) RaiseFailure(kFailBadArgument);
+    window_.Screen().SetColour(textColour);
+  }
+}
+
+void Win32Shell::WaitForKey() {
+  if (!window_.Exists()) throw ProgramEnd{0};
+  ShowPending();
+  HWND main = window_.Handle();
+  const bool wasDisabled = !IsWindowEnabled(main);
+  if (wasDisabled) {
+    EnableWindow(main, TRUE);
+    SetFocus(main);
+  }
+  MSG message;
+  while (PeekMessageA(&message, main, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+  }
+  InvalidateRect(main, nullptr, TRUE);
+  UpdateWindow(main);
+  const TextScreen& screen = window_.Screen();
+  const PanelPainter& painter = window_.Painter();
+  CreateCaret(main, nullptr, painter.CellWidth(), painter.CellHeight());
+  SetCaretPos(screen.CursorColumn() * painter.CellWidth(), screen.CursorRow() * painter.CellHeight());
+  ShowCaret(main);
+
+  for (;;) {
+    if (GetMessageA(&message, nullptr, 0, 0) <= 0) throw ProgramEnd{0};
+    if (message.hwnd == main && (message.message == WM_KEYDOWN || message.message == WM_CHAR)) break;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+
+  HideCaret(main);
+  DestroyCaret();
+  if (wasDisabled) EnableWindow(main, FALSE);
+  while (PeekMessageA(&message, main, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+  }
+}
+
+Text Win32Shell::OpenFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter,
+                                int option) {
+  ShowPending();
+  return ShowFileDialog(os_, {FileDialogKind::Open, ResolveWindow(window), title, initialFile, filter, option});
+}
+
+Text Win32Shell::SaveFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter,
+                                int option) {
+  ShowPending();
+  return ShowFileDialog(os_, {FileDialogKind::Save, ResolveWindow(window), title, initialFile, filter, option});
+}
+
+int Win32Shell::MessageDialog(int window, const Text& caption, const Text& text, int buttons, int icon) {
+  ShowPending();
+  return ShowMessageDialog(ResolveWindow(window), caption, text, buttons, icon);
+}
+
+Text Win32Shell::InputDialog(int window, const Text& title, const Text& label, const Text& defaultText) {
+  ShowPending();
+  return ShowInputDialog(ResolveWindow(window), title, label, defaultText);
+}
+
+void Win32Shell::ShowFailureBox(const Text& report) {
+  ShowPending();
+  // The caption is the program file's name with its extension as ".EXE".
+  char module[MAX_PATH + 1] = {};
+  GetModuleFileNameA(nullptr, module, MAX_PATH);
+  Text name = module;
+  const std::size_t separator = FindLastChar(os_, name, "\\:");
+  if (separator != kNotFound) name.erase(0, separator + 1);
+  const std::size_t dot = FindLastChar(os_, name, ".");
+  if (dot != kNotFound) name.erase(dot);
+  const Text caption = name + ".EXE";
+  MessageBoxA(nullptr, report.c_str(), caption.c_str(), MB_TASKMODAL | MB_ICONEXCLAMATION);
+}
+
+}  // namespace karawaku

@@ -1,0 +1,63 @@
+// The failure trap and the failure report.
+#include "job/core/failure_trap.h"
+
+#include <cstdio>
+
+namespace karawaku {
+
+void FailureTrap::Trap(const Failure& failure) {
+  code_ = failure.code;
+  systemError_ = failure.systemError;
+  failedStep_ = step_;
+  // A failure inside a handler, or after one went on without continuing, is
+  // never handed to a handler.
+  if (handling_) {
+    handling_ = false;
+    FailureReport();
+  }
+  if (!handler_) FailureReport();
+  handling_ = true;
+  try {
+    handler_();
+  } catch (const ContinueSignal&) {
+    return;
+  }
+  // A handler that returns has nothing more to do: the same as continuing.
+  handling_ = false;
+  code_ = 0;
+}
+
+void FailureTrap::ContinueWithNextStep() {
+  if (!handling_) RaiseFailure(kFailNoFailureToContinue);
+  handling_ = false;
+  code_ = 0;
+  throw ContinueSignal{};
+}
+
+void FailureTrap::ReportEscaped(const Failure& failure) {
+  code_ = failure.code;
+  systemError_ = failure.systemError;
+  failedStep_ = step_;
+  FailureReport();
+}
+
+void FailureTrap::FailureReport() {
+  char line[64];
+  std::snprintf(line, sizeof line, "\r\nKARAWAKU [%u行]:エラー[%d]", static_cast<unsigned>(failedStep_),
+                static_cast<int>(code_));
+  // A failure while the report is shown is dropped; the program ends anyway.
+  try {
+    if (shell_.PanelAvailable()) {
+      shell_.PutPanelText(line);
+      shell_.PutPanelText("\r\n任意のキーを押してください");
+      shell_.WaitForKey();
+      shell_.PutPanelText("\r\n");
+    } else {
+      shell_.ShowFailureBox(line);
+    }
+  } catch (const Failure&) {
+  }
+  throw ProgramEnd{0};
+}
+
+}  // namespace karawaku

@@ -1,0 +1,30 @@
+// The job: start-up, the questions, the hand-over to one run and the end of
+// run. The JobDriver owns the job state for the life of the program; the runs
+// read and extend it.
+#pragma once
+
+#include "job/core/job_state.h"
+#include "job/core/runtime.h"
+
+namespace karawaku {
+
+class JobDriver : public JobState {
+ public:
+  explicit JobDriver(Runtime& runtime) : rt_(runtime) {}
+
+  [[noreturn]] void Run();
+  [[noreturn]] void EndOfRun();
+
+ private:
+  enum class SourceOutcome { Removal, Chosen };
+
+  void StartUp();
+  SourceOutcome SelectSource();
+  bool AskParentFolder();    // false: cancelled
+  bool SelectDestination();  // false: cancelled or refused
+  void RefuseNestedDestination();
+
+  Runtime& rt_;
+};
+
+}  // namespace karawaku

@@ -1,0 +1,34 @@
+// The removal run: reads the creation history, removes the recorded folders
+// the last created first, and logs every folder it could not remove; with
+// its failure handler, which sorts a failure into one of three reasons.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "job/core/job_state.h"
+#include "job/core/runtime.h"
+
+namespace karawaku {
+
+class RemovalRun {
+ public:
+  RemovalRun(Runtime& runtime, JobState& job) : rt_(runtime), job_(job) {}
+
+  void Run();
+
+ private:
+  void RemovalFailureHandler();
+  void LogRemovalFailure();
+
+  Runtime& rt_;
+  JobState& job_;
+  std::vector<Text> RemovalList;  // entry 0 holds the line read last
+  double CurrentIndex = 0;
+  double LoopEnd = 0;
+  std::int16_t FailurePending = 0;
+  double RemovalFailureCount = 0;
+  Text FailureReason;
+};
+
+}  // namespace karawaku

@@ -1,0 +1,89 @@
+// The folder tree walk.
+#include "job/replicate/folder_walk.h"
+
+#include <algorithm>
+
+namespace karawaku {
+
+namespace {
+constexpr int kFindSlot = 1;
+}
+
+FolderWalk::FolderWalk(Runtime& runtime, const Text& sourceRoot, FolderAction replicateFolder)
+    : rt_(runtime), SourceRoot(sourceRoot), ReplicateFolder(std::move(replicateFolder)) {}
+
+void FolderWalk::CreatePathTables() {
+  PathTable = std::make_unique<std::array<std::array<Text, kWalkPositions>, kWalkLevels>>();
+  NameList = std::make_unique<std::array<Text, kWalkPositions>>();
+}
+
+void FolderWalk::CreateLevelTables() {
+  LevelLast.fill(0);
+  LevelCursor.fill(0);
+}
+
+void FolderWalk::Walk() {
+  // 1-3: the source folder itself.
+  CurrentLevel = 0;
+  CurrentPath.clear();
+  ListSubfolders(74);
+  if (FoundCount == 0) return;
+  for (;;) {
+    // 4: descend while the folder just listed has subfolders.
+    do {
+      ++CurrentLevel;
+      CurrentPath = (*PathTable)[CurrentLevel - 1][LevelCursor[CurrentLevel - 1]];
+      ListSubfolders(103);
+    } while (FoundCount > 0);
+    // 5-6: ascend to the next sibling still to walk.
+    for (;;) {
+      --CurrentLevel;
+      ++LevelCursor[CurrentLevel];
+      if (LevelCursor[CurrentLevel] <= LevelLast[CurrentLevel]) break;
+      if (CurrentLevel == 0) return;
+    }
+  }
+}
+
+void FolderWalk::ListSubfolders(StepNumber openStep) {
+  auto& dirs = rt_.dirs;
+  // 1: one enumeration at a time, closed before any folder is created.
+  FoundCount = 0;
+  rt_.Step(openStep, [&] { dirs.OpenFindSlot(SourceRoot + CurrentPath + "\\*.*", kFindSlot); });
+  // 2-4: collect the names of the subfolders.
+  for (bool ended = false; !ended;) {
+    rt_.Step(112, [&] {
+      dirs.NextFindEntry(kFindSlot);
+      ended = dirs.FindSlotEnded(kFindSlot) != 0;
+      if (ended || dirs.FindEntryField(kFindSlot, 4)[0] != 'D') return;
+      Text name = dirs.FindEntryField(kFindSlot, 0);
+      if (name == "." || name == "..") return;
+      if (FoundCount >= kWalkPositions) RaiseFailure(kFailIndexOutOfRange);
+      (*NameList)[FoundCount++] = std::move(name);
+    });
+  }
+  // 5: close the slot.
+  rt_.Step([&] { dirs.CloseFindSlot(kFindSlot); });
+  // 6: place them at this level.
+  if (FoundCount > 0) {
+    PlaceSubfolders();
+    LevelLast[CurrentLevel] = static_cast<std::int16_t>(FoundCount - 1);
+    LevelCursor[CurrentLevel] = 0;
+  }
+}
+
+void FolderWalk::PlaceSubfolders() {
+  // Ascending by unsigned bytes, a prefix first: std::string's order. Names in
+  // one folder are unique, so the order is the smallest-first selection's.
+  auto first = NameList->begin();
+  std::sort(first, first + FoundCount);
+  for (int position = 0; position < FoundCount; ++position) {
+    rt_.Step(142, [&] {
+      if (CurrentLevel >= kWalkLevels) RaiseFailure(kFailIndexOutOfRange);
+      (*PathTable)[CurrentLevel][position] = CurrentPath + "\\" + (*NameList)[position];
+    });
+    ReplicateFolder((*PathTable)[CurrentLevel][position]);
+  }
+}
+
+}  // namespace karawaku

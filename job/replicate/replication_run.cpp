@@ -1,0 +1,40 @@
+// The replication run and its folder action.
+#include "job/replicate/replication_run.h"
+
+namespace karawaku {
+
+ReplicationRun::ReplicationRun(Runtime& runtime, JobState& job)
+    : rt_(runtime),
+      job_(job),
+      walk_(runtime, job.SourceRoot, [this](const Text& relativePath) { ReplicateFolder(relativePath); }),
+      history_(runtime, job) {}
+
+void ReplicationRun::Run() {
+  rt_.Step(57, [&] { walk_.CreatePathTables(); });
+  rt_.Step(58, [&] { walk_.CreateLevelTables(); });
+  rt_.Step(60, [&] { rt_.trap.InstallFailureHandler([this] { ReplicationFailureHandler(); }); });
+  if (!job_.ParentSegment.empty()) {
+    CreateAndShow(64, job_.DestinationRoot + job_.ParentSegment);
+    rt_.Step([&] { job_.DestinationRoot += job_.ParentSegment; });
+  }
+  walk_.Walk();
+  rt_.Step([&] { rt_.PanelLine(""); });
+  rt_.Step([&] { rt_.PanelLine(" ", "フォルダは", job_.CreatedCount, "個　複製されました"); });
+  if (job_.CreatedCount > 0) history_.WriteCountRecord();
+  rt_.Step(98, [] {});
+}
+
+void ReplicationRun::ReplicateFolder(const Text& relativePath) {
+  CreateAndShow(145, job_.DestinationRoot + relativePath);
+}
+
+// The same path is made, recorded and shown.
+void ReplicationRun::CreateAndShow(StepNumber makeStep, const Text& path) {
+  rt_.Step([&] { CreationFailed = 0; });
+  rt_.Step(makeStep, [&] { rt_.dirs.MakeFolder(path); });
+  if (CreationFailed == 0) history_.RecordCreatedFolder(path);
+  rt_.Step([&] { rt_.PanelLine(" ", path); });
+  rt_.Step([&] { rt_.shell.SetTextColour(kMainWindow, kColourWhite, 0, 0, 0, kMaskTextColour); });
+}
+
+}  // namespace karawaku

@@ -1,0 +1,34 @@
+// The replication run: the parent folder, the walk, one folder created,
+// recorded and shown per folder, the completion line; and its failure
+// handler, which passes over existing folders and ends the run on any other
+// failure.
+#pragma once
+
+#include <cstdint>
+
+#include "job/core/job_state.h"
+#include "job/core/runtime.h"
+#include "job/replicate/creation_history.h"
+#include "job/replicate/folder_walk.h"
+
+namespace karawaku {
+
+class ReplicationRun {
+ public:
+  ReplicationRun(Runtime& runtime, JobState& job);
+
+  void Run();  // returns at its normal end; the handler ends the program
+
+ private:
+  void ReplicateFolder(const Text& relativePath);
+  void CreateAndShow(StepNumber makeStep, const Text& path);
+  void ReplicationFailureHandler();
+
+  Runtime& rt_;
+  JobState& job_;
+  FolderWalk walk_;
+  CreationHistory history_;
+  std::int16_t CreationFailed = 0;
+};
+
+}  // namespace karawaku

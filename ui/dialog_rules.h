@@ -1,0 +1,26 @@
+// What every implementation of the dialogs checks and derives before it shows
+// anything: the argument limits, the filter list, the initial folder and the
+// file-name field. Portable: paths go through Platform.
+#pragma once
+
+#include "ui/shell.h"
+#include "services/platform.h"
+
+namespace karawaku {
+
+// Each raises 5 for an argument over its limit or out of range.
+void CheckFileDialog(const Text& title, const Text& initialFile, int option);
+void CheckMessageDialog(int buttons, int icon);
+void CheckInputDialog(const Text& title, const Text& label, const Text& defaultText);
+
+// The system filter list for a filter text: description NUL patterns NUL,
+// per entry, and a final NUL. Raises 5 for an invalid text.
+Text BuildFilterList(Platform& os, const Text& filterText);
+
+// The folder a file dialog starts in: the initial file made absolute, cut
+// after its last "\" or ":", without the final "\" unless it follows ":".
+Text InitialFolder(Platform& os, const Text& initialFile);
+// The part of the initial file after its last "\" or ":".
+Text FileNameField(Platform& os, const Text& initialFile);
+
+}  // namespace karawaku

@@ -1,0 +1,96 @@
+// The item writer.
+#include "ui/item_writer.h"
+
+#include <new>
+
+#include "ui/number_text.h"
+#include "services/failure.h"
+
+namespace karawaku {
+
+namespace {
+constexpr int kZoneWidth = 14;
+constexpr int kTabWidth = 8;
+}  // namespace
+
+void ItemWriter::SelectPanelOutput(int window) {
+  if (window != kMainWindow || !shell_.PanelAvailable()) RaiseFailure(kFailNoWindow);
+  fileNumber_ = 0;
+}
+
+void ItemWriter::SelectFileOutput(int fileNumber) {
+  files_.CheckOutputFile(fileNumber);
+  fileNumber_ = fileNumber;
+}
+
+void ItemWriter::WriteTextItem(const Text& text, SeparatorCode separator) { WriteItem(text, separator); }
+
+void ItemWriter::WriteShortItem(std::int16_t value, SeparatorCode separator) {
+  WriteItem(FormatNumber(value), separator);
+}
+
+void ItemWriter::WriteLongItem(std::int32_t value, SeparatorCode separator) {
+  WriteItem(FormatNumber(value), separator);
+}
+
+void ItemWriter::WriteNumberItem(double value, SeparatorCode separator) { WriteItem(FormatNumber(value), separator); }
+
+void ItemWriter::WriteItem(Text item, SeparatorCode separator) {
+  const bool panel = fileNumber_ == 0;
+  if (!panel) files_.CheckOutputFile(fileNumber_);
+  int column = panel ? shell_.PanelColumn() : files_.OutputColumn(fileNumber_);
+  const int width = panel ? kPanelColumns : 0;
+
+  Text text;
+  try {
+    // On the panel a TAB becomes spaces up to the next multiple of 8 columns
+    // from where the item starts.
+    auto expand = [&](int start) {
+      if (!panel || item.find('\t') == Text::npos) return item;
+      Text expanded;
+      for (char c : item) {
+        if (c == '\t') {
+          expanded.append(kTabWidth - (start + expanded.size()) % kTabWidth, ' ');
+        } else {
+          expanded += c;
+        }
+      }
+      return expanded;
+    };
+    Text body = expand(column);
+    if (width != 0 && column != 0 && column + body.size() > static_cast<std::size_t>(width)) {
+      body = expand(0);
+      text = "\r\n";
+      column = 0;
+    }
+    column += static_cast<int>(body.size());
+    text += body;
+
+    switch (separator) {
+      case EndLine:
+        text += "\r\n";
+        break;
+      case NextZone: {
+        int spaces = kZoneWidth - column % kZoneWidth;
+        if (width == 0 || (column + spaces <= width && width - (column + spaces) >= kZoneWidth)) {
+          text.append(spaces, ' ');
+        } else {
+          text += "\r\n";
+        }
+        break;
+      }
+      case NoSeparator:
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    RaiseFailure(kFailNoItemMemory);
+  }
+
+  if (panel) {
+    shell_.PutPanelText(text);
+  } else {
+    files_.WriteItem(fileNumber_, text);
+  }
+}
+
+}  // namespace karawaku
