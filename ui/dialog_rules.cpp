@@ -1,6 +1,7 @@
 // Dialog argument rules, shared by every shell.
 #include "ui/dialog_rules.h"
 
+#include "base/texts.h"
 #include "services/failure.h"
 #include "services/path_text.h"
 
@@ -31,7 +32,7 @@ void CheckInputDialog(const Text& title, const Text& label, const Text& defaultT
 
 Text BuildFilterList(Platform& os, const Text& filterText) {
   if (filterText.size() > kMaxFilterText) RaiseFailure(kFailBadArgument);
-  const Text text = filterText.empty() ? Text("すべてのﾌｧｲﾙ(*.*)") : filterText;
+  const Text text = filterText.empty() ? Text(kAllFilesFilter) : filterText;
   Text list;
   for (std::size_t start = 0; start <= text.size();) {
     std::size_t end = FindFirstChar(os, text, ";", start);

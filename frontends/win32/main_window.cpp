@@ -4,12 +4,12 @@
 
 #include <cstring>
 
+#include "base/texts.h"
+
 namespace karawaku {
 
 namespace {
 constexpr char kClassName[] = "MAINFORM";
-constexpr char kTitle[] = "KARAWAKU　Ver.1.1";
-constexpr char kFontFace[] = "ＭＳ ゴシック";
 constexpr int kOuterWidth = 640;
 constexpr int kOuterHeight = 447;
 constexpr int kFontHeight = 12;
@@ -36,7 +36,7 @@ bool MainWindow::Create(HINSTANCE instance) {
                        nullptr, nullptr, instance, this)) {
     return false;
   }
-  SetWindowTextA(window_, kTitle);
+  SetWindowTextA(window_, kWindowTitle);
   MoveWindow(window_, (GetSystemMetrics(SM_CXSCREEN) - kOuterWidth) / 2,
              (GetSystemMetrics(SM_CYSCREEN) - kOuterHeight) / 2, kOuterWidth, kOuterHeight, FALSE);
 

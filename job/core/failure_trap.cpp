@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "base/texts.h"
+
 namespace karawaku {
 
 void FailureTrap::Trap(const Failure& failure) {
@@ -43,13 +45,13 @@ void FailureTrap::ReportEscaped(const Failure& failure) {
 
 void FailureTrap::FailureReport() {
   char line[64];
-  std::snprintf(line, sizeof line, "\r\nKARAWAKU [%u行]:エラー[%d]", static_cast<unsigned>(failedStep_),
+  std::snprintf(line, sizeof line, kFailureReportFormat, static_cast<unsigned>(failedStep_),
                 static_cast<int>(code_));
   // A failure while the report is shown is dropped; the program ends anyway.
   try {
     if (shell_.PanelAvailable()) {
       shell_.PutPanelText(line);
-      shell_.PutPanelText("\r\n任意のキーを押してください");
+      shell_.PutPanelText(kPressAnyKey);
       shell_.WaitForKey();
       shell_.PutPanelText("\r\n");
     } else {

@@ -1,10 +1,11 @@
 // Start-up, the sequence of questions and runs, and the end of run.
 #include "job/driver/job_driver.h"
 
+#include "base/texts.h"
 #include "job/core/end_of_run.h"
 #include "job/remove/removal_run.h"
-#include "services/path_text.h"
 #include "job/replicate/replication_run.h"
+#include "services/path_text.h"
 
 namespace karawaku {
 
@@ -35,9 +36,9 @@ void JobDriver::StartUp() {
     WorkDir.assign(buffer, length);
   });
   // At a drive root WorkDir ends in "\", and the paths hold two in a row.
-  rt_.Step(6, [&] { HistoryListFile = WorkDir + "\\作成歴1.TXT"; });
-  rt_.Step(7, [&] { HistoryCountFile = WorkDir + "\\作成歴2.TXT"; });
-  rt_.Step(8, [&] { RemovalLogFile = WorkDir + "\\削除ｴﾗｰ.TXT"; });
+  rt_.Step(6, [&] { HistoryListFile = WorkDir + kHistoryListName; });
+  rt_.Step(7, [&] { HistoryCountFile = WorkDir + kHistoryCountName; });
+  rt_.Step(8, [&] { RemovalLogFile = WorkDir + kRemovalLogName; });
 }
 
 void JobDriver::Run() {
@@ -57,7 +58,7 @@ void JobDriver::Run() {
 
 JobDriver::SourceOutcome JobDriver::SelectSource() {
   Text title;
-  rt_.Step(12, [&] { title = "複写したいフォルダ群のある場所は？"; });
+  rt_.Step(12, [&] { title = kSourceTitle; });
   rt_.Step(13, [&] { SourceChoice = rt_.shell.OpenFileDialog(kMainWindow, title, "DUMMY", "(*.*)", 1); });
   rt_.Step(14, [&] {
     if (SourceChoice == kCancelMark) EndProgram(0);
@@ -89,7 +90,7 @@ JobDriver::SourceOutcome JobDriver::SelectSource() {
 bool JobDriver::AskParentFolder() {
   int answer = 0;
   rt_.Step(36, [&] {
-    answer = rt_.shell.MessageDialog(kMainWindow, "親のフォルダーも複写しますか", "親のフォルダー:" + ParentSegment,
+    answer = rt_.shell.MessageDialog(kMainWindow, kParentCaption, kParentText + ParentSegment,
                                      kButtonsYesNo, kIconQuestion);
   });
   bool no = false;
@@ -100,8 +101,8 @@ bool JobDriver::AskParentFolder() {
   } else {
     rt_.Step(40, [&] { ParentSegment.erase(0, 1); });
     rt_.Step(41, [&] {
-      ParentSegment = rt_.shell.InputDialog(kMainWindow, "親のフォルダー名を変更しますか",
-                                            "変更しない→そのまま［ＯＫ］", ParentSegment);
+      ParentSegment = rt_.shell.InputDialog(kMainWindow, kRenameTitle,
+                                            kRenameLabel, ParentSegment);
     });
     rt_.Step(42, [&] {
       if (ParentSegment != kCancelMark) ParentSegment = "\\" + ParentSegment;
@@ -114,7 +115,7 @@ bool JobDriver::AskParentFolder() {
 
 bool JobDriver::SelectDestination() {
   Text title;
-  rt_.Step(46, [&] { title = "出力先の場所は？"; });
+  rt_.Step(46, [&] { title = kDestinationTitle; });
   rt_.Step(47, [&] { DestinationChoice = rt_.shell.SaveFileDialog(kMainWindow, title, "DUMMY", "(*.*)", 1); });
   bool cancelled = false;
   rt_.Step(48, [&] { cancelled = DestinationChoice == kCancelMark; });
@@ -135,7 +136,7 @@ bool JobDriver::SelectDestination() {
 void JobDriver::RefuseNestedDestination() {
   rt_.Step(167, [] {});
   rt_.Step(168, [&] {
-    rt_.shell.MessageDialog(kMainWindow, "複写できません", "複写先が同じ階層の中です", kButtonsOk, kIconStop);
+    rt_.shell.MessageDialog(kMainWindow, kNestedCaption, kNestedText, kButtonsOk, kIconStop);
   });
   rt_.Step(169, [] {});  // back to step 55
 }

@@ -3,6 +3,8 @@
 // path.
 #include "job/remove/removal_run.h"
 
+#include "base/texts.h"
+
 namespace karawaku {
 
 namespace {
@@ -16,17 +18,17 @@ void RemovalRun::RemovalFailureHandler() {
   rt_.Step(232, [&] { FailurePending = 1; });
   rt_.Step(233, [&] {
     if (trap.CurrentFailureCode() != kFailAccessDenied) return;
-    FailureReason = "ﾌｧｲﾙ/ﾌｫﾙﾀﾞ有り";
+    FailureReason = kReasonNotEmpty;
     colour(kColourMagenta);
     trap.ContinueWithNextStep();
   });
   rt_.Step(234, [&] {
     if (trap.CurrentFailureCode() != kFailNotFound) return;
-    FailureReason = " 該当ﾌｫﾙﾀﾞ無し";
+    FailureReason = kReasonNotFound;
     colour(kColourYellow);
     trap.ContinueWithNextStep();
   });
-  rt_.Step(235, [&] { FailureReason = "　　　原因不明"; });
+  rt_.Step(235, [&] { FailureReason = kReasonUnknown; });
   rt_.Step(236, [&] { colour(kColourRed); });
   rt_.Step(237, [&] { trap.ContinueWithNextStep(); });
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/texts.h"
+
 namespace karawaku {
 
 namespace {
@@ -71,14 +73,14 @@ void RemovalRun::Run() {
   }
 
   rt_.Step(217, [&] { rt_.PanelLine(""); });
-  rt_.Step(218, [&] { rt_.PanelLine(" ", CreatedCount, "個のフォルダを削除しました"); });
+  rt_.Step(218, [&] { rt_.PanelLine(" ", CreatedCount, kRemovedText); });
   bool failed = false;
   rt_.Step(219, [&] { failed = RemovalFailureCount > 0; });
   if (failed) {
     rt_.Step(220, [&] { files.CloseWorkFiles(); });
     rt_.Step(221, [&] { rt_.PanelLine(""); });
-    rt_.Step(222, [&] { rt_.PanelLine(" ", "その内", RemovalFailureCount, "個の削除エラーが出ました"); });
-    rt_.Step(223, [&] { rt_.PanelLine(" ", "詳細は削除ｴﾗｰ.TXTファイルを見て下さい"); });
+    rt_.Step(222, [&] { rt_.PanelLine(" ", kRemovalErrorsLead, RemovalFailureCount, kRemovalErrorsText); });
+    rt_.Step(223, [&] { rt_.PanelLine(" ", kRemovalLogHint); });
   }
   rt_.Step(224, [] {});
 }

@@ -2,6 +2,7 @@
 // yellow and the run goes on; any other failure is reported in one line and
 // ends the run.
 #include "job/core/end_of_run.h"
+#include "base/texts.h"
 #include "job/replicate/replication_run.h"
 
 namespace karawaku {
@@ -15,8 +16,8 @@ void ReplicationRun::ReplicationFailureHandler() {
     trap.ContinueWithNextStep();
   });
   trap.Step([&] {
-    rt_.PanelLine(" ", static_cast<double>(trap.FailureStepNumber()), "行でエラー",
-                  static_cast<double>(trap.CurrentFailureCode()), "発生");
+    rt_.PanelLine(" ", static_cast<double>(trap.FailureStepNumber()), kFailureLineStep,
+                  static_cast<double>(trap.CurrentFailureCode()), kFailureLineCode);
   });
   rt_.Step(164, [] {});
   EndOfRun(rt_);

@@ -1,6 +1,8 @@
 // The replication run and its folder action.
 #include "job/replicate/replication_run.h"
 
+#include "base/texts.h"
+
 namespace karawaku {
 
 ReplicationRun::ReplicationRun(Runtime& runtime, JobState& job)
@@ -19,7 +21,7 @@ void ReplicationRun::Run() {
   }
   walk_.Walk();
   rt_.Step([&] { rt_.PanelLine(""); });
-  rt_.Step([&] { rt_.PanelLine(" ", "フォルダは", job_.CreatedCount, "個　複製されました"); });
+  rt_.Step([&] { rt_.PanelLine(" ", kCreatedLead, job_.CreatedCount, kCreatedText); });
   if (job_.CreatedCount > 0) history_.WriteCountRecord();
   rt_.Step(98, [] {});
 }

@@ -11,16 +11,18 @@
 #include <set>
 #include <vector>
 
-#include "tests/doubles/scripted_shell.h"
+#include "base/texts.h"
 #include "job/driver/program.h"
 #include "tests/doubles/fault_platform.h"
+#include "tests/doubles/scripted_shell.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace karawaku;
 
 namespace {
 
-const std::set<std::string> kFolders = {"A", "A\\B", "ソ"};
+constexpr char kSo[] = "\x83\x5C";  // ソ, its second byte the code of "\"
+const std::set<std::string> kFolders = {"A", "A\\B", kSo};
 
 }  // namespace
 
@@ -30,13 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t n = std::min<std::size_t>(data[0], size - 1);
   const std::string_view count(reinterpret_cast<const char*>(data) + 1, n);
   const std::string_view list(reinterpret_cast<const char*>(data) + 1 + n, size - 1 - n);
-  const std::string listFile = work + "\\作成歴1.TXT";
-  const std::string countFile = work + "\\作成歴2.TXT";
-  const std::string logFile = work + "\\削除ｴﾗｰ.TXT";
+  const std::string listFile = work + kHistoryListName;
+  const std::string countFile = work + kHistoryCountName;
+  const std::string logFile = work + kRemovalLogName;
   fuzz::WriteFileBytes(listFile, list);
   fuzz::WriteFileBytes(countFile, count);
   fuzz::System().DeleteFileA(logFile.c_str());
-  for (const std::string& folder : {"A", "A\\B", "ソ"}) fuzz::System().CreateDirectoryA(folder.c_str());
+  for (const std::string& folder : {"A", "A\\B", kSo}) fuzz::System().CreateDirectoryA(folder.c_str());
 
   FaultPlatform fault(fuzz::System());
   fault.FailWhere(
