@@ -17,24 +17,14 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+import history_files  # noqa: E402
 import wine_session  # noqa: E402
+from checks import CheckFailed, check, equal  # noqa: E402
+from texts import DESTINATION_TITLE, HISTORY_COUNT, HISTORY_LIST, PARENT_CAPTION, REMOVAL_LOG, SOURCE_TITLE  # noqa: E402
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SIZES = (2000, 20000)
-SOURCE = "複写したいフォルダ群のある場所は？"
-PARENT_CAPTION = "親のフォルダーも複写しますか"
-DEST = "出力先の場所は？"
-LIST, COUNT, LOG = "作成歴1.TXT", "作成歴2.TXT", "削除ｴﾗｰ.TXT"
 IDOK, IDNO = "1", "7"
-
-
-class WrongResult(Exception):
-    pass
-
-
-def expect(condition, what):
-    if not condition:
-        raise WrongResult(what)
 
 
 # ---------------------------------------------------------------- the trees
@@ -123,39 +113,27 @@ def build_tree(root, count):
     return order
 
 
-def folders_and_files(root):
-    folders, files = set(), 0
-    for folder, subfolders, names in os.walk(root):
-        for name in subfolders:
-            folders.add(os.path.relpath(os.path.join(folder, name), root))
-        files += len(names)
-    return folders, files
-
-
 def check_copy(dst, order, what):
-    folders, files = folders_and_files(dst)
-    expect(files == 0, f"{what}: {files} files copied")
-    expect(folders == {os.path.join(*path) for path in order}, f"{what}: folder set differs ({len(folders)})")
+    equal(history_files.files_below(dst), 0, f"{what}: files copied")
+    folders = history_files.folders_on_disk(dst)
+    check(folders == {"\\".join(path) for path in order}, f"{what}: folder set differs ({len(folders)})")
 
 
 def check_empty(dst, what):
-    folders, files = folders_and_files(dst)
-    expect(not folders and not files, f"{what}: {len(folders)} folders left")
+    left = len(history_files.folders_on_disk(dst)), history_files.files_below(dst)
+    equal(left, (0, 0), f"{what}: folders and files left")
 
 
 def history_bytes(base, order):
-    return b"".join((base + "\\" + "\\".join(path)).encode("cp932") + b"\r\n" for path in order) + b"\x1a"
+    return history_files.history_list(base + "\\" + "\\".join(path) for path in order)
 
 
 def check_history(work, base, order, what):
-    with open(os.path.join(work, LIST), "rb") as file:
-        listing = file.read()
-    with open(os.path.join(work, COUNT), "rb") as file:
-        counted = file.read()
+    listing = history_files.read(os.path.join(work, HISTORY_LIST))
     lines = listing.count(b"\r\n")
-    expect(lines == len(order), f"{what}: history holds {lines} lines")
-    expect(listing == history_bytes(base, order), f"{what}: history differs")
-    expect(counted == f" {len(order)} \r\n".encode() + b"\x1a", f"{what}: count file {counted!r}")
+    check(listing == history_bytes(base, order), f"{what}: history differs ({lines} lines)")
+    equal(history_files.read(os.path.join(work, HISTORY_COUNT)), history_files.history_count(len(order)),
+          f"{what}: count file")
 
 
 def fresh(path):
@@ -236,27 +214,37 @@ class Bench:
 
     def pilot(self, *args):
         status, _, out, err = self.wine.run([os.path.join(self.win, "bench", "bench_pilot.exe"), *args])
-        expect(status == 0, f"pilot {args[0]}: {err.strip()}")
+        check(status == 0, f"pilot {args[0]}: {err.strip()}")
         return out.strip()
 
     # ---- KARAWAKU.EXE, driven through its dialogs
-    def karawaku_replicate(self, size, order, tree):
-        work, dst = os.path.join(self.data, "work"), os.path.join(self.data, "dst")
-        fresh(work)
-        fresh(dst)
+    def karawaku(self, work, answer):
+        """Runs KARAWAKU.EXE in work: answer() drives its dialogs up to the closing
+        box and returns the seconds it timed. Returns them and the peak memory."""
         process = subprocess.Popen(["wine", os.path.join(self.win, "KARAWAKU.EXE")], cwd=work, env=self.wine.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            self.pilot("answer", SOURCE, IDOK, f"T:\\{tree}\\src\\DUMMY")
-            self.pilot("press", PARENT_CAPTION, IDNO)
-            seconds = float(self.pilot("timed", DEST, "T:\\dst\\DUMMY"))
+            seconds = answer()
             kb = peak_kb(process.pid)
             self.pilot("press", "-", IDOK)
-            expect(process.wait(30) == 0, "KARAWAKU.EXE exit code")
+            check(process.wait(30) == 0, "KARAWAKU.EXE exit code")
         finally:
             if process.poll() is None:
                 process.kill()
                 process.wait()
+        return seconds, kb
+
+    def karawaku_replicate(self, size, order, tree):
+        work, dst = os.path.join(self.data, "work"), os.path.join(self.data, "dst")
+        fresh(work)
+        fresh(dst)
+
+        def answer():
+            self.pilot("answer", SOURCE_TITLE, IDOK, f"T:\\{tree}\\src\\DUMMY")
+            self.pilot("press", PARENT_CAPTION, IDNO)
+            return float(self.pilot("timed", DESTINATION_TITLE, "T:\\dst\\DUMMY"))
+
+        seconds, kb = self.karawaku(work, answer)
         check_history(work, "T:\\dst", order, "KARAWAKU.EXE")
         check_copy(dst, order, "KARAWAKU.EXE")
         self.add(size, "wine_karawaku", seconds)
@@ -264,19 +252,9 @@ class Bench:
 
     def karawaku_remove(self, size, order):
         work, dst = os.path.join(self.data, "work"), os.path.join(self.data, "dst")
-        process = subprocess.Popen(["wine", os.path.join(self.win, "KARAWAKU.EXE")], cwd=work, env=self.wine.env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            seconds = float(self.pilot("timed", SOURCE, "000"))
-            kb = peak_kb(process.pid)
-            self.pilot("press", "-", IDOK)
-            expect(process.wait(30) == 0, "KARAWAKU.EXE exit code")
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+        seconds, kb = self.karawaku(work, lambda: float(self.pilot("timed", SOURCE_TITLE, "000")))
         check_empty(dst, "KARAWAKU.EXE removal")
-        expect(not os.path.exists(os.path.join(work, LOG)), "KARAWAKU.EXE removal wrote a failure log")
+        check(not os.path.exists(os.path.join(work, REMOVAL_LOG)), "KARAWAKU.EXE removal wrote a failure log")
         check_history(work, "T:\\dst", order, "history after the removal")
         self.add(size, "wine_karawaku_remove", seconds)
         self.add_memory(size, "wine_karawaku_remove", kb)
@@ -287,7 +265,7 @@ class Bench:
         floor = os.path.join(self.win, "bench", "bench_floor_win32.exe")
         status, wall, out, err = self.wine.run([floor, "create", f"T:\\{tree}\\src", "T:\\dst"])
         seconds, made, failed = out.split()
-        expect(status == 0 and int(made) == len(order) and failed == "0", f"Win32 floor: {out} {err}")
+        check(status == 0 and int(made) == len(order) and failed == "0", f"Win32 floor: {out} {err}")
         check_copy(dst, order, "Win32 floor")
         self.add(size, "wine_floor", float(seconds))
         self.add(size, "wine_floor_process", wall)
@@ -295,7 +273,7 @@ class Bench:
             file.write(history_bytes("T:\\dst", order))
         status, wall, out, err = self.wine.run([floor, "remove", "T:\\floor-list.txt"])
         seconds, removed, failed = out.split()
-        expect(status == 0 and int(removed) == len(order) and failed == "0", f"Win32 removal floor: {out} {err}")
+        check(status == 0 and int(removed) == len(order) and failed == "0", f"Win32 removal floor: {out} {err}")
         check_empty(dst, "Win32 removal floor")
         self.add(size, "wine_floor_remove", float(seconds))
 
@@ -303,7 +281,7 @@ class Bench:
         dst = os.path.join(self.data, "dst")
         fresh(dst)
         status, wall, out, err = self.wine.run(["xcopy", f"T:\\{tree}\\src", "T:\\dst", "/T", "/E", "/I"])
-        expect(status == 0, f"xcopy: {status} {err.strip()}")
+        check(status == 0, f"xcopy: {status} {err.strip()}")
         check_copy(dst, order, "xcopy")
         self.add(size, "wine_xcopy", wall)
 
@@ -315,7 +293,7 @@ class Bench:
         driver = os.path.join(self.native, "bench", "bench_native")
         z = lambda path: "Z:" + path.replace("/", "\\")
         status, _, out, err = timed([driver, "replicate", z(os.path.join(self.data, tree, "src")), z(dst), work])
-        expect(status == 0, f"native driver: {status} {err}")
+        check(status == 0, f"native driver: {status} {err}")
         seconds, peak, start, _ = out.split()
         check_history(work, z(dst), order, "native KARAWAKU")
         check_copy(dst, order, "native KARAWAKU")
@@ -323,12 +301,12 @@ class Bench:
         self.add_memory(size, "native_karawaku", int(peak))
         self.add_memory(size, "native_start", int(start))
         status, _, out, err = timed([driver, "remove", work])
-        expect(status == 0, f"native driver removal: {status} {err}")
+        check(status == 0, f"native driver removal: {status} {err}")
         seconds, peak, _, _ = out.split()
         check_empty(dst, "native KARAWAKU removal")
         self.add(size, "native_karawaku_remove", float(seconds))
         self.add_memory(size, "native_karawaku_remove", int(peak))
-        self.history_size = os.path.getsize(os.path.join(work, LIST))
+        self.history_size = os.path.getsize(os.path.join(work, HISTORY_LIST))
 
     def native_floor(self, size, order, tree):
         dst = os.path.join(self.data, "dst")
@@ -336,7 +314,7 @@ class Bench:
         floor = os.path.join(self.native, "bench", "bench_floor_posix")
         status, _, out, err = timed([floor, "create", os.path.join(self.data, tree, "src"), dst])
         seconds, made, _ = out.split()
-        expect(status == 0 and int(made) == len(order), f"native floor: {out} {err}")
+        check(status == 0 and int(made) == len(order), f"native floor: {out} {err}")
         check_copy(dst, order, "native floor")
         self.add(size, "native_floor", float(seconds))
         listing = os.path.join(self.data, "native-list.txt")
@@ -344,7 +322,7 @@ class Bench:
             file.writelines(os.path.join(dst, *path) + "\n" for path in order)
         status, _, out, err = timed([floor, "remove", listing])
         seconds, removed, _ = out.split()
-        expect(status == 0 and int(removed) == len(order), f"native removal floor: {out} {err}")
+        check(status == 0 and int(removed) == len(order), f"native removal floor: {out} {err}")
         check_empty(dst, "native removal floor")
         self.add(size, "native_floor_remove", float(seconds))
 
@@ -353,7 +331,7 @@ class Bench:
         fresh(dst)
         status, wall, _, err = timed(["rsync", "-a", "-f+ */", "-f- *", os.path.join(self.data, tree, "src") + "/",
                                       dst + "/"])
-        expect(status == 0, f"rsync: {err}")
+        check(status == 0, f"rsync: {err}")
         check_copy(dst, order, "rsync")
         self.add(size, "native_rsync", wall)
 
@@ -364,7 +342,7 @@ class Bench:
         for _ in range(3):
             status, _, out, err = self.wine.run([os.path.join(self.win, "bench", "bench_panel.exe"),
                                                  "T:\\panel-lines.txt", "5000"])
-            expect(status == 0, f"panel bench: {status} {err}")
+            check(status == 0, f"panel bench: {status} {err}")
             self.panel.append(dict(line.split("=", 1) for line in out.split()))
 
     def run(self):
@@ -557,7 +535,7 @@ def main():
     started = time.monotonic()
     try:
         bench.run()
-    except WrongResult as wrong:
+    except CheckFailed as wrong:
         print(f"bench: a run gave a wrong result, no figures written: {wrong}", file=sys.stderr)
         return 1
     os.makedirs(os.path.join(REPO, "docs"), exist_ok=True)

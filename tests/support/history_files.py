@@ -29,6 +29,10 @@ def folders_on_disk(root):
     return found
 
 
+def files_below(root):
+    return sum(len(names) for _, _, names in os.walk(root))
+
+
 def history_list(paths):
     return b"".join(path.encode("cp932") + b"\r\n" for path in paths) + b"\x1a"
 
