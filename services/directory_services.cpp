@@ -6,9 +6,6 @@
 
 namespace karawaku {
 
-namespace {
-}
-
 PathParts SplitPath(Platform& os, const Text& path) {
   PathParts parts;
   std::size_t driveEnd = 0;
@@ -44,12 +41,6 @@ Text AttributeText(std::uint32_t attributes) {
   return text;
 }
 
-DirectoryServices::~DirectoryServices() {
-  for (FindSlot& slot : slots_) {
-    if (slot.search != kInvalidHandle) os_.FindClose(slot.search);
-  }
-}
-
 void DirectoryServices::MakeFolder(const Text& path) {
   if (path.size() > kMaxPath) RaiseFailure(kFailBadArgument);
   if (!os_.CreateDirectoryA(path.c_str())) RaiseSystemFailure(os_.GetLastError());
@@ -82,10 +73,10 @@ void DirectoryServices::NextFindEntry(int slot) {
   if (found.started && !found.hasEntry) RaiseFailure(kFailPastEnd);
   if (!found.started) {
     found.started = true;
-    found.search = os_.FindFirstFileA(found.pattern.c_str(), &found.entry);
-    found.hasEntry = found.search != kInvalidHandle;
+    found.search = SearchHandle(os_, os_.FindFirstFileA(found.pattern.c_str(), &found.entry));
+    found.hasEntry = static_cast<bool>(found.search);
   } else {
-    found.hasEntry = os_.FindNextFileA(found.search, &found.entry);
+    found.hasEntry = os_.FindNextFileA(found.search.Get(), &found.entry);
   }
 }
 
@@ -109,8 +100,7 @@ void DirectoryServices::CloseFindSlot(int slot) {
   if (slot < 1 || slot > kFindSlots) RaiseFailure(kFailBadFileNumber);
   FindSlot& found = slots_[slot];
   if (!found.open) return;
-  if (found.search != kInvalidHandle) os_.FindClose(found.search);
-  found = FindSlot();
+  found = FindSlot();  // ends its search
 }
 
 int DirectoryServices::OpenSlotCount() const {

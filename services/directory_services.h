@@ -28,7 +28,6 @@ Text AttributeText(std::uint32_t attributes);
 class DirectoryServices {
  public:
   explicit DirectoryServices(Platform& os) : os_(os) {}
-  ~DirectoryServices();
   DirectoryServices(const DirectoryServices&) = delete;
   DirectoryServices& operator=(const DirectoryServices&) = delete;
 
@@ -49,7 +48,7 @@ class DirectoryServices {
     bool started = false;
     bool hasEntry = false;
     Text pattern;
-    SystemHandle search = kInvalidHandle;
+    SearchHandle search;
     FindData entry;
   };
   FindSlot& OpenSlot(int slot);  // 50 out of range, 57 not open

@@ -18,13 +18,17 @@ enum SystemErrorNumber : std::uint32_t {
   kErrorPathNotFound = 3,
   kErrorTooManyOpenFiles = 4,
   kErrorAccessDenied = 5,
+  kErrorInvalidHandle = 6,
   kErrorNotEnoughMemory = 8,
+  kErrorNoMoreFiles = 18,
   kErrorWriteProtect = 19,
+  kErrorGenFailure = 31,
   kErrorSharingViolation = 32,
   kErrorFileExists = 80,
   kErrorInvalidParameter = 87,
   kErrorDiskFull = 112,
   kErrorInvalidName = 123,
+  kErrorNegativeSeek = 131,
   kErrorDirNotEmpty = 145,
   kErrorAlreadyExists = 183,
   kErrorFilenameExcedRange = 206,
@@ -62,24 +66,70 @@ class Platform {
   // Absolute form of name into buffer; same results as above.
   virtual std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) = 0;
   // Opens or creates a file with normal attributes; kInvalidHandle on failure.
+  // share is the FileShare the Win32 layer passes on; POSIX has no sharing
+  // modes and the POSIX layer ignores it (no other program opens the files).
   virtual SystemHandle CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
                                    std::uint32_t creation) = 0;
+  // Reads up to size bytes at the file position; *read is 0 at the end.
   virtual bool ReadFile(SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read) = 0;
+  // Writes size bytes at the file position, at once, unbuffered.
   virtual bool WriteFile(SystemHandle file, const void* data, std::uint32_t size, std::uint32_t* written) = 0;
   // New position, or kInvalidSetFilePointer on failure.
   virtual std::uint32_t SetFilePointer(SystemHandle file, std::int32_t distance, std::uint32_t method) = 0;
+  // Closes an open file; false (error 6) for a handle that is not one.
   virtual bool CloseHandle(SystemHandle handle) = 0;
+  // Deletes a file; error 5 for a folder or a read-only file.
   virtual bool DeleteFileA(const char* name) = 0;
-  virtual bool CreateDirectoryA(const char* name) = 0;  // default security
-  virtual bool RemoveDirectoryA(const char* name) = 0;
+  virtual bool CreateDirectoryA(const char* name) = 0;  // default security; 183 when it exists
+  virtual bool RemoveDirectoryA(const char* name) = 0;  // an empty folder only; 145 when not empty
   // First entry matching pattern; kInvalidHandle when none (error 2 or 3).
   virtual SystemHandle FindFirstFileA(const char* pattern, FindData* found) = 0;
   virtual bool FindNextFileA(SystemHandle search, FindData* found) = 0;  // false: 18 at the end
+  // Ends a search; false (error 6) for a handle that is not one.
   virtual bool FindClose(SystemHandle search) = 0;
+  // The error of the latest call that failed, as a Win32 error number.
   virtual std::uint32_t GetLastError() = 0;
   // The character after the one at text in the ANSI code page (932); text
   // itself at its terminating NUL.
   virtual const char* CharNextA(const char* text) = 0;
 };
+
+// Owns an open file (FileHandle) or search (SearchHandle) and closes it once:
+// when it goes, is given another, or on Reset.
+template <bool (Platform::*Close)(SystemHandle)>
+class UniqueHandle {
+ public:
+  UniqueHandle() = default;
+  UniqueHandle(Platform& os, SystemHandle handle) : os_(&os), handle_(handle) {}
+  UniqueHandle(UniqueHandle&& other) noexcept : os_(other.os_), handle_(other.Release()) {}
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      os_ = other.os_;
+      handle_ = other.Release();
+    }
+    return *this;
+  }
+  ~UniqueHandle() { Reset(); }
+
+  SystemHandle Get() const { return handle_; }
+  explicit operator bool() const { return handle_ != kInvalidHandle; }
+  void Reset() {
+    if (handle_ != kInvalidHandle) (os_->*Close)(Release());
+  }
+
+ private:
+  SystemHandle Release() {
+    SystemHandle handle = handle_;
+    handle_ = kInvalidHandle;
+    return handle;
+  }
+
+  Platform* os_ = nullptr;
+  SystemHandle handle_ = kInvalidHandle;
+};
+
+using FileHandle = UniqueHandle<&Platform::CloseHandle>;
+using SearchHandle = UniqueHandle<&Platform::FindClose>;
 
 }  // namespace karawaku

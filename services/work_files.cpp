@@ -97,7 +97,7 @@ bool ParseNumber(std::string_view text, double& value) {
 
 struct WorkFiles::WorkFile {
   char mode;
-  SystemHandle handle;
+  FileHandle handle;
   Text fullPath;
   std::uint32_t position = 0;
   std::uint32_t size = 0;
@@ -109,11 +109,7 @@ struct WorkFiles::WorkFile {
 
 WorkFiles::WorkFiles(Platform& os) : os_(os) {}
 
-WorkFiles::~WorkFiles() {
-  for (auto& file : files_) {
-    if (file) os_.CloseHandle(file->handle);
-  }
-}
+WorkFiles::~WorkFiles() = default;  // each file's handle closes, with no end mark
 
 void WorkFiles::OpenWorkFile(const Text& path, int fileNumber, const Text& mode) {
   if (mode.size() != 1 || path.size() > kMaxPath) RaiseFailure(kFailBadFileName);
@@ -145,32 +141,28 @@ void WorkFiles::OpenWorkFile(const Text& path, int fileNumber, const Text& mode)
   if (FindFirstChar(os_, path, "?*") != kNotFound) RaiseFailure(kFailBadFileName);
 
   Text fullPath = FullPath(os_, path);
-  SystemHandle handle = os_.CreateFileA(fullPath.c_str(), access, share, creation);
-  if (handle == kInvalidHandle) RaiseSystemFailure(os_.GetLastError());
+  FileHandle handle(os_, os_.CreateFileA(fullPath.c_str(), access, share, creation));
+  if (!handle) RaiseSystemFailure(os_.GetLastError());
+  const SystemHandle opened = handle.Get();
 
+  // A failure from here on closes the file as it leaves.
   auto file = std::make_unique<WorkFile>();
   file->mode = letter;
-  file->handle = handle;
+  file->handle = std::move(handle);
   file->fullPath = std::move(fullPath);
   if (letter == 'A' || letter == 'R') {
-    std::uint32_t size = os_.SetFilePointer(handle, 0, kFileEnd);
-    if (size == kInvalidSetFilePointer) {
-      std::uint32_t error = os_.GetLastError();
-      os_.CloseHandle(handle);
-      RaiseSystemFailure(error);
-    }
+    std::uint32_t size = os_.SetFilePointer(opened, 0, kFileEnd);
+    if (size == kInvalidSetFilePointer) RaiseSystemFailure(os_.GetLastError());
     file->size = size;
     if (letter == 'A') {
       file->position = size;
       if (size > 0 && ByteAt(*file, size - 1) == kEndOfFileMark) file->position = size - 1;
-      os_.SetFilePointer(handle, static_cast<std::int32_t>(file->position), kFileBegin);
+      os_.SetFilePointer(opened, static_cast<std::int32_t>(file->position), kFileBegin);
     }
   } else if (letter == 'I') {
-    std::uint32_t size = os_.SetFilePointer(handle, 0, kFileEnd);
-    if (size == kInvalidSetFilePointer || os_.SetFilePointer(handle, 0, kFileBegin) != 0) {
-      std::uint32_t error = os_.GetLastError();
-      os_.CloseHandle(handle);
-      RaiseSystemFailure(error);
+    std::uint32_t size = os_.SetFilePointer(opened, 0, kFileEnd);
+    if (size == kInvalidSetFilePointer || os_.SetFilePointer(opened, 0, kFileBegin) != 0) {
+      RaiseSystemFailure(os_.GetLastError());
     }
     file->size = size;
   }
@@ -189,11 +181,11 @@ WorkFiles::WorkFile& WorkFiles::FileForReading(int fileNumber) {
 int WorkFiles::ByteAt(WorkFile& file, std::uint32_t position) {
   if (position >= file.size) return -1;
   if (position < file.blockStart || position >= file.blockStart + file.blockLength) {
-    if (os_.SetFilePointer(file.handle, static_cast<std::int32_t>(position), kFileBegin) != position) {
+    if (os_.SetFilePointer(file.handle.Get(), static_cast<std::int32_t>(position), kFileBegin) != position) {
       RaiseSystemFailure(os_.GetLastError());
     }
     std::uint32_t read = 0;
-    if (!os_.ReadFile(file.handle, file.block, kBlockSize, &read)) RaiseSystemFailure(os_.GetLastError());
+    if (!os_.ReadFile(file.handle.Get(), file.block, kBlockSize, &read)) RaiseSystemFailure(os_.GetLastError());
     file.blockStart = position;
     file.blockLength = read;
     if (read == 0) {  // the file shrank under us
@@ -279,9 +271,9 @@ double WorkFiles::ReadNumberField(int fileNumber) {
 void WorkFiles::Close(WorkFile& file) {
   if (file.mode == 'O' || file.mode == 'A') {
     std::uint32_t written = 0;
-    os_.WriteFile(file.handle, &kEndOfFileMark, 1, &written);  // a failure here is ignored
+    os_.WriteFile(file.handle.Get(), &kEndOfFileMark, 1, &written);  // a failure here is ignored
   }
-  os_.CloseHandle(file.handle);
+  file.handle.Reset();
 }
 
 void WorkFiles::CloseWorkFiles(std::initializer_list<int> fileNumbers) {
@@ -305,9 +297,9 @@ void WorkFiles::CloseWorkFiles(std::initializer_list<int> fileNumbers) {
 
 void WorkFiles::DeleteWorkFile(const Text& path) {
   if (path.size() > kMaxPath || IsDeviceName(path)) RaiseFailure(kFailBadFileName);
-  SystemHandle probe = os_.CreateFileA(path.c_str(), kAccessNone, kShareRead | kShareWrite, kOpenExisting);
-  if (probe == kInvalidHandle) RaiseFailure(kFailNotFound);
-  os_.CloseHandle(probe);
+  if (!FileHandle(os_, os_.CreateFileA(path.c_str(), kAccessNone, kShareRead | kShareWrite, kOpenExisting))) {
+    RaiseFailure(kFailNotFound);
+  }
   Text fullPath = FullPath(os_, path);
   for (auto& file : files_) {
     if (file && SamePathIgnoringCase(os_, file->fullPath, fullPath)) RaiseFailure(kFailAlreadyOpen);
@@ -318,9 +310,7 @@ void WorkFiles::DeleteWorkFile(const Text& path) {
 std::int32_t WorkFiles::IsExistingFile(const Text& path) {
   if (FindFirstChar(os_, path, "*?") != kNotFound) RaiseFailure(kFailBadFileName);
   FindData found;
-  SystemHandle search = os_.FindFirstFileA(path.c_str(), &found);
-  if (search == kInvalidHandle) return 0;
-  os_.FindClose(search);
+  if (!SearchHandle(os_, os_.FindFirstFileA(path.c_str(), &found))) return 0;
   return (found.attributes & kAttributeDirectory) ? 0 : -1;
 }
 
@@ -339,7 +329,7 @@ void WorkFiles::WriteItem(int fileNumber, std::string_view bytes) {
   WorkFile& file = *files_[fileNumber];
   if (file.mode != 'O' && file.mode != 'A') RaiseFailure(kFailBadFileMode);
   std::uint32_t written = 0;
-  if (!os_.WriteFile(file.handle, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written) ||
+  if (!os_.WriteFile(file.handle.Get(), bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written) ||
       written != bytes.size()) {
     RaiseSystemFailure(os_.GetLastError());
   }

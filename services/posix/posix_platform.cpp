@@ -21,10 +21,6 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "UTF-16LE is taken as char16_t");
 
-constexpr std::uint32_t kErrorInvalidHandle = 6;
-constexpr std::uint32_t kErrorNoMoreFiles = 18;
-constexpr std::uint32_t kErrorGenFailure = 31;
-constexpr std::uint32_t kErrorNegativeSeek = 131;
 constexpr std::size_t kMaxNameChars = 260;       // longest name an A call takes (Wine: 261 -> 206)
 constexpr std::size_t kMaxComponentBytes = 255;  // NAME_MAX, in UTF-8 bytes
 
