@@ -1,18 +1,10 @@
-// Start-up, the end of run and a window closed during a run; the item
-// writer's lines; the dialog rules every shell applies.
+// Start-up, the end of run and a window closed during a run.
 #include <gtest/gtest.h>
 
-#include "ui/dialog_rules.h"
-#include "ui/item_writer.h"
 #include "tests/support/job_fixture.h"
 
 namespace karawaku {
 namespace {
-
-template <std::size_t N>
-Text Bytes(const char (&literal)[N]) {
-  return Text(literal, N - 1);
-}
 
 TEST_F(JobTest, WorkFilePathsComeFromTheCurrentDirectoryAsReported) {
   shell.AnswerOpen(kCancelMark);
@@ -54,87 +46,6 @@ TEST_F(JobTest, ClosingTheWindowDuringARunEndsAtTheNextProcessingWithTheFilesClo
   EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), static_cast<long>(created));
   EXPECT_EQ(ReadFile(Path("作成歴2.TXT")), "\x1a");
   EXPECT_EQ(shell.YieldCount() % 11, 1);  // ended at a yield point that processed messages
-}
-
-class ItemWriterTest : public FolderTest {
- protected:
-  ScriptedShell shell{SystemPlatform()};
-  WorkFiles files{SystemPlatform()};
-  ItemWriter writer{shell, files};
-};
-
-TEST_F(ItemWriterTest, AnItemThatDoesNotFitStartsANewRowOnThePanel) {
-  writer.SelectPanelOutput(kMainWindow);
-  writer.WriteTextItem(" ", NoSeparator);
-  writer.WriteTextItem(Text(120, 'x'), EndLine);
-  const TextScreen& screen = shell.Screen();
-  EXPECT_EQ(screen.RowText(0), Text(120, ' '));
-  EXPECT_EQ(screen.RowText(1), Text(120, 'x'));
-  EXPECT_EQ(screen.RowText(2), Text(120, ' '));  // the full row is followed by an empty one
-  EXPECT_EQ(screen.CursorRow(), 3);
-}
-
-TEST_F(ItemWriterTest, NumbersTabsAndZonesOnThePanel) {
-  writer.SelectPanelOutput(kMainWindow);
-  writer.WriteNumberItem(5, NoSeparator);
-  writer.WriteShortItem(-7, NoSeparator);
-  writer.WriteLongItem(123, EndLine);
-  writer.WriteTextItem("ab\tc", NextZone);
-  writer.WriteTextItem("d", EndLine);
-  EXPECT_EQ(shell.Screen().RowText(0).substr(0, 12), " 5 -7  123  ");
-  EXPECT_EQ(shell.Screen().RowText(1).substr(0, 16), "ab      c     d ");
-}
-
-TEST_F(ItemWriterTest, FilesGetTheSameBytesWithoutLineBreaksOrTabExpansion) {
-  files.OpenWorkFile(Path("f.txt"), 2, "O");
-  writer.SelectFileOutput(2);
-  writer.WriteTextItem(Text(300, 'x') + "\t", NoSeparator);
-  writer.WriteNumberItem(12, EndLine);
-  files.CloseWorkFiles();
-  EXPECT_EQ(ReadFile(Path("f.txt")), Text(300, 'x') + "\t 12 \r\n\x1a");
-  EXPECT_EQ(CodeOf([&] { writer.SelectFileOutput(2); }), 57);
-  EXPECT_EQ(CodeOf([&] { writer.SelectFileOutput(256); }), 50);
-}
-
-TEST_F(ItemWriterTest, NoWindowIs1000) {
-  shell.CloseWindowAtYield(1);
-  EXPECT_THROW(shell.YieldPoint(), ProgramEnd);
-  EXPECT_EQ(CodeOf([&] { writer.SelectPanelOutput(kMainWindow); }), 1000);
-}
-
-class DialogRulesTest : public FolderTest {};
-
-TEST_F(DialogRulesTest, FilterLists) {
-  Platform& os = SystemPlatform();
-  EXPECT_EQ(BuildFilterList(os, "(*.*)"), Bytes("(*.*)\0*.*\0\0"));
-  EXPECT_EQ(BuildFilterList(os, "文書(*.txt, *.doc);すべて(*.*)"),
-            Bytes("文書(*.txt, *.doc)\0*.txt;*.doc\0すべて(*.*)\0*.*\0\0"));
-  EXPECT_EQ(BuildFilterList(os, ""), Bytes("すべてのﾌｧｲﾙ(*.*)\0*.*\0\0"));
-  EXPECT_EQ(CodeOf([&] { BuildFilterList(os, "no patterns"); }), 5);
-  EXPECT_EQ(CodeOf([&] { BuildFilterList(os, "(*.*" + Text(508, 'x') + ")"); }), 5);  // 512 bytes
-  EXPECT_EQ(CodeOf([&] { BuildFilterList(os, "(*.*" + Text(506, 'x') + ")"); }), 0);  // 511 bytes
-}
-
-TEST_F(DialogRulesTest, InitialFolderAndFileName) {
-  Platform& os = SystemPlatform();
-  ChangeDirectory(Root());
-  EXPECT_EQ(InitialFolder(os, "DUMMY"), Root());
-  EXPECT_EQ(FileNameField(os, "DUMMY"), "DUMMY");
-  EXPECT_EQ(InitialFolder(os, "Z:\\DUMMY"), "Z:\\");
-  EXPECT_EQ(FileNameField(os, Root() + "\\ソ"), "ソ");
-  EXPECT_EQ(FileNameField(os, "Z:\\a\\\x83\x5C" "b"), "\x83\x5C" "b");  // 5C as a second byte is no separator
-}
-
-TEST_F(DialogRulesTest, LimitsAreCheckedBeforeAnythingIsShown) {
-  EXPECT_EQ(CodeOf([] { CheckFileDialog(Text(65, 't'), "DUMMY", 1); }), 5);
-  EXPECT_EQ(CodeOf([] { CheckFileDialog(Text(64, 't'), Text(261, 'f'), 1); }), 5);
-  EXPECT_EQ(CodeOf([] { CheckFileDialog(Text(64, 't'), Text(260, 'f'), 2); }), 5);
-  EXPECT_EQ(CodeOf([] { CheckFileDialog(Text(64, 't'), Text(260, 'f'), 0); }), 0);
-  EXPECT_EQ(CodeOf([] { CheckMessageDialog(6, 0); }), 5);
-  EXPECT_EQ(CodeOf([] { CheckMessageDialog(0, 5); }), 5);
-  EXPECT_EQ(CodeOf([] { CheckMessageDialog(0x10004, 0x10004); }), 0);  // the low 16 bits count
-  EXPECT_EQ(CodeOf([] { CheckInputDialog("t", "l", Text(65, 'd')); }), 5);
-  EXPECT_EQ(CodeOf([] { CheckInputDialog(Text(64, 't'), Text(64, 'l'), Text(64, 'd')); }), 0);
 }
 
 }  // namespace

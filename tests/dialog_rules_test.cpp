@@ -1,0 +1,51 @@
+// The dialog rules every shell applies: filters, the initial folder, limits.
+#include <gtest/gtest.h>
+
+#include "ui/dialog_rules.h"
+#include "tests/support/job_fixture.h"
+
+namespace karawaku {
+namespace {
+
+template <std::size_t N>
+Text Bytes(const char (&literal)[N]) {
+  return Text(literal, N - 1);
+}
+
+class DialogRulesTest : public FolderTest {};
+
+TEST_F(DialogRulesTest, FilterLists) {
+  Platform& os = SystemPlatform();
+  EXPECT_EQ(BuildFilterList(os, "(*.*)"), Bytes("(*.*)\0*.*\0\0"));
+  EXPECT_EQ(BuildFilterList(os, "文書(*.txt, *.doc);すべて(*.*)"),
+            Bytes("文書(*.txt, *.doc)\0*.txt;*.doc\0すべて(*.*)\0*.*\0\0"));
+  EXPECT_EQ(BuildFilterList(os, ""), Bytes("すべてのﾌｧｲﾙ(*.*)\0*.*\0\0"));
+  EXPECT_EQ(CodeOf([&] { BuildFilterList(os, "no patterns"); }), 5);
+  EXPECT_EQ(CodeOf([&] { BuildFilterList(os, "(*.*" + Text(508, 'x') + ")"); }), 5);  // 512 bytes
+  EXPECT_EQ(CodeOf([&] { BuildFilterList(os, "(*.*" + Text(506, 'x') + ")"); }), 0);  // 511 bytes
+}
+
+TEST_F(DialogRulesTest, InitialFolderAndFileName) {
+  Platform& os = SystemPlatform();
+  ChangeDirectory(Root());
+  EXPECT_EQ(InitialFolder(os, "DUMMY"), Root());
+  EXPECT_EQ(FileNameField(os, "DUMMY"), "DUMMY");
+  EXPECT_EQ(InitialFolder(os, "Z:\\DUMMY"), "Z:\\");
+  EXPECT_EQ(FileNameField(os, Root() + "\\ソ"), "ソ");
+  EXPECT_EQ(FileNameField(os, "Z:\\a\\\x83\x5C" "b"), "\x83\x5C" "b");  // 5C as a second byte is no separator
+}
+
+TEST_F(DialogRulesTest, LimitsAreCheckedBeforeAnythingIsShown) {
+  EXPECT_EQ(CodeOf([] { CheckFileDialog(Text(65, 't'), "DUMMY", 1); }), 5);
+  EXPECT_EQ(CodeOf([] { CheckFileDialog(Text(64, 't'), Text(261, 'f'), 1); }), 5);
+  EXPECT_EQ(CodeOf([] { CheckFileDialog(Text(64, 't'), Text(260, 'f'), 2); }), 5);
+  EXPECT_EQ(CodeOf([] { CheckFileDialog(Text(64, 't'), Text(260, 'f'), 0); }), 0);
+  EXPECT_EQ(CodeOf([] { CheckMessageDialog(6, 0); }), 5);
+  EXPECT_EQ(CodeOf([] { CheckMessageDialog(0, 5); }), 5);
+  EXPECT_EQ(CodeOf([] { CheckMessageDialog(0x10004, 0x10004); }), 0);  // the low 16 bits count
+  EXPECT_EQ(CodeOf([] { CheckInputDialog("t", "l", Text(65, 'd')); }), 5);
+  EXPECT_EQ(CodeOf([] { CheckInputDialog(Text(64, 't'), Text(64, 'l'), Text(64, 'd')); }), 0);
+}
+
+}  // namespace
+}  // namespace karawaku
