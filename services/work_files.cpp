@@ -111,62 +111,84 @@ WorkFiles::WorkFiles(Platform& os) : os_(os) {}
 
 WorkFiles::~WorkFiles() = default;  // each file's handle closes, with no end mark
 
-void WorkFiles::OpenWorkFile(const Text& path, int fileNumber, const Text& mode) {
-  if (mode.size() != 1 || path.size() > kMaxPath) RaiseFailure(kFailBadFileName);
-  if (fileNumber < 1 || fileNumber > kMaxFileNumber) RaiseFailure(kFailBadFileNumber);
-  if (files_[fileNumber]) RaiseFailure(kFailAlreadyOpen);
-  const char letter = mode[0];
-  std::uint32_t access, share, creation;
+namespace {
+
+// What CreateFileA is asked for in each mode: I input, O output (a new
+// file), A append, R random.
+struct OpenMode {
+  std::uint32_t access;
+  std::uint32_t share;
+  std::uint32_t creation;
+};
+
+OpenMode OpenModeOf(char letter) {
   switch (letter) {
-    case 'I': access = kAccessRead;                share = kShareRead | kShareWrite; creation = kOpenExisting; break;
-    case 'O': access = kAccessWrite;               share = kShareRead;               creation = kCreateNew;    break;
-    case 'A': access = kAccessRead | kAccessWrite; share = kShareRead;               creation = kOpenAlways;   break;
-    case 'R': access = kAccessRead | kAccessWrite; share = kShareRead | kShareWrite; creation = kOpenAlways;   break;
+    case 'I': return {kAccessRead,                kShareRead | kShareWrite, kOpenExisting};
+    case 'O': return {kAccessWrite,               kShareRead,               kCreateNew};
+    case 'A': return {kAccessRead | kAccessWrite, kShareRead,               kOpenAlways};
+    case 'R': return {kAccessRead | kAccessWrite, kShareRead | kShareWrite, kOpenAlways};
     default: RaiseFailure(kFailBadFileMode);
   }
+}
 
-  // Name rules. An option list "(n)" is checked but left in the path: the
-  // file opened is always the file named, the one the delete and the is-file
-  // test see.
-  for (std::size_t open = FindFirstChar(os_, path, "("); open != kNotFound;
-       open = FindFirstChar(os_, path, "(", open + 1)) {
-    std::size_t close = FindFirstChar(os_, path, ")", open + 1);
+// Name rules. An option list "(n)" is checked but left in the path: the file
+// opened is always the file named, the one the delete and the is-file test see.
+void CheckWorkFileName(Platform& os, const Text& path) {
+  for (std::size_t open = FindFirstChar(os, path, "("); open != kNotFound;
+       open = FindFirstChar(os, path, "(", open + 1)) {
+    std::size_t close = FindFirstChar(os, path, ")", open + 1);
     if (close == kNotFound || !IsRecordLength(std::string_view(path).substr(open + 1, close - open - 1))) {
       RaiseFailure(kFailBadArgument);
     }
     open = close;
   }
-  std::size_t colon = FindFirstChar(os_, path, ":");
+  std::size_t colon = FindFirstChar(os, path, ":");
   if (colon != kNotFound && !(colon == 1 && IsLetter(path[0]))) RaiseFailure(kFailBadArgument);
-  if (FindFirstChar(os_, path, "?*") != kNotFound) RaiseFailure(kFailBadFileName);
+  if (FindFirstChar(os, path, "?*") != kNotFound) RaiseFailure(kFailBadFileName);
+}
+
+}  // namespace
+
+void WorkFiles::OpenWorkFile(const Text& path, int fileNumber, const Text& mode) {
+  if (mode.size() != 1 || path.size() > kMaxPath) RaiseFailure(kFailBadFileName);
+  if (fileNumber < 1 || fileNumber > kMaxFileNumber) RaiseFailure(kFailBadFileNumber);
+  if (files_[fileNumber]) RaiseFailure(kFailAlreadyOpen);
+  const char letter = mode[0];
+  const OpenMode open = OpenModeOf(letter);
+  CheckWorkFileName(os_, path);
 
   Text fullPath = FullPath(os_, path);
-  FileHandle handle(os_, os_.CreateFileA(fullPath.c_str(), access, share, creation));
+  FileHandle handle(os_, os_.CreateFileA(fullPath.c_str(), open.access, open.share, open.creation));
   if (!handle) RaiseSystemFailure(os_.GetLastError());
-  const SystemHandle opened = handle.Get();
-
   // A failure from here on closes the file as it leaves.
   auto file = std::make_unique<WorkFile>();
   file->mode = letter;
   file->handle = std::move(handle);
   file->fullPath = std::move(fullPath);
-  if (letter == 'A' || letter == 'R') {
-    std::uint32_t size = os_.SetFilePointer(opened, 0, kFileEnd);
+  PlaceAtStart(*file);
+  files_[fileNumber] = std::move(file);
+}
+
+// Input starts at the beginning, append after the last byte (on the end
+// mark, when the file ends with one); both learn the file's size.
+void WorkFiles::PlaceAtStart(WorkFile& file) {
+  const SystemHandle handle = file.handle.Get();
+  if (file.mode == 'A' || file.mode == 'R') {
+    std::uint32_t size = os_.SetFilePointer(handle, 0, kFileEnd);
     if (size == kInvalidSetFilePointer) RaiseSystemFailure(os_.GetLastError());
-    file->size = size;
-    if (letter == 'A') {
-      file->position = size;
-      if (size > 0 && ByteAt(*file, size - 1) == kEndOfFileMark) file->position = size - 1;
-      os_.SetFilePointer(opened, static_cast<std::int32_t>(file->position), kFileBegin);
+    file.size = size;
+    if (file.mode == 'A') {
+      file.position = size;
+      if (size > 0 && ByteAt(file, size - 1) == kEndOfFileMark) file.position = size - 1;
+      os_.SetFilePointer(handle, static_cast<std::int32_t>(file.position), kFileBegin);
     }
-  } else if (letter == 'I') {
-    std::uint32_t size = os_.SetFilePointer(opened, 0, kFileEnd);
-    if (size == kInvalidSetFilePointer || os_.SetFilePointer(opened, 0, kFileBegin) != 0) {
+  } else if (file.mode == 'I') {
+    std::uint32_t size = os_.SetFilePointer(handle, 0, kFileEnd);
+    if (size == kInvalidSetFilePointer || os_.SetFilePointer(handle, 0, kFileBegin) != 0) {
       RaiseSystemFailure(os_.GetLastError());
     }
-    file->size = size;
+    file.size = size;
   }
-  files_[fileNumber] = std::move(file);
 }
 
 WorkFiles::WorkFile& WorkFiles::FileForReading(int fileNumber) {

@@ -44,6 +44,7 @@ class WorkFiles {
  private:
   struct WorkFile;
   WorkFile& FileForReading(int fileNumber);  // 50, 57, 51, 54 checks
+  void PlaceAtStart(WorkFile& file);
   int ByteAt(WorkFile& file, std::uint32_t position);  // -1 at the end
   void Close(WorkFile& file);
 

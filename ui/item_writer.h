@@ -25,7 +25,7 @@ class ItemWriter {
   void EndItems() {}
 
  private:
-  void WriteItem(Text item, SeparatorCode separator);
+  void WriteItem(const Text& item, SeparatorCode separator);
 
   Shell& shell_;
   WorkFiles& files_;

@@ -14,70 +14,81 @@ constexpr int kFileNumber = 1;
 }  // namespace
 
 void RemovalRun::Run() {
-  auto& files = rt_.files;
-  double& CreatedCount = job_.CreatedCount;
-
   rt_.Step(191, [] {});
   bool listExists = false;
-  rt_.Step(193, [&] { listExists = files.IsExistingFile(job_.HistoryListFile) != 0; });
+  rt_.Step(193, [&] { listExists = rt_.files.IsExistingFile(job_.HistoryListFile) != 0; });
   if (listExists) {
-    rt_.Step(194, [&] { files.OpenWorkFile(job_.HistoryCountFile, kFileNumber, "I"); });
-    rt_.Step(195, [&] { CreatedCount = files.ReadNumberField(kFileNumber); });
-    rt_.Step(196, [&] { files.CloseWorkFiles(); });
-    double lineCount = 0;
-    rt_.Step(198, [&] {
-      const double upperBound = CreatedCount - 1;
-      if (!(upperBound >= 0)) RaiseFailure(kFailBadArgument);
-      if (upperBound >= std::numeric_limits<std::int32_t>::max()) RaiseFailure(kFailOverflow);
-      // The list grows as lines arrive, so a count beyond the file's lines
-      // fails at the read instead of reserving memory for lines that are
-      // not there.
-      lineCount = std::floor(upperBound) + 1;
-      RemovalList.clear();
-    });
-    rt_.Step(200, [&] { files.OpenWorkFile(job_.HistoryListFile, kFileNumber, "I"); });
-    rt_.Step(201, [&] {  // steps 201 to 203: the lines, from the last entry down to entry 0
-      // Every line read takes at least one byte of the file.
-      const double possible = static_cast<double>(files.FileSize(kFileNumber));
-      RemovalList.reserve(static_cast<std::size_t>(std::min(lineCount, possible)));
-    });
-    for (double read = 0; read < lineCount; ++read) {
-      rt_.Step(202, [&] { RemovalList.push_back(files.ReadTextLine(kFileNumber)); });
-      rt_.Step(203, [] {});
-    }
-    rt_.Step([&] { std::reverse(RemovalList.begin(), RemovalList.end()); });
-    rt_.Step(204, [&] { files.CloseWorkFiles(); });
-
-    rt_.Step(206, [&] { rt_.trap.InstallFailureHandler([this] { RemovalFailureHandler(); }); });
-    rt_.Step(207, [&] { FailurePending = 0; });
-    rt_.Step(208, [&] { RemovalFailureCount = 0; });
-    rt_.Step(209, [&] {
-      LoopEnd = CreatedCount - 1;
-      CurrentIndex = 0;
-    });
-    // Entry 0 is the line read last: the folder recorded last goes first.
-    auto entry = [&]() -> const Text& { return RemovalList[static_cast<std::size_t>(CurrentIndex)]; };
-    for (bool more = true; more;) {
-      rt_.Step(210, [&] { rt_.dirs.RemoveFolder(entry()); });
-      rt_.Step(211, [&] { rt_.PanelLine(" ", entry()); });
-      rt_.Step(212, [&] { rt_.shell.SetTextColour(kMainWindow, kColourWhite, 0, 0, 0, kMaskTextColour); });
-      rt_.Step(213, [&] {
-        if (FailurePending == 1) LogRemovalFailure();
-      });
-      rt_.Step(214, [&] {
-        CurrentIndex += 1;
-        more = CurrentIndex <= LoopEnd;
-      });
-    }
-    rt_.Step(215, [] {});
+    ReadRemovalList();
+    RemoveListedFolders();
   }
+  ShowSummary();
+}
 
+// The count, then the list's lines, the last line read first in the list.
+void RemovalRun::ReadRemovalList() {
+  auto& files = rt_.files;
+  double& CreatedCount = job_.CreatedCount;
+  rt_.Step(194, [&] { files.OpenWorkFile(job_.HistoryCountFile, kFileNumber, "I"); });
+  rt_.Step(195, [&] { CreatedCount = files.ReadNumberField(kFileNumber); });
+  rt_.Step(196, [&] { files.CloseWorkFiles(); });
+  double lineCount = 0;
+  rt_.Step(198, [&] {
+    const double upperBound = CreatedCount - 1;
+    if (!(upperBound >= 0)) RaiseFailure(kFailBadArgument);
+    if (upperBound >= std::numeric_limits<std::int32_t>::max()) RaiseFailure(kFailOverflow);
+    // The list grows as lines arrive, so a count beyond the file's lines
+    // fails at the read instead of reserving memory for lines that are
+    // not there.
+    lineCount = std::floor(upperBound) + 1;
+    RemovalList.clear();
+  });
+  rt_.Step(200, [&] { files.OpenWorkFile(job_.HistoryListFile, kFileNumber, "I"); });
+  rt_.Step(201, [&] {  // steps 201 to 203: the lines, from the last entry down to entry 0
+    // Every line read takes at least one byte of the file.
+    const double possible = static_cast<double>(files.FileSize(kFileNumber));
+    RemovalList.reserve(static_cast<std::size_t>(std::min(lineCount, possible)));
+  });
+  for (double read = 0; read < lineCount; ++read) {
+    rt_.Step(202, [&] { RemovalList.push_back(files.ReadTextLine(kFileNumber)); });
+    rt_.Step(203, [] {});
+  }
+  rt_.Step([&] { std::reverse(RemovalList.begin(), RemovalList.end()); });
+  rt_.Step(204, [&] { files.CloseWorkFiles(); });
+}
+
+// One folder at a time, the folder recorded last first; a failure is logged
+// by the handler and the next folder follows.
+void RemovalRun::RemoveListedFolders() {
+  rt_.Step(206, [&] { rt_.trap.InstallFailureHandler([this] { RemovalFailureHandler(); }); });
+  rt_.Step(207, [&] { FailurePending = 0; });
+  rt_.Step(208, [&] { RemovalFailureCount = 0; });
+  rt_.Step(209, [&] {
+    LoopEnd = job_.CreatedCount - 1;
+    CurrentIndex = 0;
+  });
+  auto entry = [&]() -> const Text& { return RemovalList[static_cast<std::size_t>(CurrentIndex)]; };
+  for (bool more = true; more;) {
+    rt_.Step(210, [&] { rt_.dirs.RemoveFolder(entry()); });
+    rt_.Step(211, [&] { rt_.PanelLine(" ", entry()); });
+    rt_.Step(212, [&] { rt_.shell.SetTextColour(kMainWindow, kColourWhite, 0, 0, 0, kMaskTextColour); });
+    rt_.Step(213, [&] {
+      if (FailurePending == 1) LogRemovalFailure();
+    });
+    rt_.Step(214, [&] {
+      CurrentIndex += 1;
+      more = CurrentIndex <= LoopEnd;
+    });
+  }
+  rt_.Step(215, [] {});
+}
+
+void RemovalRun::ShowSummary() {
   rt_.Step(217, [&] { rt_.PanelLine(""); });
-  rt_.Step(218, [&] { rt_.PanelLine(" ", CreatedCount, kRemovedText); });
+  rt_.Step(218, [&] { rt_.PanelLine(" ", job_.CreatedCount, kRemovedText); });
   bool failed = false;
   rt_.Step(219, [&] { failed = RemovalFailureCount > 0; });
   if (failed) {
-    rt_.Step(220, [&] { files.CloseWorkFiles(); });
+    rt_.Step(220, [&] { rt_.files.CloseWorkFiles(); });
     rt_.Step(221, [&] { rt_.PanelLine(""); });
     rt_.Step(222, [&] { rt_.PanelLine(" ", kRemovalErrorsLead, RemovalFailureCount, kRemovalErrorsText); });
     rt_.Step(223, [&] { rt_.PanelLine(" ", kRemovalLogHint); });

@@ -18,6 +18,9 @@ class RemovalRun {
   void Run();
 
  private:
+  void ReadRemovalList();      // steps 194 to 204
+  void RemoveListedFolders();  // steps 206 to 215
+  void ShowSummary();          // steps 217 to 224
   void RemovalFailureHandler();
   void LogRemovalFailure();
 
