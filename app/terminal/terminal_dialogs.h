@@ -16,21 +16,32 @@ enum class FileDialogKind { kOpen, kSave };
 
 class TerminalDialogs {
  public:
-  TerminalDialogs(Platform& os, TerminalDevice& device, const TerminalText& text)
-      : os_(os), device_(device), text_(text), editor_(device), paths_(os, text) {}
+  TerminalDialogs(Platform& os, TerminalDevice& device, const TerminalText& text, bool bold, bool confirmRemoval)
+      : os_(os), device_(device), text_(text), bold_(bold), confirmRemoval_(confirmRemoval), editor_(device),
+        paths_(os, text) {}
 
   // Each throws ProgramEnd{0} when the terminal goes away meanwhile.
   Text FileDialog(FileDialogKind kind, const Text& title, const Text& initialFile, int option);
   int MessageDialog(const Text& caption, const Text& text, int buttons, int icon);
   Text InputDialog(const Text& title, const Text& label, const Text& defaultText);
+  // Before a removal: how many folders the history of the working folder
+  // lists, its first and last line, and y/N. True to go on (also when the
+  // question is switched off, or when there is no history to remove).
+  bool ConfirmRemoval();
 
  private:
   void Say(const Text& cp932);  // a line of CP932 text
   bool AskYesNo(const Text& question);
+  bool AskDefaultNo(const Text& question);  // y: true; any other key: false
+  void Heading(const Text& title);
+  // A destination folder that does not exist: made after y; true when it is there.
+  bool OfferToCreate(const Text& full);
 
   Platform& os_;
   TerminalDevice& device_;
   const TerminalText& text_;
+  bool bold_;
+  bool confirmRemoval_;
   LineEditor editor_;
   TypedPaths paths_;
 };
