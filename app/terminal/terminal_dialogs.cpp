@@ -153,15 +153,16 @@ Text TerminalDialogs::FileDialog(FileDialogKind kind, const Text& title, const T
       }
       // A typed path means what it says: an existing folder is that folder,
       // an existing file the file in its folder, and a last part that does
-      // not exist is never dropped. Only a name beginning with 000 in an
-      // existing folder asks for a removal.
+      // not exist is never dropped, but for the preset file name. Only a
+      // name beginning with 000 in an existing folder asks for a removal.
       if (paths_.IsFolder(*full)) {
         chosen = paths_.Join(*full, name);
       } else if (paths_.IsFile(*full)) {
         chosen = *full;
-      } else if (kind == FileDialogKind::kOpen && !paths_.EndsWithSeparator(*typed) &&
-                 paths_.NameOf(*full).starts_with("000") && paths_.IsFolder(paths_.FolderOf(*full))) {
-        chosen = *full;
+      } else if (!paths_.EndsWithSeparator(*typed) && paths_.IsFolder(paths_.FolderOf(*full)) &&
+                 (paths_.NameOf(*full) == name ||
+                  (kind == FileDialogKind::kOpen && paths_.NameOf(*full).starts_with("000")))) {
+        chosen = *full;  // the dialog's own file name, or a removal
       } else {
         device_.Write(text_.ToTerminal("  フォルダがありません: ") + paths_.Shown(*full) + "\r\n");
         if (kind != FileDialogKind::kSave || !OfferToCreate(*full)) continue;

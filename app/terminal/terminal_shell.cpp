@@ -194,6 +194,8 @@ Text TerminalShell::InputDialog(int window, const Text& title, const Text& label
     if (!batch_->parentName) return defaultText;
     const std::optional<Text> name = text_.FromTerminal(*batch_->parentName);
     if (!name) Refuse("the parent name '" + *batch_->parentName + "' has no CP932 form");
+    // As the dialog's edit field, which takes no more.
+    if (name->size() > 64) Refuse("the parent name '" + *batch_->parentName + "' is longer than 64 bytes");
     return *name;
   }
   return AsDialog([&] { return dialogs_.InputDialog(title, label, defaultText); });

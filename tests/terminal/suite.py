@@ -163,9 +163,10 @@ class Suite:
         equal(folders_on_disk(os.path.join(root, "src")), {"a", "a\\b", "c", "ソフト", "ソフト\\表"}, "source untouched")
 
     # As with option 1, the folder must exist: the prompt says so and asks
-    # again; a name that is no folder is the file name in its folder.
+    # again; an existing file is the file name in its folder.
     def missing_folder(self):
         root = self.case_dir("missing")
+        open(os.path.join(root, "src", "notes.txt"), "w").close()
         run = self.start(root)
         try:
             run.file_dialog(SOURCE, "../nowhere/DUMMY")
@@ -244,13 +245,15 @@ class Suite:
             run.close()
         equal(os.listdir(os.path.join(root, "dst")), ["あ" * 32], "the parent folder made")
 
-    def removal(self):
+    def removal(self, exit_code=0):
         root, created = self.full
         before = (read(os.path.join(root, "work", LIST)), read(os.path.join(root, "work", COUNT)))
         run = self.start(root)
         try:
             run.file_dialog(SOURCE, "000")
-            rows = run.finish()
+            run.wait_last(f"  削除しますか? [y/N] >")
+            run.keys("y")
+            rows = run.finish(exit_code=exit_code)
         finally:
             run.close()
         after = (read(os.path.join(root, "work", LIST)), read(os.path.join(root, "work", COUNT)))
@@ -269,7 +272,7 @@ class Suite:
 
     # A second removal finds every folder gone: yellow rows and the log.
     def second_removal(self):
-        root, created, rows = self.removal()
+        root, created, rows = self.removal(exit_code=1)
         n = len(created)
         equal(panel_texts(rows), [" " + p for p in reversed(created)] +
               ["", f"  {n} 個のフォルダを削除しました", "", f" その内 {n} 個の削除エラーが出ました",
@@ -296,7 +299,7 @@ class Suite:
             time.sleep(0.5)
             check(not run.dead(), "the program waits for a key")
             run.keys("x")
-            equal(run.exit_code(), 0, "exit code")
+            equal(run.exit_code(), 1, "exit code after the failure report")
         finally:
             run.close()
         equal(os.listdir(os.path.join(root, "work")), [], "work files")
@@ -348,6 +351,8 @@ class Suite:
             self.run_case("unhandled failure: report and key wait", self.unhandled_failure)
             self.run_case("hang-up at a prompt ends the program", self.hangup)
             self.cross_cases()
+            from arguments import Arguments  # tests/terminal/arguments.py
+            Arguments(self).all()
         finally:
             self.terminal.stop()
             shutil.rmtree(self.scratch, ignore_errors=True)

@@ -183,8 +183,8 @@ class Session:
         self.wait_last("  はい[Y] いいえ[N] >" if key in "yn" else "  OK[Enter] >")
         self.keys(key)
 
-    def finish(self):
-        """Waits for the closing box, confirms it; the program must end with 0.
+    def finish(self, exit_code=0):
+        """Waits for the closing box, confirms it; the program must end with exit_code.
         Returns the panel rows (text and colours) between the last dialog and
         the closing box."""
         self.wait_for(CLOSING)
@@ -194,7 +194,7 @@ class Session:
         box = max(i for i, text in enumerate(texts) if text == "■")
         start = max(i for i, text in enumerate(texts[:box]) if text.startswith(("  → ", "> ", "  はい", "  OK")))
         self.keys("Enter")
-        equal(self.exit_code(), 0, "exit code")
+        equal(self.exit_code(), exit_code, "exit code")
         return [(text.rstrip(), colours) for text, colours in rows[start + 1:box]]
 
 
