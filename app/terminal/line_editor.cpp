@@ -57,7 +57,7 @@ int GetKey(FILE* stream) {
       }
       continue;
     }
-    device->MarkClosed();
+    device->MarkInputEnded();
     return EOF;
   }
 }

@@ -16,6 +16,7 @@ namespace {
 volatile std::sig_atomic_t closedBySignal = 0;  // the signal number
 volatile std::sig_atomic_t redraw = 0;
 bool closedByInput = false;
+bool hungUp = false;  // the terminal of the input went away
 
 extern "C" void OnEndSignal(int signal) {
   if (closedBySignal == 0) closedBySignal = signal;
@@ -101,7 +102,7 @@ TerminalDevice::~TerminalDevice() {
 }
 
 int TerminalDevice::EndSignal() const {
-  return closedBySignal;
+  return closedBySignal != 0 ? static_cast<int>(closedBySignal) : hungUp ? SIGHUP : 0;
 }
 
 bool TerminalDevice::TakeRedraw() {
@@ -112,6 +113,11 @@ bool TerminalDevice::TakeRedraw() {
 
 bool TerminalDevice::Closed() const {
   return closedBySignal != 0 || closedByInput;
+}
+
+void TerminalDevice::MarkInputEnded() {
+  if (interactive_) hungUp = true;
+  MarkClosed();
 }
 
 void TerminalDevice::MarkClosed() {
@@ -152,7 +158,7 @@ int TerminalDevice::ReadKey(bool discard, std::string_view prompt) {
       const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
       if (got == 1) return byte;
       if (got < 0 && errno == EINTR) continue;
-      MarkClosed();
+      MarkInputEnded();
       return kClosed;
     }
   };

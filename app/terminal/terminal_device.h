@@ -22,6 +22,8 @@ class TerminalDevice {
 
   bool Closed() const;
   void MarkClosed();
+  // The input ended: on a terminal that is a hang-up, on a pipe its end.
+  void MarkInputEnded();
   // The signal that ended the terminal; 0 for none or the end of input.
   int EndSignal() const;
   // Whether the line should be drawn again (after SIGCONT or SIGWINCH); clears it.
