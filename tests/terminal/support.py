@@ -189,6 +189,22 @@ class Session:
         self.wait_last("  はい[Y] いいえ[N] >" if key in "yn" else "  OK[Enter] >")
         self.keys(key)
 
+    def leave_after_source(self):
+        """After a source was taken: No to the parent question, Esc at the
+        destination and at the source prompt that follows; ends with 0."""
+        self.message(PARENT, "n")
+        self.wait_for(DEST)
+        self.cancel_from_destination()
+
+    def cancel_from_destination(self):
+        """Esc at the destination prompt, then at the source prompt; ends with 0."""
+        self.wait_last(">")
+        self.keys("Escape")
+        self.wait_for(SOURCE, count=2)
+        self.wait_last(">")
+        self.keys("Escape")
+        equal(self.exit_code(), 0, "exit code")
+
     def finish(self, exit_code=0):
         """Waits for the closing box, confirms it; the program must end with exit_code.
         Returns the panel rows (text and colours) between the last dialog and
