@@ -63,10 +63,11 @@ void TerminalShell::ShowStatus() {
   painter_.MoveTo(screen_.CursorRow(), 0);
   const double seconds = static_cast<double>(now - startedMs_) / 1000.0;
   const int whole = static_cast<int>(seconds);
-  char status[96];
-  std::snprintf(status, sizeof status, "  %u %s  %.0f/s  %d:%02d", done, os_.FoldersRemoved() > 0 ? "removed" : "made",
-                done / seconds, whole / 60, whole % 60);
-  device_.Write(std::string(style_.colour ? "\x1b[2m" : "") + status + (style_.colour ? "\x1b[0m" : "") + "\x1b[K\r");
+  char status[96];  // CP932
+  std::snprintf(status, sizeof status, "  %u 個%s  %.0f 個/秒  %d:%02d", done,
+                os_.FoldersRemoved() > 0 ? "削除" : "作成", done / seconds, whole / 60, whole % 60);
+  device_.Write(std::string(style_.colour ? "\x1b[2m" : "") + text_.ToTerminal(status) + (style_.colour ? "\x1b[0m" : "") +
+                "\x1b[K\r");
   statusShown_ = true;
   statusMs_ = now;
 }

@@ -487,6 +487,47 @@ class Suite:
             run.close()
         equal(folders_on_disk(os.path.join(root, "dst")), {"a", "a\\b", "c", "ソフト", "ソフト\\表"}, "folders")
 
+    # A long removal shows a status line at the bottom (count, rate,
+    # elapsed) while it runs; it is gone from the screen at the end, and
+    # the terminal's title is restored.
+    def status_line(self):
+        root = self.case_dir("status")
+        dst = os.path.join(root, "dst")
+        names = [f"d{i:03}" for i in range(100)]
+        made = []
+        for name in names:
+            for sub in range(100):
+                os.makedirs(os.path.join(dst, name, f"e{sub:02}"))
+        for name in names:
+            made.append(z_form(os.path.join(dst, name)))
+            made += [z_form(os.path.join(dst, name, f"e{sub:02}")) for sub in range(100)]
+        with open(os.path.join(root, "work", LIST), "wb") as file:
+            file.write(history_list(made))
+        with open(os.path.join(root, "work", COUNT), "wb") as file:
+            file.write(history_count(len(made)))
+        raw = os.path.join(root, "raw")
+        run = self.start(root, args=("--remove", "--yes"))
+        try:
+            run.terminal.tmux("pipe-pane", "-o", "-t", run.name, f"cat > {raw}")
+            started = time.monotonic()
+            # The arguments answer the questions: the program ends by itself.
+            while time.monotonic() - started < 60 and not run.dead():
+                time.sleep(0.1)
+            took = time.monotonic() - started
+            lines = run.lines()
+            equal(run.exit_code(), 0, "exit code")
+        finally:
+            run.close()
+        with open(raw, "rb") as file:
+            stream = file.read().decode("utf-8", errors="replace")
+        status = re.compile(r"  \d+ 個削除  \d+ 個/秒  \d+:\d\d")
+        check(not any(status.search(line) for line in lines), "no status line left on the screen", lines[-12:])
+        check(f"  {len(made)} 個のフォルダを削除しました" in lines, "the summary", lines[-12:])
+        check(stream.rstrip("\r\n").endswith("\x1b[23;0t"), "the title pushed at the start is restored at the end",
+              stream[-40:])
+        if took > 1.0:  # the line waits 0.3 s; a shorter run need not show it
+            check(status.search(stream), f"a status line during the {took:.1f} s run", stream[-300:])
+
     # Ctrl-C at a prompt: exit code 130; a hang-up: 129.
     def signals(self):
         for name, code in (("Ctrl-C", 130), ("a hang-up", 129)):
@@ -546,6 +587,7 @@ class Suite:
             self.run_case("LANG=C keeps typed Japanese", self.c_locale)
             self.run_case("line editing: SIGCONT, Ctrl-D, Up", self.line_editing)
             self.signals()
+            self.run_case("status line during a long removal", self.status_line)
             self.cross_cases()
             from arguments import Arguments  # tests/terminal/arguments.py
             Arguments(self).all()
