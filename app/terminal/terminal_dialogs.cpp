@@ -124,7 +124,9 @@ Text TerminalDialogs::FileDialog(FileDialogKind kind, const Text& title, const T
   Heading(title);
   device_.Write(text_.ToTerminal("  場所: ") + paths_.Shown(folder) + text_.ToTerminal("   ファイル名: " + name) +
                 "\r\n");
-  Say("  フォルダ[/ファイル名]を入力 (Enter: このまま  Tab: 補完  Esc/Ctrl-D: キャンセル)");
+  // Two short lines: each fits 80 columns whole.
+  Say("  フォルダ[/ファイル名]を入力  Enter: このまま  Tab: 補完");
+  Say("  ↑↓: 前の答え  Esc/Ctrl-D: キャンセル");
 
   LineRequest request;
   request.prompt = "> ";

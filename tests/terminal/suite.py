@@ -245,9 +245,7 @@ class Suite:
         before = (read(os.path.join(root, "work", LIST)), read(os.path.join(root, "work", COUNT)))
         run = self.start(root)
         try:
-            run.file_dialog(SOURCE, "000")
-            run.wait_last(f"  削除しますか? [y/N] >")
-            run.keys("y")
+            run.remove_from_prompt()
             rows = run.finish(exit_code=exit_code)
         finally:
             run.close()

@@ -189,6 +189,12 @@ class Session:
         self.wait_last("  はい[Y] いいえ[N] >" if key in "yn" else "  OK[Enter] >")
         self.keys(key)
 
+    def remove_from_prompt(self):
+        """Types 000 at the source prompt and answers y to the removal question."""
+        self.file_dialog(SOURCE, "000")
+        self.wait_last("  削除しますか? [y/N] >")
+        self.keys("y")
+
     def leave_after_source(self):
         """After a source was taken: No to the parent question, Esc at the
         destination and at the source prompt that follows; ends with 0."""
