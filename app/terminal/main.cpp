@@ -129,7 +129,8 @@ int Main(const std::vector<std::string>& arguments) {
       line = std::string("cannot ") + call.verb + " '" + TypedPaths(os, text).Shown(call.path) + "': ";
     }
     if (trap.FailureSystemError() != 0) line += Reason(trap.FailureSystemError()) + " ";
-    if (line.empty()) line = "failed ";
+    // 1000: the panel is gone, here the output (a pipe closed early).
+    if (line.empty()) line = trap.CurrentFailureCode() == kFailNoWindow ? "the output was closed " : "failed ";
     line += "(" + std::to_string(trap.FailureStepNumber()) + text.ToTerminal(" 行, エラー ") +
             std::to_string(trap.CurrentFailureCode()) + ")";
     Complain(line);

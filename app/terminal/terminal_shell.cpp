@@ -202,10 +202,9 @@ Text TerminalShell::InputDialog(int window, const Text& title, const Text& label
   return AsDialog([&] { return dialogs_.InputDialog(title, label, defaultText); });
 }
 
-void TerminalShell::ShowFailureBox(const Text& report) {
-  // No terminal to show it in: the report goes to the error stream.
-  const std::string line = "karawaku: " + text_.ToTerminal(report) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+void TerminalShell::ShowFailureBox(const Text&) {
+  // No terminal to show it in: the entry's line on the error stream says
+  // the same (the step and the code) in words.
 }
 
 }  // namespace karawaku

@@ -155,6 +155,23 @@ class Arguments:
         check(re.search(rb"\x1b(\][^\x07]*\x07|\[[0-9;]*[A-Za-ln-z])", coloured) is None,
               "no title and no cursor moves in a pipe", coloured[:120])
 
+    # A pipe whose reader has gone (as after head): the run ends with exit
+    # code 1 and one line that says why.
+    def closed_pipe(self):
+        root = self.fixture("closed-pipe", history=True)
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        try:
+            result = subprocess.run([self.program, "--remove", "--yes"], cwd=os.path.join(root, "work"),
+                                    stdout=write_end, stderr=subprocess.PIPE, env=environment, timeout=20)
+        finally:
+            os.close(write_end)
+        stderr = result.stderr.decode("utf-8", errors="replace").strip()
+        equal(result.returncode, 1, f"exit code (stderr {stderr!r})")
+        check(re.fullmatch(r"karawaku: the output was closed \(\d+ 行, エラー 1000\)", stderr), "one stderr line",
+              stderr)
+
     # --help lists the same options as the man page.
     def help_and_man(self):
         manual = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "karawaku.1")
@@ -180,4 +197,5 @@ class Arguments:
     def all(self):
         self.table()
         self.suite.run_case("arguments: output to a pipe", self.pipe)
+        self.suite.run_case("arguments: a pipe closed early", self.closed_pipe)
         self.suite.run_case("arguments: --help and the man page agree", self.help_and_man)
