@@ -73,6 +73,7 @@ TerminalStyle StyleOf(const Options& options, const TerminalDevice& device) {
                  (options.colour == Colouring::kAuto && style.cursor && !(noColour && *noColour));
   style.quiet = options.quiet;
   style.confirmRemoval = !options.yes;
+  style.dryRun = options.dryRun;
   return style;
 }
 

@@ -66,7 +66,7 @@ bool TerminalDialogs::AskYesNo(const Text& question) {
 }
 
 void TerminalDialogs::Heading(const Text& title) {
-  device_.Write((bold_ ? kBold : "") + text_.ToTerminal("■ " + title) + (bold_ ? kPlain : "") + "\r\n");
+  device_.Write((style_.colour ? kBold : "") + text_.ToTerminal("■ " + title) + (style_.colour ? kPlain : "") + "\r\n");
 }
 
 bool TerminalDialogs::AskDefaultNo(const Text& question) {
@@ -82,6 +82,10 @@ bool TerminalDialogs::AskDefaultNo(const Text& question) {
 
 bool TerminalDialogs::OfferToCreate(const Text& full) {
   if (!paths_.IsFolder(paths_.FolderOf(full))) return false;  // one level only
+  if (style_.dryRun) {
+    Say("  (--dry-run: 作成しません)");
+    return false;
+  }
   if (!AskDefaultNo("  作成しますか?")) return false;
   if (!os_.CreateDirectoryA(full.c_str()) || !paths_.IsFolder(full)) {
     Say("  作成できませんでした");
@@ -91,7 +95,7 @@ bool TerminalDialogs::OfferToCreate(const Text& full) {
 }
 
 bool TerminalDialogs::ConfirmRemoval() {
-  if (!confirmRemoval_) return true;
+  if (!style_.confirmRemoval) return true;
   char buffer[1024];
   const std::uint32_t length = os_.GetCurrentDirectoryA(sizeof buffer, buffer);
   if (length == 0 || length >= sizeof buffer) return true;

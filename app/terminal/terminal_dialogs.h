@@ -14,11 +14,20 @@ namespace karawaku {
 
 enum class FileDialogKind { kOpen, kSave };
 
+// How the terminal is used, from the options and the environment.
+struct TerminalStyle {
+  bool cursor = true;          // cursor moves, the title and the status line
+  bool colour = true;          // colour sequences
+  bool quiet = false;          // no panel lines
+  bool confirmRemoval = true;  // the y/N question before a removal
+  bool dryRun = false;         // nothing on disk changes, a new destination neither
+};
+
+
 class TerminalDialogs {
  public:
-  TerminalDialogs(Platform& os, TerminalDevice& device, const TerminalText& text, bool bold, bool confirmRemoval)
-      : os_(os), device_(device), text_(text), bold_(bold), confirmRemoval_(confirmRemoval), editor_(device),
-        paths_(os, text) {}
+  TerminalDialogs(Platform& os, TerminalDevice& device, const TerminalText& text, const TerminalStyle& style)
+      : os_(os), device_(device), text_(text), style_(style), editor_(device), paths_(os, text) {}
 
   // Each throws ProgramEnd{0} when the terminal goes away meanwhile.
   Text FileDialog(FileDialogKind kind, const Text& title, const Text& initialFile, int option);
@@ -40,8 +49,7 @@ class TerminalDialogs {
   Platform& os_;
   TerminalDevice& device_;
   const TerminalText& text_;
-  bool bold_;
-  bool confirmRemoval_;
+  TerminalStyle style_;
   LineEditor editor_;
   TypedPaths paths_;
 };

@@ -17,14 +17,6 @@
 
 namespace karawaku {
 
-// How the terminal is used, from the options and the environment.
-struct TerminalStyle {
-  bool cursor = true;          // cursor moves, the title and the status line
-  bool colour = true;          // colour sequences
-  bool quiet = false;          // no panel lines
-  bool confirmRemoval = true;  // the y/N question before a removal
-};
-
 // Dialog answers from the command line instead of the keyboard.
 struct BatchAnswers {
   bool removal = false;                   // --remove
@@ -37,7 +29,7 @@ class TerminalShell : public Shell {
  public:
   TerminalShell(TrackingPlatform& os, TerminalDevice& device, const TerminalText& text, const TerminalStyle& style)
       : os_(os), device_(device), text_(text), style_(style), painter_(device, text, style.colour),
-        dialogs_(os, device, text, style.colour, style.confirmRemoval) {}
+        dialogs_(os, device, text, style) {}
 
   // The questions are answered from these from now on.
   void AnswerWith(BatchAnswers answers) { batch_ = std::move(answers); }
