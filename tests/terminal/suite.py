@@ -452,7 +452,8 @@ class Suite:
             run.close()
         equal(sorted(os.listdir(os.path.join(root, "dst"))), ["コピー"], "the parent folder made")
 
-    # Line editing: the prompt drawn again after a stop and SIGCONT, Ctrl-D
+    # Line editing: the prompt drawn again after a stop and SIGCONT and
+    # after SIGWINCH, Ctrl-D
     # deleting forward on a non-empty line, Up recalling an earlier answer.
     def line_editing(self):
         root = self.case_dir("editing")
@@ -473,6 +474,12 @@ class Suite:
             run.wait(lambda lines: not any(line.startswith("> ../dstX") for line in lines), "the screen cleared")
             os.kill(pid, signal.SIGCONT)
             run.wait(lambda lines: any(line.startswith("> ../dstX") for line in lines), "the line drawn again")
+            # The same after a new size (SIGWINCH).
+            run.terminal.tmux("send-keys", "-R", "-t", run.name)
+            run.terminal.tmux("clear-history", "-t", run.name)
+            run.wait(lambda lines: not any(line.startswith("> ../dstX") for line in lines), "the screen cleared")
+            os.kill(pid, signal.SIGWINCH)
+            run.wait(lambda lines: any(line.startswith("> ../dstX") for line in lines), "the line drawn after SIGWINCH")
             run.keys("Left", "C-d")
             run.wait_last("> ../dst")
             run.keys("C-u", "Up")
@@ -583,7 +590,7 @@ class Suite:
             self.run_case("the removal question answered No", self.removal_declined)
             self.no_colour()
             self.run_case("LANG=C keeps typed Japanese", self.c_locale)
-            self.run_case("line editing: SIGCONT, Ctrl-D, Up", self.line_editing)
+            self.run_case("line editing: SIGCONT, SIGWINCH, Ctrl-D, Up", self.line_editing)
             self.signals()
             self.run_case("status line during a long removal", self.status_line)
             self.cross_cases()
