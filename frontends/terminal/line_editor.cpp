@@ -2,6 +2,7 @@
 // Terminal side of the shell seam.
 #include "frontends/terminal/line_editor.h"
 
+#include <readline/history.h>
 #include <readline/readline.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ namespace {
 const LineRequest* request = nullptr;
 TerminalDevice* device = nullptr;
 bool cancelled = false;
+bool lonelyEscape = false;  // the cancel key came from a lone Esc, not Ctrl-D
 std::string lastAccepted;  // the last text the request's check accepted
 int lastPoint = 0;
 std::vector<std::string> candidates;
@@ -25,7 +27,11 @@ rl_voidfunc_t* plainRedisplay = nullptr;
 
 constexpr int kCancelKey = 4;  // Ctrl-D; a lone Esc is handed to readline as this key
 
-int Cancel(int, int key) {
+// Esc always cancels; Ctrl-D cancels an empty line and deletes forward on
+// any other, as readline users expect.
+int Cancel(int count, int key) {
+  if (!lonelyEscape && rl_end > 0) return rl_point < rl_end ? rl_delete(count, key) : 0;
+  lonelyEscape = false;
   cancelled = true;
   return rl_newline(1, key);
 }
@@ -38,11 +44,20 @@ int GetKey(FILE* stream) {
     unsigned char byte;
     const ssize_t got = ::read(fileno(stream), &byte, 1);
     if (got == 1) {
-      if (byte == TerminalDevice::kEscape && device->Interactive() && !device->InputWithin(30)) return kCancelKey;
-      return byte;
+      lonelyEscape = byte == TerminalDevice::kEscape && device->Interactive() && !device->InputWithin(30);
+      return lonelyEscape ? kCancelKey : byte;
     }
-    if (got < 0 && errno == EINTR) continue;
-    device->MarkClosed();
+    if (got < 0 && errno == EINTR) {
+      // After fg or a new size the terminal may hold another mode and picture.
+      if (device->TakeRedraw()) {
+        rl_deprep_terminal();
+        rl_prep_terminal(1);
+        rl_resize_terminal();
+        rl_forced_update_display();
+      }
+      continue;
+    }
+    device->MarkInputEnded();
     return EOF;
   }
 }
@@ -124,12 +139,18 @@ LineEditor::LineEditor(TerminalDevice& terminal) : device_(terminal) {
   ::setenv("INPUTRC", "/dev/null", 1);  // readline would read ~/.inputrc
   rl_readline_name = "karawaku";
   rl_catch_signals = 0;  // the device's handlers end the program instead
+  rl_catch_sigwinch = 0;  // the device notes it; GetKey redraws
   rl_change_environment = 0;
   rl_getc_function = GetKey;
   rl_attempted_completion_function = Complete;
   rl_completer_word_break_characters = "";  // the whole line is one path
   rl_initialize();
   rl_editing_mode = 1;  // emacs
+  // Bytes of a charset the locale does not know are kept, not stripped.
+  rl_variable_bind("input-meta", "on");
+  rl_variable_bind("output-meta", "on");
+  rl_variable_bind("convert-meta", "off");
+  using_history();
   rl_bind_key(kCancelKey, Cancel);
   plainRedisplay = rl_redisplay;
   rl_redisplay_function = CheckedRedisplay;
@@ -150,6 +171,7 @@ LineResult LineEditor::ReadLine(const LineRequest& line) {
   std::string result = text;
   std::free(text);
   if (cancelled) return {LineEnd::kCancelled, {}};
+  if (!result.empty()) add_history(result.c_str());  // Up and Down recall it at a later prompt
   return {LineEnd::kAccepted, result};
 }
 

@@ -1,21 +1,152 @@
-// The process entry of karawaku, the terminal front end: runs the job once
-// over the POSIX system layer and the terminal shell. Reads no argument and
-// no setting; the locale only decides the terminal's charset.
-#include <clocale>
+// The process entry of karawaku, the terminal front end: reads the command
+// line, runs the job once over the POSIX system layer and the terminal
+// shell, and turns the way it ended into an exit code and, after a failure,
+// one line in words on stderr.
+#include <unistd.h>
 
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontends/terminal/options.h"
 #include "frontends/terminal/terminal_shell.h"
+#include "frontends/terminal/tracking_platform.h"
 #include "job/driver/program.h"
 #include "services/posix/posix_platform.h"
 
-int main() {
-  using namespace karawaku;
+namespace karawaku {
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitHangUp = 128 + SIGHUP;
+constexpr int kExitInterrupt = 128 + SIGINT;
+
+void Complain(const std::string& what) {
+  std::fprintf(stderr, "karawaku: %s\n", what.c_str());
+}
+
+// The reason in words for a Win32 error number the layers produce.
+std::string Reason(std::uint32_t error) {
+  switch (error) {
+    case 2: case 3: return std::strerror(ENOENT);
+    case 4: return std::strerror(EMFILE);
+    case 5: return std::strerror(EACCES);
+    case 8: case 14: return std::strerror(ENOMEM);
+    case 19: return std::strerror(EROFS);
+    case 32: case 33: return std::strerror(EBUSY);
+    case 80: case 183: return std::strerror(EEXIST);
+    case 87: return std::strerror(EINVAL);
+    case 112: case 39: return std::strerror(ENOSPC);
+    case 123: return "Invalid name";
+    case 145: return std::strerror(ENOTEMPTY);
+    case 206: return std::strerror(ENAMETOOLONG);
+    case 267: return std::strerror(ENOTDIR);
+  }
+  return "system error " + std::to_string(error);
+}
+
+// Where the terminal's charset cannot hold Japanese: UTF-8 instead, said once.
+void SettleCharset(bool asks) {
+  if (TerminalText::LocaleHoldsJapanese()) return;
+  const std::string was = TerminalText::LocaleCharset();
+  for (const char* utf8 : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+    if (std::setlocale(LC_CTYPE, utf8) != nullptr) {
+      if (asks) Complain("the locale's charset " + was + " cannot hold Japanese; reading and writing UTF-8");
+      return;
+    }
+  }
+  if (asks) Complain("the locale's charset " + was + " cannot hold Japanese; Japanese input is refused");
+}
+
+TerminalStyle StyleOf(const Options& options, const TerminalDevice& device) {
+  TerminalStyle style;
+  const char* term = std::getenv("TERM");
+  const char* noColour = std::getenv("NO_COLOR");
+  style.cursor = device.ShowsOutput() && !(term && std::strcmp(term, "dumb") == 0);
+  style.colour = options.colour == Colouring::kAlways ||
+                 (options.colour == Colouring::kAuto && style.cursor && !(noColour && *noColour));
+  style.quiet = options.quiet;
+  style.confirmRemoval = !options.yes;
+  style.dryRun = options.dryRun;
+  return style;
+}
+
+int Main(const std::vector<std::string>& arguments) {
   std::setlocale(LC_ALL, "");
+  const ParsedOptions parsed = ParseOptions(arguments);
+  const Options& options = parsed.options;
+  const bool asks = parsed.error.empty() && (options.mode == Options::Mode::kAsk || options.mode == Options::Mode::kRemove);
+  SettleCharset(asks);
+  TerminalText text;  // literals here are CP932; what is shown goes through it
+  if (!parsed.error.empty()) {
+    Complain(parsed.error + " (see karawaku --help)");
+    return kExitUsage;
+  }
+  if (options.mode == Options::Mode::kHelp) {
+    std::fputs(text.ToTerminal(HelpText()).c_str(), stdout);
+    return 0;
+  }
+  if (options.mode == Options::Mode::kVersion) {
+    std::fputs(VersionText().c_str(), stdout);
+    return 0;
+  }
+  if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) {
+    Complain("cannot use '" + options.workDir + "' as the working folder: " + std::strerror(errno));
+    return kExitUsage;
+  }
+
   TerminalDevice device;
-  TerminalText text;
-  PosixPlatform os;
-  TerminalShell shell(os, device, text);
+  PosixPlatform system;
+  TrackingPlatform os(system, options.dryRun);
+  const TerminalStyle style = StyleOf(options, device);
+  device.SetPlain(!style.cursor, style.colour);
+  TerminalShell shell(os, device, text, style);
+  if (options.mode == Options::Mode::kReplicate) {
+    shell.AnswerWith({false, options.source, options.destination, options.parent, options.parentName});
+  } else if (options.mode == Options::Mode::kRemove) {
+    shell.AnswerWith({true, {}, {}, false, {}});
+  }
   shell.Open();
-  const int exitCode = Program(os, shell).Run();
+  Program program(os, shell);
+  const int ended = program.Run();
   shell.Close();
-  return exitCode;
+
+  if (device.EndSignal() == SIGHUP) return kExitHangUp;
+  if (device.EndSignal() != 0) return kExitInterrupt;
+  if (ended == kExitUsage) return kExitUsage;
+  if (options.dryRun) Complain("dry run: nothing on disk was changed");
+  const FailureTrap& trap = program.Services().trap;
+  if (trap.CurrentFailureCode() != 0) {
+    // The run ended on its failure line or the failure report.
+    const TrackingPlatform::FailedCall& call = os.LastFailure();
+    std::string line;
+    if (trap.FailureSystemError() != 0 && call.verb != nullptr && call.error == trap.FailureSystemError()) {
+      line = std::string("cannot ") + call.verb + " '" + TypedPaths(os, text).Shown(call.path) + "': ";
+    }
+    if (trap.FailureSystemError() != 0) line += Reason(trap.FailureSystemError()) + " ";
+    // 1000: the panel is gone, here the output (a pipe closed early).
+    if (line.empty()) line = trap.CurrentFailureCode() == kFailNoWindow ? "the output was closed " : "failed ";
+    line += "(" + std::to_string(trap.FailureStepNumber()) + text.ToTerminal(" 行, エラー ") +
+            std::to_string(trap.CurrentFailureCode()) + ")";
+    Complain(line);
+    return kExitFailure;
+  }
+  if (os.FailedRemovals() > 0) {
+    Complain(std::to_string(os.FailedRemovals()) + " folders could not be removed; see " + text.ToTerminal("削除ｴﾗｰ.TXT"));
+    return kExitFailure;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace karawaku
+
+int main(int argc, char** argv) {
+  return karawaku::Main(std::vector<std::string>(argv + 1, argv + argc));
 }

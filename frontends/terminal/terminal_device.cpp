@@ -8,15 +8,47 @@
 
 #include <cerrno>
 #include <csignal>
+#include <string>
 
 namespace karawaku {
 
 namespace {
-volatile std::sig_atomic_t closedBySignal = 0;
+volatile std::sig_atomic_t closedBySignal = 0;  // the signal number
+volatile std::sig_atomic_t redraw = 0;
 bool closedByInput = false;
+bool hungUp = false;  // the terminal of the input went away
 
-extern "C" void OnEndSignal(int) {
-  closedBySignal = 1;
+extern "C" void OnEndSignal(int signal) {
+  if (closedBySignal == 0) closedBySignal = signal;
+}
+
+extern "C" void OnRedrawSignal(int) {
+  redraw = 1;
+}
+
+// Bytes as a pipe or a dumb terminal takes them: LF line ends, no CSI or
+// OSC sequence.
+std::string PlainBytes(std::string_view bytes, bool keepColour) {
+  std::string out;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const char c = bytes[at];
+    if (c == '\r') continue;
+    if (c != '\x1b') {
+      out += c;
+      continue;
+    }
+    if (at + 1 < bytes.size() && bytes[at + 1] == '[') {
+      const std::size_t start = at;
+      at += 2;
+      while (at < bytes.size() && !(bytes[at] >= 0x40 && bytes[at] <= 0x7E)) ++at;
+      if (keepColour && at < bytes.size() && bytes[at] == 'm') out.append(bytes.substr(start, at - start + 1));
+    } else if (at + 1 < bytes.size() && bytes[at + 1] == ']') {
+      while (at < bytes.size() && bytes[at] != '\x07') ++at;
+    } else {
+      ++at;
+    }
+  }
+  return out;
 }
 
 void Install(int signal, void (*handler)(int)) {
@@ -56,6 +88,8 @@ TerminalDevice::TerminalDevice() : interactive_(::isatty(STDIN_FILENO) == 1) {
   Install(SIGHUP, OnEndSignal);
   Install(SIGINT, OnEndSignal);
   Install(SIGTERM, OnEndSignal);
+  Install(SIGCONT, OnRedrawSignal);
+  Install(SIGWINCH, OnRedrawSignal);
   Install(SIGPIPE, SIG_IGN);
 }
 
@@ -63,10 +97,27 @@ TerminalDevice::~TerminalDevice() {
   Install(SIGHUP, SIG_DFL);
   Install(SIGINT, SIG_DFL);
   Install(SIGTERM, SIG_DFL);
+  Install(SIGCONT, SIG_DFL);
+  Install(SIGWINCH, SIG_DFL);
+}
+
+int TerminalDevice::EndSignal() const {
+  return closedBySignal != 0 ? static_cast<int>(closedBySignal) : hungUp ? SIGHUP : 0;
+}
+
+bool TerminalDevice::TakeRedraw() {
+  const bool wanted = redraw != 0;
+  redraw = 0;
+  return wanted;
 }
 
 bool TerminalDevice::Closed() const {
   return closedBySignal != 0 || closedByInput;
+}
+
+void TerminalDevice::MarkInputEnded() {
+  if (interactive_) hungUp = true;
+  MarkClosed();
 }
 
 void TerminalDevice::MarkClosed() {
@@ -78,6 +129,11 @@ bool TerminalDevice::ShowsOutput() const {
 }
 
 void TerminalDevice::Write(std::string_view bytes) {
+  std::string plain;
+  if (plain_) {
+    plain = PlainBytes(bytes, keepColour_);
+    bytes = plain;
+  }
   while (!bytes.empty()) {
     const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
@@ -102,7 +158,7 @@ int TerminalDevice::ReadKey(bool discard, std::string_view prompt) {
       const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
       if (got == 1) return byte;
       if (got < 0 && errno == EINTR) continue;
-      MarkClosed();
+      MarkInputEnded();
       return kClosed;
     }
   };

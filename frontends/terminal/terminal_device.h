@@ -13,7 +13,8 @@ class TerminalDevice {
   static constexpr int kSequence = -2;  // ReadKey: a function key (an escape sequence)
   static constexpr int kEscape = 0x1B;
 
-  // Installs the handlers for SIGHUP, SIGINT and SIGTERM; ignores SIGPIPE.
+  // Installs the handlers for SIGHUP, SIGINT and SIGTERM (the end), SIGCONT
+  // and SIGWINCH (a redraw); ignores SIGPIPE.
   TerminalDevice();
   ~TerminalDevice();
   TerminalDevice(const TerminalDevice&) = delete;
@@ -21,6 +22,19 @@ class TerminalDevice {
 
   bool Closed() const;
   void MarkClosed();
+  // The input ended: on a terminal that is a hang-up, on a pipe its end.
+  void MarkInputEnded();
+  // The signal that ended the terminal; 0 for none or the end of input.
+  int EndSignal() const;
+  // Whether the line should be drawn again (after SIGCONT or SIGWINCH); clears it.
+  bool TakeRedraw();
+  // Plain output: CR LF becomes LF and escape sequences are left out.
+  // keepColour: colour sequences (SGR) stay.
+  void SetPlain(bool plain, bool keepColour) {
+    plain_ = plain;
+    keepColour_ = keepColour;
+  }
+  bool Plain() const { return plain_; }
   bool Interactive() const { return interactive_; }  // input is a terminal
   bool ShowsOutput() const;                          // output is a terminal
 
@@ -36,6 +50,8 @@ class TerminalDevice {
 
  private:
   bool interactive_;
+  bool plain_ = false;
+  bool keepColour_ = false;
 };
 
 }  // namespace karawaku

@@ -4,6 +4,10 @@
 
 #include "ui/dialog_rules.h"
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 namespace karawaku {
 
 namespace {
@@ -61,13 +65,72 @@ bool TerminalDialogs::AskYesNo(const Text& question) {
   return MessageDialog("", question, kButtonsYesNo, kIconExclamation) == kResultYes;
 }
 
+void TerminalDialogs::Heading(const Text& title) {
+  device_.Write((style_.colour ? kBold : "") + text_.ToTerminal("■ " + title) + (style_.colour ? kPlain : "") + "\r\n");
+}
+
+bool TerminalDialogs::AskDefaultNo(const Text& question) {
+  const int key = device_.ReadKey(true, text_.ToTerminal(question + " [y/N] > "));
+  if (key == TerminalDevice::kClosed) {
+    device_.Write("\r\n");
+    throw ProgramEnd{0};
+  }
+  const bool yes = Lower(key) == 'y';
+  Say(yes ? "はい" : "いいえ");
+  return yes;
+}
+
+bool TerminalDialogs::OfferToCreate(const Text& full) {
+  if (!paths_.IsFolder(paths_.FolderOf(full))) return false;  // one level only
+  if (style_.dryRun) {
+    Say("  (--dry-run: 作成しません)");
+    return false;
+  }
+  if (!AskDefaultNo("  作成しますか?")) return false;
+  if (!os_.CreateDirectoryA(full.c_str()) || !paths_.IsFolder(full)) {
+    Say("  作成できませんでした");
+    return false;
+  }
+  return true;
+}
+
+bool TerminalDialogs::ConfirmRemoval() {
+  if (!style_.confirmRemoval) return true;
+  char buffer[1024];
+  const std::uint32_t length = os_.GetCurrentDirectoryA(sizeof buffer, buffer);
+  if (length == 0 || length >= sizeof buffer) return true;
+  const Text here(buffer, length);
+  const std::optional<std::string> list = paths_.ReadDiskFile(paths_.Join(here, "作成歴1.TXT"));
+  const std::optional<std::string> count = paths_.ReadDiskFile(paths_.Join(here, "作成歴2.TXT"));
+  if (!list || !count) return true;  // nothing to remove: the run says so
+  std::vector<Text> lines;
+  for (std::size_t at = 0; at < list->size();) {
+    std::size_t end = list->find("\r\n", at);
+    if (end == std::string::npos) end = list->size();
+    Text line = list->substr(at, end - at);
+    if (line != "\x1a") lines.push_back(std::move(line));
+    at = end + 2;
+  }
+  const long listed = std::strtol(count->c_str(), nullptr, 10);
+  Heading("削除の確認");
+  Say("  作成歴1.TXT の " + std::to_string(listed) + " 個のフォルダを、最後に作成したものから削除します");
+  if (!lines.empty()) {
+    Say("  最初: " + lines.front());
+    const std::size_t last = listed > 0 && static_cast<std::size_t>(listed) <= lines.size() ? listed - 1 : lines.size() - 1;
+    Say("  最後: " + lines[last]);
+  }
+  return AskDefaultNo("  削除しますか?");
+}
+
 Text TerminalDialogs::FileDialog(FileDialogKind kind, const Text& title, const Text& initialFile, int option) {
   const Text folder = InitialFolder(os_, initialFile);
   const Text name = FileNameField(os_, initialFile);
-  device_.Write(kBold + text_.ToTerminal("■ " + title) + kPlain + "\r\n");
+  Heading(title);
   device_.Write(text_.ToTerminal("  場所: ") + paths_.Shown(folder) + text_.ToTerminal("   ファイル名: " + name) +
                 "\r\n");
-  Say("  フォルダ[/ファイル名]を入力 (Enter: このまま  Tab: 補完  Esc/Ctrl-D: キャンセル)");
+  // Two short lines: each fits 80 columns whole.
+  Say("  フォルダ[/ファイル名]を入力  Enter: このまま  Tab: 補完");
+  Say("  ↑↓: 前の答え  Esc/Ctrl-D: キャンセル");
 
   LineRequest request;
   request.prompt = "> ";
@@ -83,16 +146,33 @@ Text TerminalDialogs::FileDialog(FileDialogKind kind, const Text& title, const T
     if (line.text.empty()) {
       chosen = paths_.Join(folder, name);
     } else {
-      const std::optional<Text> full = paths_.Resolve(line.text, folder);
-      if (!full) {
+      const std::optional<std::string> word = ShellWord(line.text);
+      if (!word) {
+        Say("  引用符が閉じていません");
+        continue;
+      }
+      const std::optional<Text> full = paths_.Resolve(*word, folder);
+      const std::optional<Text> typed = text_.FromTerminal(*word);
+      if (!full || !typed) {
         Say("  このパスは使えません");
         continue;
       }
-      const std::optional<Text> typed = text_.FromTerminal(line.text);
-      if (paths_.IsFolder(*full) || paths_.EndsWithSeparator(*typed)) {
-        chosen = paths_.Join(*full, name);  // a folder alone: the file name stays
-      } else {
+      // A typed path means what it says: an existing folder is that folder,
+      // an existing file the file in its folder, and a last part that does
+      // not exist is never dropped, but for the preset file name. Only a
+      // name beginning with 000 in an existing folder asks for a removal.
+      if (paths_.IsFolder(*full)) {
+        chosen = paths_.Join(*full, name);
+      } else if (paths_.IsFile(*full)) {
         chosen = *full;
+      } else if (!paths_.EndsWithSeparator(*typed) && paths_.IsFolder(paths_.FolderOf(*full)) &&
+                 (paths_.NameOf(*full) == name ||
+                  (kind == FileDialogKind::kOpen && paths_.NameOf(*full).starts_with("000")))) {
+        chosen = *full;  // the dialog's own file name, or a removal
+      } else {
+        device_.Write(text_.ToTerminal("  フォルダがありません: ") + paths_.Shown(*full) + "\r\n");
+        if (kind != FileDialogKind::kSave || !OfferToCreate(*full)) continue;
+        chosen = paths_.Join(*full, name);
       }
     }
     // As OFN_PATHMUSTEXIST, the folder must exist.
@@ -113,6 +193,7 @@ Text TerminalDialogs::FileDialog(FileDialogKind kind, const Text& title, const T
         !AskYesNo(chosen + " は既に存在します。上書きしますか?")) {
       continue;
     }
+    if (kind == FileDialogKind::kOpen && paths_.NameOf(chosen).starts_with("000") && !ConfirmRemoval()) continue;
     Say("  → " + chosen);
     return chosen;
   }
@@ -122,7 +203,7 @@ int TerminalDialogs::MessageDialog(const Text& caption, const Text& text, int bu
   const std::vector<Button> choices = ButtonsOf(buttons);
   Text body = text;
   for (std::size_t at = body.find('\n'); at != Text::npos; at = body.find('\n', at + 3)) body.insert(at + 1, "  ");
-  device_.Write(kBold + text_.ToTerminal("■ " + caption) + kPlain + "\r\n");
+  Heading(caption);
   Say("  " + Text(IconMark(icon)) + body);
   Text keys = " ";
   for (const Button& button : choices) keys += " " + Text(button.label);
@@ -146,7 +227,7 @@ int TerminalDialogs::MessageDialog(const Text& caption, const Text& text, int bu
 }
 
 Text TerminalDialogs::InputDialog(const Text& title, const Text& label, const Text& defaultText) {
-  device_.Write(kBold + text_.ToTerminal("■ " + title) + kPlain + "\r\n");
+  Heading(title);
   Say("  " + label);
   Say("  (Enter: OK  Esc: ｷｬﾝｾﾙ  64バイトまで)");
   LineRequest request;

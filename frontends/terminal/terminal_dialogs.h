@@ -14,23 +14,42 @@ namespace karawaku {
 
 enum class FileDialogKind { kOpen, kSave };
 
+// How the terminal is used, from the options and the environment.
+struct TerminalStyle {
+  bool cursor = true;          // cursor moves, the title and the status line
+  bool colour = true;          // colour sequences
+  bool quiet = false;          // no panel lines
+  bool confirmRemoval = true;  // the y/N question before a removal
+  bool dryRun = false;         // nothing on disk changes, a new destination neither
+};
+
+
 class TerminalDialogs {
  public:
-  TerminalDialogs(Platform& os, TerminalDevice& device, const TerminalText& text)
-      : os_(os), device_(device), text_(text), editor_(device), paths_(os, text) {}
+  TerminalDialogs(Platform& os, TerminalDevice& device, const TerminalText& text, const TerminalStyle& style)
+      : os_(os), device_(device), text_(text), style_(style), editor_(device), paths_(os, text) {}
 
   // Each throws ProgramEnd{0} when the terminal goes away meanwhile.
   Text FileDialog(FileDialogKind kind, const Text& title, const Text& initialFile, int option);
   int MessageDialog(const Text& caption, const Text& text, int buttons, int icon);
   Text InputDialog(const Text& title, const Text& label, const Text& defaultText);
+  // Before a removal: how many folders the history of the working folder
+  // lists, its first and last line, and y/N. True to go on (also when the
+  // question is switched off, or when there is no history to remove).
+  bool ConfirmRemoval();
 
  private:
   void Say(const Text& cp932);  // a line of CP932 text
   bool AskYesNo(const Text& question);
+  bool AskDefaultNo(const Text& question);  // y: true; any other key: false
+  void Heading(const Text& title);
+  // A destination folder that does not exist: made after y; true when it is there.
+  bool OfferToCreate(const Text& full);
 
   Platform& os_;
   TerminalDevice& device_;
   const TerminalText& text_;
+  TerminalStyle style_;
   LineEditor editor_;
   TypedPaths paths_;
 };

@@ -39,7 +39,11 @@ void TerminalPainter::MoveTo(int row, int column) {
 
 void TerminalPainter::DrawRun(int row, int column, std::string_view bytes, int colour) {
   MoveTo(row, column);
-  device_.Write(ColourSequence(colour) + text_.ToTerminal(bytes) + kResetColour);
+  if (colour_) {
+    device_.Write(ColourSequence(colour) + text_.ToTerminal(bytes) + kResetColour);
+  } else {
+    device_.Write(text_.ToTerminal(bytes));
+  }
   column_ += static_cast<int>(bytes.size());
 }
 

@@ -11,7 +11,8 @@ namespace karawaku {
 
 class TerminalPainter : public ScreenPainter {
  public:
-  TerminalPainter(TerminalDevice& device, const TerminalText& text) : device_(device), text_(text) {}
+  TerminalPainter(TerminalDevice& device, const TerminalText& text, bool colour)
+      : device_(device), text_(text), colour_(colour) {}
 
   void DrawRun(int row, int column, std::string_view bytes, int colour) override;
   void ScrollUp() override { --line_; }
@@ -29,6 +30,7 @@ class TerminalPainter : public ScreenPainter {
  private:
   TerminalDevice& device_;
   const TerminalText& text_;
+  bool colour_;
   int line_ = 0;    // grid row of the terminal line the cursor is on
   int column_ = 0;  // cursor column on that line
 };

@@ -8,17 +8,34 @@
 #include "frontends/terminal/terminal_dialogs.h"
 #include "frontends/terminal/terminal_painter.h"
 #include "frontends/terminal/terminal_text.h"
+#include "frontends/terminal/tracking_platform.h"
 #include "ui/text_screen.h"
 #include "services/platform.h"
 
+#include <optional>
+#include <string>
+
 namespace karawaku {
+
+// Dialog answers from the command line instead of the keyboard.
+struct BatchAnswers {
+  bool removal = false;                   // --remove
+  std::string source, destination;        // as given, locale charset
+  bool parent = false;                    // answer Yes to the parent question
+  std::optional<std::string> parentName;  // nullopt: the proposal as it stands
+};
 
 class TerminalShell : public Shell {
  public:
-  TerminalShell(Platform& os, TerminalDevice& device, const TerminalText& text)
-      : os_(os), device_(device), text_(text), painter_(device, text), dialogs_(os, device, text) {}
+  TerminalShell(TrackingPlatform& os, TerminalDevice& device, const TerminalText& text, const TerminalStyle& style)
+      : os_(os), device_(device), text_(text), style_(style), painter_(device, text, style.colour),
+        dialogs_(os, device, text, style) {}
 
-  // Shows the title; at the end leaves the terminal on a fresh line.
+  // The questions are answered from these from now on.
+  void AnswerWith(BatchAnswers answers) { batch_ = std::move(answers); }
+
+  // Shows the title; at the end leaves the terminal on a fresh line and the
+  // title as it was.
   void Open();
   void Close();
 
@@ -36,14 +53,25 @@ class TerminalShell : public Shell {
 
  private:
   void ResolveWindow(int window);  // raises 1000 unless the main window is meant and there
+  // A choice the arguments make that the program refuses: one line on
+  // stderr, exit code 2.
+  [[noreturn]] void Refuse(const std::string& why);
+  Text BatchFolder(const std::string& given, bool source);
+  void ShowStatus();
+  void ClearStatus();
   // A dialog writes from the start of the line below the panel's cursor
   // and hands the terminal back on a fresh line.
   template <class Show>
   auto AsDialog(Show&& show);
 
-  Platform& os_;
+  TrackingPlatform& os_;
   TerminalDevice& device_;
   const TerminalText& text_;
+  TerminalStyle style_;
+  std::optional<BatchAnswers> batch_;
+  bool statusShown_ = false;
+  std::int64_t startedMs_ = -1;      // the first yield point, for the rate
+  std::int64_t statusMs_ = 0;        // when the status line was last drawn
   TextScreen screen_;
   TerminalPainter painter_;
   TerminalDialogs dialogs_;

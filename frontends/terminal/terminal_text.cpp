@@ -67,9 +67,19 @@ struct TerminalText::Converter {
   iconv_t cd;
 };
 
-TerminalText::TerminalText() {
+std::string TerminalText::LocaleCharset() {
   const char* charset = ::nl_langinfo(CODESET);
-  if (charset == nullptr || *charset == '\0') charset = "ANSI_X3.4-1968";
+  return charset == nullptr || *charset == '\0' ? "ANSI_X3.4-1968" : charset;
+}
+
+bool TerminalText::LocaleHoldsJapanese() {
+  const Converter probe(LocaleCharset().c_str(), kCp932);
+  return probe.Run("日本語", false).has_value();
+}
+
+TerminalText::TerminalText() {
+  const std::string name = LocaleCharset();
+  const char* charset = name.c_str();
   toTerminal_ = std::make_unique<Converter>(charset, kCp932);
   fromTerminal_ = std::make_unique<Converter>(kCp932, charset);
   toDisk_ = std::make_unique<Converter>(kUtf8, kCp932);

@@ -20,6 +20,10 @@ class TerminalText {
   TerminalText(const TerminalText&) = delete;
   TerminalText& operator=(const TerminalText&) = delete;
 
+  // Whether the charset of the locale in force has a form for Japanese.
+  static bool LocaleHoldsJapanese();
+  static std::string LocaleCharset();
+
   // For display: a character the terminal cannot show becomes one "?" per
   // cell it occupies, so the columns stay those of the grid.
   std::string ToTerminal(std::string_view cp932) const;

@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "services/path_text.h"
@@ -26,6 +30,61 @@ mode_t ModeOf(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? info.st_mode : 0;
 }
 }  // namespace
+
+std::optional<std::string> ShellWord(const std::string& typed) {
+  const std::size_t n = typed.size();
+  if (n >= 2 && (typed[0] == '"' || typed[0] == '\'') && typed[n - 1] == typed[0] && HasDrive(typed.substr(1))) {
+    return typed.substr(1, n - 2);
+  }
+  if (HasDrive(typed)) return typed;
+  auto variable = [&](std::size_t& at) {
+    // at is on "$"; a name or {name} follows, else "$" stays itself.
+    std::size_t start = at + 1;
+    const bool braced = start < n && typed[start] == '{';
+    if (braced) ++start;
+    std::size_t end = start;
+    while (end < n && (IsAsciiLetter(typed[end]) || typed[end] == '_' || (end > start && std::isdigit(static_cast<unsigned char>(typed[end]))))) ++end;
+    if (end == start || (braced && (end >= n || typed[end] != '}'))) return std::string("$");
+    const char* value = std::getenv(typed.substr(start, end - start).c_str());
+    at = braced ? end : end - 1;
+    return std::string(value ? value : "");
+  };
+  std::string word;
+  std::size_t at = 0;
+  if (n > 0 && typed[0] == '~' && (n == 1 || typed[1] == '/')) {
+    const char* home = std::getenv("HOME");
+    word = home ? home : "~";
+    at = 1;
+  }
+  for (; at < n; ++at) {
+    const char c = typed[at];
+    if (c == '\\') {
+      if (++at < n) word += typed[at];
+    } else if (c == '\'') {
+      const std::size_t close = typed.find('\'', at + 1);
+      if (close == std::string::npos) return std::nullopt;
+      word += typed.substr(at + 1, close - at - 1);
+      at = close;
+    } else if (c == '"') {
+      for (++at;; ++at) {
+        if (at >= n) return std::nullopt;
+        if (typed[at] == '"') break;
+        if (typed[at] == '\\' && at + 1 < n && std::strchr("\"\\$`", typed[at + 1])) {
+          word += typed[++at];
+        } else if (typed[at] == '$') {
+          word += variable(at);
+        } else {
+          word += typed[at];
+        }
+      }
+    } else if (c == '$') {
+      word += variable(at);
+    } else {
+      word += c;
+    }
+  }
+  return word;
+}
 
 std::optional<Text> TypedPaths::Resolve(const std::string& typed, const Text& folder) const {
   std::optional<Text> name = text_.FromTerminal(typed);
@@ -55,6 +114,11 @@ Text TypedPaths::FolderOf(const Text& full) const {
   return full.substr(0, root ? separator + 1 : separator);
 }
 
+Text TypedPaths::NameOf(const Text& full) const {
+  const std::size_t separator = FindLastChar(os_, full, "\\");
+  return separator == kNotFound ? full : full.substr(separator + 1);
+}
+
 std::optional<std::string> TypedPaths::DiskPath(const Text& full) const {
   if (full.size() < 3 || (full[0] != 'Z' && full[0] != 'z') || full[1] != ':' || full[2] != '\\') return std::nullopt;
   // Separators are replaced in UTF-8, where no byte of a character is "\".
@@ -71,6 +135,17 @@ bool TypedPaths::IsFolder(const Text& full) const {
 bool TypedPaths::IsFile(const Text& full) const {
   const std::optional<std::string> path = DiskPath(full);
   return path && S_ISREG(ModeOf(*path));
+}
+
+std::optional<std::string> TypedPaths::ReadDiskFile(const Text& full) const {
+  const std::optional<std::string> path = DiskPath(full);
+  if (!path || !S_ISREG(ModeOf(*path))) return std::nullopt;
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path->c_str(), "rb"), std::fclose);
+  if (!file) return std::nullopt;
+  std::string bytes;
+  char block[4096];
+  for (std::size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;) bytes.append(block, got);
+  return bytes;
 }
 
 std::string TypedPaths::Shown(const Text& full) const {

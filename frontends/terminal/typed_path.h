@@ -13,6 +13,12 @@
 
 namespace karawaku {
 
+// A typed line as the shell would take one word: quotes, backslash escapes,
+// a leading ~ and $NAME or ${NAME} (outside single quotes). A line that
+// begins with a drive (Z:\srv) is taken literally, but for quotes around
+// it. nullopt when a quote is left open.
+std::optional<std::string> ShellWord(const std::string& typed);
+
 class TypedPaths {
  public:
   TypedPaths(Platform& os, const TerminalText& text) : os_(os), text_(text) {}
@@ -24,9 +30,12 @@ class TypedPaths {
   bool IsFile(const Text& full) const;
   // The folder and the name of a full path ("Z:\" keeps its separator).
   Text FolderOf(const Text& full) const;
+  Text NameOf(const Text& full) const;
   // folder, a separator unless it ends in one, and name.
   Text Join(const Text& folder, const Text& name) const;
   bool EndsWithSeparator(const Text& path) const;
+  // The bytes of a file given by its full path; nullopt when unreadable.
+  std::optional<std::string> ReadDiskFile(const Text& full) const;
   // A full path as the POSIX path it is on disk, for display.
   std::string Shown(const Text& full) const;
   // Tab completion: the folders whose path begins with what was typed, as

@@ -93,7 +93,7 @@ class CrossHistory:
     def terminal_removal(self, root):
         run = self.suite.start(root)
         try:
-            run.file_dialog(SOURCE, "000")
+            run.remove_from_prompt()
             return run.finish()
         finally:
             run.close()

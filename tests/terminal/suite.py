@@ -13,6 +13,8 @@ handed between KARAWAKU.EXE under Wine and karawaku, in both directions.
 import os
 import re
 import shutil
+import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -40,8 +42,8 @@ class Suite:
     def run_case(self, name, body):
         run_case(self.results, name, body)
 
-    def start(self, root, wrapped=True):
-        return self.terminal.start(os.path.join(root, "work"), wrapped)
+    def start(self, root, wrapped=True, env=None, args=()):
+        return self.terminal.start(os.path.join(root, "work"), wrapped, env, args)
 
     # A replication under a renamed parent folder: the source typed as a
     # relative POSIX path (completed with Tab), the destination in the Z:\
@@ -163,9 +165,10 @@ class Suite:
         equal(folders_on_disk(os.path.join(root, "src")), {"a", "a\\b", "c", "ソフト", "ソフト\\表"}, "source untouched")
 
     # As with option 1, the folder must exist: the prompt says so and asks
-    # again; a name that is no folder is the file name in its folder.
+    # again; an existing file is the file name in its folder.
     def missing_folder(self):
         root = self.case_dir("missing")
+        open(os.path.join(root, "src", "notes.txt"), "w").close()
         run = self.start(root)
         try:
             run.file_dialog(SOURCE, "../nowhere/DUMMY")
@@ -174,14 +177,7 @@ class Suite:
             run.type("../src/notes.txt")
             run.keys("Enter")
             run.wait_for("  → " + z_form(os.path.join(root, "src")) + "\\notes.txt")
-            run.message(PARENT, "n")
-            run.wait_for(DEST)
-            run.wait_last(">")
-            run.keys("Escape")
-            run.wait_for(SOURCE, count=2)
-            run.wait_last(">")
-            run.keys("Escape")
-            equal(run.exit_code(), 0, "exit code")
+            run.leave_after_source()
         finally:
             run.close()
         equal(os.listdir(os.path.join(root, "work")), [], "work files")
@@ -244,13 +240,13 @@ class Suite:
             run.close()
         equal(os.listdir(os.path.join(root, "dst")), ["あ" * 32], "the parent folder made")
 
-    def removal(self):
+    def removal(self, exit_code=0):
         root, created = self.full
         before = (read(os.path.join(root, "work", LIST)), read(os.path.join(root, "work", COUNT)))
         run = self.start(root)
         try:
-            run.file_dialog(SOURCE, "000")
-            rows = run.finish()
+            run.remove_from_prompt()
+            rows = run.finish(exit_code=exit_code)
         finally:
             run.close()
         after = (read(os.path.join(root, "work", LIST)), read(os.path.join(root, "work", COUNT)))
@@ -269,7 +265,7 @@ class Suite:
 
     # A second removal finds every folder gone: yellow rows and the log.
     def second_removal(self):
-        root, created, rows = self.removal()
+        root, created, rows = self.removal(exit_code=1)
         n = len(created)
         equal(panel_texts(rows), [" " + p for p in reversed(created)] +
               ["", f"  {n} 個のフォルダを削除しました", "", f" その内 {n} 個の削除エラーが出ました",
@@ -296,7 +292,7 @@ class Suite:
             time.sleep(0.5)
             check(not run.dead(), "the program waits for a key")
             run.keys("x")
-            equal(run.exit_code(), 0, "exit code")
+            equal(run.exit_code(), 1, "exit code after the failure report")
         finally:
             run.close()
         equal(os.listdir(os.path.join(root, "work")), [], "work files")
@@ -314,6 +310,248 @@ class Suite:
             time.sleep(0.05)
         check(not os.path.exists(f"/proc/{pid}"), "the program ended with its terminal")
         equal(os.listdir(os.path.join(root, "work")), [], "work files")
+
+    # Typed paths mean what they say. Each row: what is typed at the source
+    # prompt, the line the prompt answers with, and whether the source
+    # question comes again (True) or the parent question follows with the
+    # folder it names.
+    def typed_paths(self):
+        cases = (
+            ("a typo in the last part", "../sr/", "  フォルダがありません: {root}/sr", True),
+            ("a last part that does not exist", "../src/SRC3", "  フォルダがありません: {root}/src/SRC3", True),
+            ("an existing folder named 0001_backup", "../0001_backup", "  → {z}\\0001_backup\\DUMMY", "0001_backup"),
+            ("double quotes around a space", '"../my src"', "  → {z}\\my src\\DUMMY", "my src"),
+            ("a backslash before a space", "../my\\ src", "  → {z}\\my src\\DUMMY", "my src"),
+            ("single quotes", "'../my src'/a", "  → {z}\\my src\\a\\DUMMY", "a"),
+            ("~ for HOME", "~/{case}/src", "  → {z}\\src\\DUMMY", "src"),
+            ("$HOME", "$HOME/{case}/0001_backup", "  → {z}\\0001_backup\\DUMMY", "0001_backup"),
+            ("an unclosed quote", '"../src', "  引用符が閉じていません", True),
+        )
+        for number, (name, typed, answer, outcome) in enumerate(cases):
+            def body(number=number, typed=typed, answer=answer, outcome=outcome):
+                case = f"typed-{number}"
+                root = self.case_dir(case)
+                for folder in ("src/a", "0001_backup/x", "my src/a"):
+                    os.makedirs(os.path.join(root, folder), exist_ok=True)
+                # HOME is the scratch folder, one above each case folder.
+                run = self.start(root, env={"HOME": self.scratch})
+                try:
+                    run.file_dialog(SOURCE, typed.format(case=case))
+                    run.wait_for(answer.format(root=os.path.realpath(root), z=z_form(root)))
+                    if outcome is True:
+                        run.wait_last(">")
+                        run.keys("Escape")
+                        equal(run.exit_code(), 0, "exit code")
+                    else:
+                        run.wait_for(PARENT)
+                        run.wait_for(f"  ？ 親のフォルダー:\\{outcome}")
+                        run.leave_after_source()
+                finally:
+                    run.close()
+                equal(os.listdir(os.path.join(root, "work")), [], "work files: nothing was removed or made")
+                equal(sorted(os.listdir(os.path.join(root, "0001_backup"))), ["x"], "0001_backup untouched")
+            self.run_case(f"typed path: {name}", body)
+
+    # A destination that does not exist: y creates it and the run fills it;
+    # N (or any other key) asks again.
+    def missing_destination(self):
+        for answer in ("y", "n"):
+            def body(answer=answer):
+                root = self.case_dir("new-destination-" + answer)
+                make_tree(os.path.join(root, "src"), TREE)
+                run = self.start(root)
+                try:
+                    run.file_dialog(SOURCE, "../src")
+                    run.message(PARENT, "n")
+                    run.file_dialog(DEST, "../dst/new")
+                    run.wait_for("  フォルダがありません: " + os.path.realpath(os.path.join(root, "dst", "new")))
+                    run.wait_last("  作成しますか? [y/N] >")
+                    run.keys(answer)
+                    if answer == "y":
+                        run.finish()
+                        equal(folders_on_disk(os.path.join(root, "dst")), {"new"} | {"new\\" + f for f in
+                              ("a", "a\\b", "c", "ソフト", "ソフト\\表")}, "folders")
+                        made = creation_order(z_form(os.path.join(root, "dst", "new")), TREE)
+                        equal(read(os.path.join(root, "work", LIST)), history_list(made), "list file: new itself is not in it")
+                    else:
+                        run.wait_for("  作成しますか? [y/N] > いいえ")
+                        run.cancel_from_destination()
+                        equal(os.listdir(os.path.join(root, "dst")), [], "nothing made")
+                finally:
+                    run.close()
+            self.run_case(f"a missing destination, answered {answer}", body)
+
+    # The removal question: No sends the user back to the source prompt and
+    # removes nothing.
+    def removal_declined(self):
+        root = self.case_dir("declined")
+        dst = z_form(os.path.join(root, "dst"))
+        made = creation_order(dst, TREE)
+        make_tree(os.path.join(root, "dst"), TREE)
+        with open(os.path.join(root, "work", LIST), "wb") as file:
+            file.write(history_list(made))
+        with open(os.path.join(root, "work", COUNT), "wb") as file:
+            file.write(history_count(len(made)))
+        run = self.start(root)
+        try:
+            run.file_dialog(SOURCE, "000")
+            run.wait_for("■ 削除の確認")
+            lines = run.lines()
+            at = lines.index("■ 削除の確認")
+            equal(lines[at + 1:at + 4], [f"  作成歴1.TXT の {len(made)} 個のフォルダを、最後に作成したものから削除します",
+                                         f"  最初: {made[0]}", f"  最後: {made[-1]}"], "the question")
+            run.wait_last("  削除しますか? [y/N] >")
+            run.keys("Enter")
+            run.wait_for("  削除しますか? [y/N] > いいえ")
+            run.wait_last(">")  # the source prompt again
+            run.keys("Escape")
+            equal(run.exit_code(), 0, "exit code")
+        finally:
+            run.close()
+        equal(folders_on_disk(os.path.join(root, "dst")), {"a", "a\\b", "c", "ソフト", "ソフト\\表"}, "nothing removed")
+
+    # NO_COLOR, TERM=dumb and --color=never: the same rows without colour;
+    # TERM=dumb also gets no cursor moves (plain lines).
+    def no_colour(self):
+        for name, env, args in (("NO_COLOR", {"NO_COLOR": "1"}, ()), ("TERM=dumb", {"TERM": "dumb"}, ()),
+                                ("--color=never", {}, ("--color=never",))):
+            def body(env=env, args=args, name=name):
+                root = self.case_dir("plain-" + re.sub(r"\W+", "-", name))
+                make_tree(os.path.join(root, "src"), TREE)
+                run = self.start(root, env=env, args=args)
+                try:
+                    run.file_dialog(SOURCE, "../src")
+                    run.message(PARENT, "n")
+                    run.file_dialog(DEST, "../dst")
+                    rows = run.finish()
+                finally:
+                    run.close()
+                dst = z_form(os.path.join(root, "dst"))
+                equal(panel_texts(rows)[:6], [" " + p for p in creation_order(dst, TREE)] + [""], "panel rows")
+                equal({row_colour(row) for row in rows}, {None}, "no colour")
+            self.run_case(f"no colour with {name}", body)
+
+    # Under LANG=C the program says that it uses UTF-8, and typed Japanese
+    # is kept: the parent name コピー.
+    def c_locale(self):
+        root = self.case_dir("c-locale")
+        make_tree(os.path.join(root, "src"), TREE)
+        run = self.start(root, env={"LANG": "C", "LC_ALL": "C"})
+        try:
+            run.wait_for("karawaku: the locale's charset ANSI_X3.4-1968 cannot hold Japanese; reading and writing UTF-8")
+            run.file_dialog(SOURCE, "../src")
+            run.message(PARENT, "y")
+            run.wait_last("> src")
+            run.keys("C-u")
+            run.type("コピー")
+            run.wait_last("> コピー")
+            run.keys("Enter")
+            run.file_dialog(DEST, "../dst")
+            run.finish()
+        finally:
+            run.close()
+        equal(sorted(os.listdir(os.path.join(root, "dst"))), ["コピー"], "the parent folder made")
+
+    # Line editing: the prompt drawn again after a stop and SIGCONT and
+    # after SIGWINCH, Ctrl-D
+    # deleting forward on a non-empty line, Up recalling an earlier answer.
+    def line_editing(self):
+        root = self.case_dir("editing")
+        make_tree(os.path.join(root, "src"), TREE)
+        run = self.start(root)
+        try:
+            run.file_dialog(SOURCE, "../src")
+            run.message(PARENT, "n")
+            run.wait_for(DEST)
+            run.wait_last(">")
+            run.type("../dstX")
+            run.wait_last("> ../dstX")
+            pid = int(subprocess.check_output(["pgrep", "-P", str(run.pid()), "-x", "karawaku"]).split()[0])
+            os.kill(pid, signal.SIGSTOP)
+            # As a shell's job messages would, the picture goes while it is stopped.
+            run.terminal.tmux("send-keys", "-R", "-t", run.name)
+            run.terminal.tmux("clear-history", "-t", run.name)
+            run.wait(lambda lines: not any(line.startswith("> ../dstX") for line in lines), "the screen cleared")
+            os.kill(pid, signal.SIGCONT)
+            run.wait(lambda lines: any(line.startswith("> ../dstX") for line in lines), "the line drawn again")
+            # The same after a new size (SIGWINCH).
+            run.terminal.tmux("send-keys", "-R", "-t", run.name)
+            run.terminal.tmux("clear-history", "-t", run.name)
+            run.wait(lambda lines: not any(line.startswith("> ../dstX") for line in lines), "the screen cleared")
+            os.kill(pid, signal.SIGWINCH)
+            run.wait(lambda lines: any(line.startswith("> ../dstX") for line in lines), "the line drawn after SIGWINCH")
+            run.keys("Left", "C-d")
+            run.wait_last("> ../dst")
+            run.keys("C-u", "Up")
+            run.wait_last("> ../src")
+            run.keys("C-u")
+            run.type("../dst")
+            run.keys("Enter")
+            run.finish()
+        finally:
+            run.close()
+        equal(folders_on_disk(os.path.join(root, "dst")), {"a", "a\\b", "c", "ソフト", "ソフト\\表"}, "folders")
+
+    # A long removal shows a status line at the bottom (count, rate,
+    # elapsed) while it runs; it is gone from the screen at the end, and
+    # the terminal's title is restored.
+    def status_line(self):
+        root = self.case_dir("status")
+        dst = os.path.join(root, "dst")
+        names = [f"d{i:03}" for i in range(100)]
+        made = []
+        for name in names:
+            for sub in range(100):
+                os.makedirs(os.path.join(dst, name, f"e{sub:02}"))
+        for name in names:
+            made.append(z_form(os.path.join(dst, name)))
+            made += [z_form(os.path.join(dst, name, f"e{sub:02}")) for sub in range(100)]
+        with open(os.path.join(root, "work", LIST), "wb") as file:
+            file.write(history_list(made))
+        with open(os.path.join(root, "work", COUNT), "wb") as file:
+            file.write(history_count(len(made)))
+        raw = os.path.join(root, "raw")
+        run = self.start(root, args=("--remove", "--yes"))
+        try:
+            run.terminal.tmux("pipe-pane", "-o", "-t", run.name, f"cat > {raw}")
+            started = time.monotonic()
+            # The arguments answer the questions: the program ends by itself.
+            while time.monotonic() - started < 60 and not run.dead():
+                time.sleep(0.1)
+            took = time.monotonic() - started
+            lines = run.lines()
+            equal(run.exit_code(), 0, "exit code")
+        finally:
+            run.close()
+        with open(raw, "rb") as file:
+            stream = file.read().decode("utf-8", errors="replace")
+        status = re.compile(r"  \d+ 個削除  \d+ 個/秒  \d+:\d\d")
+        check(not any(status.search(line) for line in lines), "no status line left on the screen", lines[-12:])
+        check(f"  {len(made)} 個のフォルダを削除しました" in lines, "the summary", lines[-12:])
+        check(stream.rstrip("\r\n").endswith("\x1b[23;0t"), "the title pushed at the start is restored at the end",
+              stream[-40:])
+        if took > 1.0:  # the line waits 0.3 s; a shorter run need not show it
+            check(status.search(stream), f"a status line during the {took:.1f} s run", stream[-300:])
+
+    # Ctrl-C at a prompt: exit code 130; a hang-up: 129.
+    def signals(self):
+        for name, code in (("Ctrl-C", 130), ("a hang-up", 129)):
+            def body(name=name, code=code):
+                root = self.case_dir("signal-" + str(code))
+                run = self.start(root)
+                try:
+                    run.wait_for(SOURCE)
+                    run.wait_last(">")
+                    if code == 130:
+                        run.keys("C-c")
+                        equal(run.exit_code(), code, "exit code")
+                    else:
+                        run.close()
+                        equal(run.exit_code(pane_gone=True), code, "exit code")
+                finally:
+                    run.close()
+                equal(os.listdir(os.path.join(root, "work")), [], "work files")
+            self.run_case(f"exit code after {name}", body)
 
     def cross_cases(self):
         """One history for both front ends, with KARAWAKU.EXE under Wine."""
@@ -347,7 +585,17 @@ class Suite:
                 self.run_case("second removal writes the failure log", self.second_removal)
             self.run_case("unhandled failure: report and key wait", self.unhandled_failure)
             self.run_case("hang-up at a prompt ends the program", self.hangup)
+            self.typed_paths()
+            self.missing_destination()
+            self.run_case("the removal question answered No", self.removal_declined)
+            self.no_colour()
+            self.run_case("LANG=C keeps typed Japanese", self.c_locale)
+            self.run_case("line editing: SIGCONT, SIGWINCH, Ctrl-D, Up", self.line_editing)
+            self.signals()
+            self.run_case("status line during a long removal", self.status_line)
             self.cross_cases()
+            from arguments import Arguments  # tests/terminal/arguments.py
+            Arguments(self).all()
         finally:
             self.terminal.stop()
             shutil.rmtree(self.scratch, ignore_errors=True)

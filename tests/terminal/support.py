@@ -90,16 +90,20 @@ class Terminal:
             raise CheckFailed(f"tmux {' '.join(args)}: {result.stderr.decode(errors='replace').strip()}")
         return result.stdout.decode("utf-8", errors="replace")
 
-    def start(self, workdir, wrapped=True):
+    def start(self, workdir, wrapped=True, env=None, args=(), size=(150, 60)):
         """wrapped: a shell records the exit status beside the working
-        directory (tmux's own pane status is not reliable); otherwise the
-        program is the pane's process itself."""
+        directory (tmux's own pane status is not reliable), and outlives a
+        hang-up; otherwise the program is the pane's process itself. env:
+        more variables for the program; args: its arguments."""
         self.sessions += 1
         name = f"session-{self.sessions}"
         status_file = os.path.join(os.path.dirname(workdir), f"exit-status-{self.sessions}")
-        command = ["sh", "-c", '"$0"; echo $? > "$1"', self.program, status_file] if wrapped else [self.program]
-        self.tmux("new-session", "-d", "-s", name, "-x", "150", "-y", "60", "-c", workdir,
-                  "-e", "LANG=C.UTF-8", "-e", "LC_ALL=C.UTF-8", *command)
+        command = (["sh", "-c", 'trap "" HUP INT; "$0" "$@"; echo $? > "$STATUS_FILE"', self.program, *args]
+                   if wrapped else [self.program, *args])
+        # Through env: tmux sets TERM itself for the pane.
+        variables = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "STATUS_FILE": status_file, **(env or {})}
+        self.tmux("new-session", "-d", "-s", name, "-x", str(size[0]), "-y", str(size[1]), "-c", workdir,
+                  "env", *[f"{key}={value}" for key, value in variables.items()], *command)
         return Session(self, name, status_file)
 
     def stop(self):
@@ -154,14 +158,16 @@ class Session:
     def dead(self):
         return self.terminal.tmux("display", "-p", "-t", self.name, "#{pane_dead}").strip() == "1"
 
-    def exit_code(self):
-        """The exit status the wrapper recorded, or minus the signal."""
+    def exit_code(self, pane_gone=False):
+        """The exit status the wrapper recorded; pane_gone: the session has
+        been closed, only the status file tells."""
         deadline = time.monotonic() + WAIT
         while time.monotonic() < deadline:
-            if os.path.exists(self.status_file) and self.dead():
+            if os.path.exists(self.status_file) and (pane_gone or self.dead()):
                 with open(self.status_file) as file:
-                    status = int(file.read().strip())
-                return status if status < 128 else 128 - status
+                    text = file.read().strip()
+                if text:
+                    return int(text)
             time.sleep(0.05)
         raise CheckFailed("the program did not end:\n" + "\n".join(self.lines()[-6:]))
 
@@ -183,8 +189,30 @@ class Session:
         self.wait_last("  はい[Y] いいえ[N] >" if key in "yn" else "  OK[Enter] >")
         self.keys(key)
 
-    def finish(self):
-        """Waits for the closing box, confirms it; the program must end with 0.
+    def remove_from_prompt(self):
+        """Types 000 at the source prompt and answers y to the removal question."""
+        self.file_dialog(SOURCE, "000")
+        self.wait_last("  削除しますか? [y/N] >")
+        self.keys("y")
+
+    def leave_after_source(self):
+        """After a source was taken: No to the parent question, Esc at the
+        destination and at the source prompt that follows; ends with 0."""
+        self.message(PARENT, "n")
+        self.wait_for(DEST)
+        self.cancel_from_destination()
+
+    def cancel_from_destination(self):
+        """Esc at the destination prompt, then at the source prompt; ends with 0."""
+        self.wait_last(">")
+        self.keys("Escape")
+        self.wait_for(SOURCE, count=2)
+        self.wait_last(">")
+        self.keys("Escape")
+        equal(self.exit_code(), 0, "exit code")
+
+    def finish(self, exit_code=0):
+        """Waits for the closing box, confirms it; the program must end with exit_code.
         Returns the panel rows (text and colours) between the last dialog and
         the closing box."""
         self.wait_for(CLOSING)
@@ -194,7 +222,7 @@ class Session:
         box = max(i for i, text in enumerate(texts) if text == "■")
         start = max(i for i, text in enumerate(texts[:box]) if text.startswith(("  → ", "> ", "  はい", "  OK")))
         self.keys("Enter")
-        equal(self.exit_code(), 0, "exit code")
+        equal(self.exit_code(), exit_code, "exit code")
         return [(text.rstrip(), colours) for text, colours in rows[start + 1:box]]
 
 

@@ -1,0 +1,37 @@
+// The command line of karawaku: what the arguments ask for, or why they are
+// refused. Terminal front end only; KARAWAKU.EXE reads no argument.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace karawaku {
+
+enum class Colouring { kAuto, kAlways, kNever };
+
+struct Options {
+  enum class Mode { kAsk, kReplicate, kRemove, kHelp, kVersion };
+  Mode mode = Mode::kAsk;           // kAsk: the questions at the prompts
+  std::string source, destination;  // kReplicate, as given (locale charset)
+  bool parent = false;              // the source folder itself is the top folder
+  std::optional<std::string> parentName;  // --parent=NAME; nullopt: the source folder's name
+  bool yes = false;                 // no question before a removal
+  bool dryRun = false;              // nothing on disk changes
+  bool quiet = false;               // no panel lines on the output
+  std::string workDir;              // -C; empty: the current folder
+  Colouring colour = Colouring::kAuto;
+};
+
+struct ParsedOptions {
+  Options options;
+  std::string error;  // empty when the arguments are usable
+};
+
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
+
+// --help and --version texts, each ending in a newline.
+const char* HelpText();
+std::string VersionText();
+
+}  // namespace karawaku

@@ -1,0 +1,148 @@
+// The platform karawaku runs the job on.
+// Between the terminal front end and the system layer.
+#include "frontends/terminal/tracking_platform.h"
+
+namespace karawaku {
+
+bool TrackingPlatform::Failed(const char* verb, const char* path) {
+  answered_ = false;
+  lastFailure_ = {verb, path ? path : "", system_.GetLastError()};
+  return false;
+}
+
+bool TrackingPlatform::Answer(std::uint32_t error) {
+  answered_ = true;
+  pretendError_ = error;
+  if (error != 0) lastFailure_.error = error;
+  return error == 0;
+}
+
+bool TrackingPlatform::Exists(const char* path) {
+  FindData found;
+  const SystemHandle search = system_.FindFirstFileA(path, &found);
+  if (search == kInvalidHandle) return false;
+  system_.FindClose(search);
+  return true;
+}
+
+std::uint32_t TrackingPlatform::GetCurrentDirectoryA(std::uint32_t size, char* buffer) {
+  answered_ = false;
+  const std::uint32_t length = system_.GetCurrentDirectoryA(size, buffer);
+  if (length == 0) Failed("read the current folder", nullptr);
+  return length;
+}
+
+std::uint32_t TrackingPlatform::GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) {
+  answered_ = false;
+  const std::uint32_t length = system_.GetFullPathNameA(name, size, buffer);
+  if (length == 0) Failed("resolve", name);
+  return length;
+}
+
+SystemHandle TrackingPlatform::CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
+                                           std::uint32_t creation) {
+  if (dryRun_ && (access & kAccessWrite) != 0) {
+    Answer(0);
+    return nextPretend_++;
+  }
+  answered_ = false;
+  const SystemHandle file = system_.CreateFileA(name, access, share, creation);
+  if (file == kInvalidHandle) Failed(access & kAccessWrite ? "write" : "open", name);
+  return file;
+}
+
+bool TrackingPlatform::ReadFile(SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read) {
+  if (IsPretend(file)) {
+    *read = 0;
+    return Answer(0);
+  }
+  answered_ = false;
+  return system_.ReadFile(file, buffer, size, read) || Failed("read", nullptr);
+}
+
+bool TrackingPlatform::WriteFile(SystemHandle file, const void* data, std::uint32_t size, std::uint32_t* written) {
+  if (IsPretend(file)) {
+    *written = size;
+    return Answer(0);
+  }
+  answered_ = false;
+  return system_.WriteFile(file, data, size, written) || Failed("write", nullptr);
+}
+
+std::uint32_t TrackingPlatform::SetFilePointer(SystemHandle file, std::int32_t distance, std::uint32_t method) {
+  if (IsPretend(file)) {
+    Answer(0);
+    return 0;
+  }
+  answered_ = false;
+  return system_.SetFilePointer(file, distance, method);
+}
+
+bool TrackingPlatform::CloseHandle(SystemHandle handle) {
+  if (IsPretend(handle)) return Answer(0);
+  answered_ = false;
+  return system_.CloseHandle(handle);
+}
+
+bool TrackingPlatform::DeleteFileA(const char* name) {
+  if (dryRun_) return Answer(Exists(name) ? 0u : std::uint32_t{kErrorFileNotFound});
+  answered_ = false;
+  return system_.DeleteFileA(name) || Failed("delete", name);
+}
+
+bool TrackingPlatform::CreateDirectoryA(const char* name) {
+  bool made = false;
+  if (dryRun_) {
+    made = Answer(Exists(name) ? std::uint32_t{kErrorAlreadyExists} : 0u);
+  } else {
+    answered_ = false;
+    made = system_.CreateDirectoryA(name) || Failed("create", name);
+  }
+  if (made) ++made_;
+  if (!made && answered_) lastFailure_ = {"create", name, pretendError_};
+  return made;
+}
+
+bool TrackingPlatform::RemoveDirectoryA(const char* name) {
+  bool removed = false;
+  if (dryRun_) {
+    removed = Answer(Exists(name) ? 0u : std::uint32_t{kErrorFileNotFound});
+  } else {
+    answered_ = false;
+    removed = system_.RemoveDirectoryA(name) || Failed("remove", name);
+  }
+  if (removed) {
+    ++removed_;
+  } else {
+    ++failedRemovals_;
+    if (answered_) lastFailure_ = {"remove", name, pretendError_};
+  }
+  return removed;
+}
+
+SystemHandle TrackingPlatform::FindFirstFileA(const char* pattern, FindData* found) {
+  answered_ = false;
+  const SystemHandle search = system_.FindFirstFileA(pattern, found);
+  if (search == kInvalidHandle) Failed("list", pattern);
+  return search;
+}
+
+bool TrackingPlatform::FindNextFileA(SystemHandle search, FindData* found) {
+  answered_ = false;
+  return system_.FindNextFileA(search, found);  // false at the end of the list is no failure
+}
+
+bool TrackingPlatform::FindClose(SystemHandle search) {
+  answered_ = false;
+  return system_.FindClose(search);
+}
+
+std::uint32_t TrackingPlatform::GetLastError() {
+  return answered_ ? pretendError_ : system_.GetLastError();
+}
+
+const char* TrackingPlatform::CharNextA(const char* text) {
+  return system_.CharNextA(text);
+}
+
+}  // namespace karawaku

@@ -1,0 +1,68 @@
+// The platform karawaku runs the job on: passes every call through to the
+// system layer, counts the folders made and removed, keeps the last failed
+// call for the error line, and under --dry-run answers every call that
+// would change the disk as if it had succeeded, without making it. Between
+// the terminal front end and the system layer; the job sees a Platform.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "services/platform.h"
+
+namespace karawaku {
+
+class TrackingPlatform : public Platform {
+ public:
+  TrackingPlatform(Platform& system, bool dryRun) : system_(system), dryRun_(dryRun) {}
+
+  struct FailedCall {
+    const char* verb = nullptr;  // "create", "remove", "open", ...; nullptr: none yet
+    std::string path;            // CP932, as passed
+    std::uint32_t error = 0;     // Win32 error number
+  };
+  const FailedCall& LastFailure() const { return lastFailure_; }
+  std::uint32_t FoldersMade() const { return made_; }
+  std::uint32_t FoldersRemoved() const { return removed_; }
+  std::uint32_t FailedRemovals() const { return failedRemovals_; }
+  bool DryRun() const { return dryRun_; }
+
+  std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
+  std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) override;
+  SystemHandle CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
+                           std::uint32_t creation) override;
+  bool ReadFile(SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read) override;
+  bool WriteFile(SystemHandle file, const void* data, std::uint32_t size, std::uint32_t* written) override;
+  std::uint32_t SetFilePointer(SystemHandle file, std::int32_t distance, std::uint32_t method) override;
+  bool CloseHandle(SystemHandle handle) override;
+  bool DeleteFileA(const char* name) override;
+  bool CreateDirectoryA(const char* name) override;
+  bool RemoveDirectoryA(const char* name) override;
+  SystemHandle FindFirstFileA(const char* pattern, FindData* found) override;
+  bool FindNextFileA(SystemHandle search, FindData* found) override;
+  bool FindClose(SystemHandle search) override;
+  std::uint32_t GetLastError() override;
+  const char* CharNextA(const char* text) override;
+
+ private:
+  // Records a failed call of the system layer; returns false for the caller.
+  bool Failed(const char* verb, const char* path);
+  // The answer of a dry run: success, or failure with error.
+  bool Answer(std::uint32_t error);
+  bool Exists(const char* path);
+  static bool IsPretend(SystemHandle handle) { return handle >= kPretendHandle; }
+
+  static constexpr SystemHandle kPretendHandle = SystemHandle{1} << 30;  // written files of a dry run
+
+  Platform& system_;
+  bool dryRun_;
+  FailedCall lastFailure_;
+  std::uint32_t made_ = 0;
+  std::uint32_t removed_ = 0;
+  std::uint32_t failedRemovals_ = 0;
+  SystemHandle nextPretend_ = kPretendHandle;
+  std::uint32_t pretendError_ = 0;  // GetLastError after a dry-run answer
+  bool answered_ = false;           // the last call was answered here, not by the system
+};
+
+}  // namespace karawaku

@@ -1,0 +1,201 @@
+"""karawaku as a plain process: the arguments and exit codes as one table
+(arguments -> exit code, the stderr line, the folders at the destination,
+the history bytes), the plain output to a pipe, and --help against the man
+page. Test side of the seam: the program is run with its output captured,
+no terminal.
+"""
+import os
+import re
+import subprocess
+
+from support import COUNT, LIST, LOG, TREE, check, creation_order, equal, folders_on_disk, history_count, \
+    history_list, make_tree, read, z_form
+
+ALL = {"a", "a\\b", "c", "ソフト", "ソフト\\表"}
+
+
+class Arguments:
+    def __init__(self, suite):
+        self.suite = suite
+        self.program = suite.program
+
+    def run(self, workdir, args, stdin=b"", env=None):
+        environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm")
+        environment.pop("NO_COLOR", None)
+        environment.update(env or {})
+        return subprocess.run([self.program, *args], cwd=workdir, input=stdin, capture_output=True,
+                              env=environment, timeout=20)
+
+    def fixture(self, name, history=False):
+        """A case folder with src holding TREE; with history, the history of
+        a replication of src into dst/old (already made)."""
+        root = self.suite.case_dir("args-" + name)
+        make_tree(os.path.join(root, "src"), TREE)
+        if history:
+            old = z_form(os.path.join(root, "dst", "old"))
+            made = [old] + creation_order(old, TREE)
+            make_tree(os.path.join(root, "dst", "old"), TREE)
+            with open(os.path.join(root, "work", LIST), "wb") as file:
+                file.write(history_list(made))
+            with open(os.path.join(root, "work", COUNT), "wb") as file:
+                file.write(history_count(len(made)))
+        return root
+
+    # Each row: name, history before, arguments (ROOT stands for the case
+    # folder), stdin, exit code, the stderr line (a pattern; None: empty),
+    # the folders below dst afterwards, and what the history files hold
+    # ("none", "kept" as before, or the list of folders made, under dst).
+    CASES = [
+        ("replicate, no parent", False, ["../src", "../dst"], b"", 0, None, ALL, ["a", "c", "ソフト"]),
+        ("replicate with --parent", False, ["../src", "../dst", "--parent"], b"", 0, None,
+         {"src"} | {"src\\" + f for f in ALL}, ["src"]),
+        ("replicate with --parent=NAME", False, ["../src", "../dst", "--parent=コピー"], b"", 0, None,
+         {"コピー"} | {"コピー\\" + f for f in ALL}, ["コピー"]),
+        ("-C chooses the working folder", False, ["-C", "ROOT/work", "ROOT/src", "ROOT/dst"], b"", 0, None, ALL,
+         ["a", "c", "ソフト"]),
+        ("--dry-run replicates nothing", False, ["-n", "../src", "../dst", "--parent"], b"", 0,
+         r"karawaku: dry run: nothing on disk was changed", set(), "none"),
+        ("--remove --yes", True, ["--remove", "--yes"], b"", 0, None, set(), "kept"),
+        ("--remove answered y on stdin", True, ["--remove"], b"y\n", 0, None, set(), "kept"),
+        ("--remove answered n: nothing removed", True, ["--remove"], b"n\n", 0, None,
+         {"old"} | {"old\\" + f for f in ALL}, "kept"),
+        ("--remove at the end of input: nothing removed", True, ["--remove"], b"", 0, None,
+         {"old"} | {"old\\" + f for f in ALL}, "kept"),
+        ("--dry-run --remove removes nothing", True, ["-n", "--remove", "-y"], b"", 0,
+         r"karawaku: dry run: nothing on disk was changed", {"old"} | {"old\\" + f for f in ALL}, "kept"),
+        ("a removal that fails", False, ["--remove", "--yes"], b"", 1,
+         r"karawaku: 1 folders could not be removed; see 削除ｴﾗｰ.TXT", set(), "gone-list"),
+        ("a failure line, in words", False, ["../src", "../dst", "--parent=x\\y"], b"", 1,
+         r"karawaku: cannot create '.*/dst/x/y': No such file or directory \(64 行, エラー 63\)", set(), "none"),
+        ("a failure report", False, ["../" + "n" * 65, "../dst", "--parent"], b"", 1,
+         r"karawaku: failed \(41 行, エラー 5\)", set(), "none"),
+        ("a parent name over 64 bytes", False, ["../src", "../dst", "--parent=" + "n" * 65], b"", 2,
+         r"karawaku: the parent name 'n{65}' is longer than 64 bytes", set(), "none"),
+        ("destination inside the source", False, ["../src", "../src/a"], b"", 2,
+         r"karawaku: '../src/a' is inside '../src': 複写先が同じ階層の中です", set(), "none"),
+        ("missing source", False, ["../nowhere", "../dst"], b"", 2,
+         r"karawaku: source folder '../nowhere' does not exist", set(), "none"),
+        ("missing destination", False, ["../src", "../dst/new"], b"", 2,
+         r"karawaku: destination folder '../dst/new' does not exist", set(), "none"),
+        ("an existing 000 folder is a source", False, ["../0001_backup", "../dst"], b"", 0, None, ALL,
+         ["a", "c", "ソフト"]),
+        ("unknown option", False, ["--frobnicate"], b"", 2, r"karawaku: unknown option '--frobnicate' \(see karawaku --help\)", set(),
+         "none"),
+        ("SOURCE without DEST", False, ["../src"], b"", 2, r"karawaku: missing DEST after '../src' \(see karawaku --help\)", set(), "none"),
+        ("--remove with operands", False, ["--remove", "../src"], b"", 2, r"karawaku: --remove takes no SOURCE or DEST \(see karawaku --help\)",
+         set(), "none"),
+        ("--parent with --no-parent", False, ["../src", "../dst", "--parent", "--no-parent"], b"", 2,
+         r"karawaku: --parent and --no-parent exclude each other \(see karawaku --help\)", set(), "none"),
+        ("bad --color", False, ["--color=sometimes"], b"", 2, r"karawaku: invalid argument 'sometimes' for '--color' \(auto, always or never\) \(see karawaku --help\)",
+         set(), "none"),
+        ("-C to a missing folder", False, ["-C", "ROOT/nowhere", "--remove"], b"", 2,
+         r"karawaku: cannot use '.*/nowhere' as the working folder: No such file or directory", set(), "none"),
+        # The questions, answered from a pipe: cancel at once, and "000" whose
+        # removal question takes the next line (empty: No).
+        ("questions from a pipe, cancelled", False, [], b"\x1b\n", 0, None, set(), "none"),
+        ("000 from a pipe asks first", True, [], b"000\n\n", 0, None, {"old"} | {"old\\" + f for f in ALL}, "kept"),
+    ]
+
+    def table(self):
+        for name, history, args, stdin, code, stderr_pattern, folders, files in self.CASES:
+            def body(name=name, history=history, args=args, stdin=stdin, code=code, stderr_pattern=stderr_pattern,
+                     folders=folders, files=files):
+                root = self.fixture(re.sub(r"\W+", "-", name), history)
+                if name.startswith("an existing 000"):
+                    make_tree(os.path.join(root, "0001_backup"), TREE)
+                if name == "a failure report":
+                    make_tree(os.path.join(root, "n" * 65), TREE)
+                before = {f: read(os.path.join(root, "work", f)) for f in (LIST, COUNT) if history}
+                if name == "a removal that fails":  # a history of one folder that is not there
+                    with open(os.path.join(root, "work", LIST), "wb") as file:
+                        file.write(history_list([z_form(os.path.join(root, "dst", "gone"))]))
+                    with open(os.path.join(root, "work", COUNT), "wb") as file:
+                        file.write(history_count(1))
+                result = self.run(os.path.join(root, "work"), [a.replace("ROOT", root) for a in args], stdin)
+                stderr = result.stderr.decode("utf-8", errors="replace").strip()
+                equal(result.returncode, code, f"exit code (stderr {stderr!r})")
+                if stderr_pattern is None:
+                    equal(stderr, "", "stderr")
+                else:
+                    check(len(stderr.splitlines()) == 1 and re.fullmatch(stderr_pattern, stderr), "one stderr line",
+                          stderr, stderr_pattern)
+                equal(folders_on_disk(os.path.join(root, "dst")), folders, "folders below dst")
+                work = os.path.join(root, "work")
+                if files == "none":
+                    equal(sorted(os.listdir(work)), [], "work files")
+                elif files == "kept":
+                    equal({f: read(os.path.join(work, f)) for f in (LIST, COUNT)}, before, "history files kept")
+                elif files == "gone-list":
+                    check(os.path.exists(os.path.join(work, LOG)), "the removal log is written")
+                else:
+                    dst = z_form(os.path.join(root, "dst"))
+                    if files == sorted(TREE, key=lambda n: n.encode("cp932")):
+                        made = creation_order(dst, TREE)
+                    else:
+                        made = [dst + "\\" + files[0]] + creation_order(dst + "\\" + files[0], TREE)
+                    equal(read(os.path.join(work, LIST)), history_list(made), "list file")
+                    equal(read(os.path.join(work, COUNT)), history_count(len(made)), "count file")
+            self.suite.run_case(f"arguments: {name}", body)
+
+    # Output to a pipe: the same panel lines, plain, with LF; --color=always
+    # keeps the colours but still no cursor moves and no title.
+    def pipe(self):
+        root = self.fixture("pipe")
+        work = os.path.join(root, "work")
+        plain = self.run(work, ["../src", "../dst"]).stdout
+        dst = z_form(os.path.join(root, "dst"))
+        lines = [" " + p for p in creation_order(dst, TREE)] + ["", " フォルダは 5 個　複製されました", "", "", ""]
+        equal(plain.decode(), "\n".join(lines) + "\n", "plain output")
+        check(b"\x1b" not in plain and b"\r" not in plain, "no escape and no CR in plain output", plain[:80])
+        for name in os.listdir(os.path.join(root, "dst")):
+            os.rename(os.path.join(root, "dst", name), os.path.join(root, name + "-moved"))
+        coloured = self.run(work, ["--color=always", "../src", "../dst"]).stdout
+        equal(re.sub(rb"\x1b\[[0-9;]*m", b"", coloured), plain, "coloured output without its colours")
+        check(b"\x1b[37;40m" in coloured, "colour sequences with --color=always", coloured[:80])
+        check(re.search(rb"\x1b(\][^\x07]*\x07|\[[0-9;]*[A-Za-ln-z])", coloured) is None,
+              "no title and no cursor moves in a pipe", coloured[:120])
+
+    # A pipe whose reader has gone (as after head): the run ends with exit
+    # code 1 and one line that says why.
+    def closed_pipe(self):
+        root = self.fixture("closed-pipe", history=True)
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        try:
+            result = subprocess.run([self.program, "--remove", "--yes"], cwd=os.path.join(root, "work"),
+                                    stdout=write_end, stderr=subprocess.PIPE, env=environment, timeout=20)
+        finally:
+            os.close(write_end)
+        stderr = result.stderr.decode("utf-8", errors="replace").strip()
+        equal(result.returncode, 1, f"exit code (stderr {stderr!r})")
+        check(re.fullmatch(r"karawaku: the output was closed \(\d+ 行, エラー 1000\)", stderr), "one stderr line",
+              stderr)
+
+    # --help lists the same options as the man page.
+    def help_and_man(self):
+        manual = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "karawaku.1")
+        help_text = self.run(self.suite.scratch, ["--help"]).stdout.decode()
+        help_options = set()
+        for line in help_text.splitlines():
+            names = re.match(r"\s+((-\w, )?--[\w-]+)", line)  # an option line: "  -y, --yes   ..."
+            if names:
+                help_options |= set(re.findall(r"--?\w[\w-]*", names.group(1)))
+        with open(manual, encoding="utf-8") as file:
+            man = file.read().splitlines()
+        man_options = set()
+        for before, line in zip(man, man[1:]):
+            if before == ".TP" and line.startswith(".B"):
+                man_options |= {o.replace("\\-", "-") for o in re.findall(r"(?:\\-){1,2}\w[\w\\-]*", line)}
+        man_options = {o.replace("\\", "") for o in man_options}
+        check(len(help_options) >= 10, "--help lists the options", sorted(help_options))
+        equal(man_options, help_options, "options of the man page and of --help")
+        version = self.run(self.suite.scratch, ["--version"])
+        equal((version.returncode, re.fullmatch(rb"karawaku \d+\.\d+(\.\d+)?\n", version.stdout) is not None),
+              (0, True), "--version: one line")
+
+    def all(self):
+        self.table()
+        self.suite.run_case("arguments: output to a pipe", self.pipe)
+        self.suite.run_case("arguments: a pipe closed early", self.closed_pipe)
+        self.suite.run_case("arguments: --help and the man page agree", self.help_and_man)
