@@ -70,13 +70,17 @@ FinalPathName FinalPathNameCall() {
 }
 
 // The path of an open file with links resolved, without the "\\?\" prefix;
-// empty when the system cannot tell.
-std::wstring FinalPath(const std::wstring& path) {
+// empty when the system cannot tell, *missing set when the path is not there.
+std::wstring FinalPath(const std::wstring& path, bool* missing) {
   const FinalPathName call = FinalPathNameCall();
   if (call == nullptr) return std::wstring();
   const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::wstring();
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return std::wstring();
+  }
   wchar_t final[1024];
   const DWORD length = call(file, final, 1024, 0);  // FILE_NAME_NORMALIZED | VOLUME_NAME_DOS
   ::CloseHandle(file);
@@ -106,7 +110,9 @@ std::uint32_t Win32Platform::GetFullPathNameA(const char* name, std::uint32_t si
 std::uint32_t Win32Platform::GetLongPathNameA(const char* name, std::uint32_t size, char* buffer) {
   std::wstring wide;
   if (!ToWide(name, &wide)) return ::SetLastError(ERROR_INVALID_NAME), 0;
-  std::wstring final = FinalPath(wide);
+  bool missing = false;
+  std::wstring final = FinalPath(wide, &missing);
+  if (missing) return 0;  // 2, or 3 for a missing folder on the way
   if (final.empty()) {
     wchar_t longer[1024];
     const DWORD length = ::GetLongPathNameW(wide.c_str(), longer, 1024);
