@@ -35,8 +35,9 @@ void ReplicationRun::ReplicateFolder(const Text& relativePath, const Text& name)
 }
 
 // The same path is made, recorded and shown. name is the one folder the path
-// adds: a name that is not one folder name ("..\x", a "\" from a "¥") would
-// put the folder elsewhere, so it is refused as the system refuses a bad name.
+// adds: a name that is not one folder name ("..\x", or a "\" that was a yen
+// sign) would put the folder elsewhere, so it is refused as the system
+// refuses a bad name.
 void ReplicationRun::CreateAndShow(StepNumber makeStep, const Text& path, const Text& name) {
   rt_.trap.Step([&] { CreationFailed = 0; });
   job_.Step(makeStep, [&] {

@@ -50,13 +50,6 @@ bool IsOneFolderName(Platform& os, const std::string& name) {
   return !dotsOnly || name.empty();
 }
 
-std::string WholeCharsWithin(Platform& os, const std::string& text, std::size_t limit) {
-  std::size_t end = 0;
-  for (std::size_t at = 0; at < text.size() && at <= limit; at = NextCharOffset(os, text, at)) end = at;
-  if (text.size() <= limit) end = text.size();
-  return text.substr(0, end);
-}
-
 std::size_t FindIgnoringAsciiCase(Platform& os, const std::string& haystack, const std::string& needle) {
   auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; };
   for (std::size_t at = 0; at + needle.size() <= haystack.size(); at = NextCharOffset(os, haystack, at)) {

@@ -27,10 +27,6 @@ std::size_t LastCharBefore(Platform& os, const std::string& text, std::size_t en
 // not dots only. The empty name passes (it adds nothing to a path).
 bool IsOneFolderName(Platform& os, const std::string& name);
 
-// The longest start of text of at most limit bytes that ends on a
-// character boundary.
-std::string WholeCharsWithin(Platform& os, const std::string& text, std::size_t limit);
-
 // Offset of needle in haystack, compared at character starts, with the ASCII
 // letters and drive letters matched without case; second bytes exactly.
 std::size_t FindIgnoringAsciiCase(Platform& os, const std::string& haystack, const std::string& needle);
