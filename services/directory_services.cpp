@@ -96,6 +96,10 @@ Text DirectoryServices::FindEntryField(int slot, int kind) {
   }
 }
 
+std::int16_t DirectoryServices::FindEntryIsLink(int slot) {
+  return (OpenSlot(slot).entry.attributes & kAttributeReparsePoint) != 0 ? -1 : 0;
+}
+
 void DirectoryServices::CloseFindSlot(int slot) {
   if (slot < 1 || slot > kFindSlots) RaiseFailure(kFailBadFileNumber);
   FindSlot& found = slots_[slot];

@@ -38,6 +38,9 @@ class DirectoryServices {
   void NextFindEntry(int slot);
   std::int16_t FindSlotEnded(int slot);  // -1 when the latest advance found nothing
   Text FindEntryField(int slot, int kind);  // kind 0 the name, 4 the attribute text
+  // -1 when the current entry is a link, junction or mount point (the
+  // reparse-point attribute), else 0.
+  std::int16_t FindEntryIsLink(int slot);
   void CloseFindSlot(int slot);
 
   int OpenSlotCount() const;

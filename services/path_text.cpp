@@ -1,6 +1,8 @@
 // Scans over CP932 paths through the platform's next-character function.
 #include "services/path_text.h"
 
+#include "base/cp932.h"
+
 namespace karawaku {
 
 std::size_t NextCharOffset(Platform& os, const std::string& text, std::size_t offset) {
@@ -28,6 +30,42 @@ std::size_t LastCharBefore(Platform& os, const std::string& text, std::size_t en
   std::size_t last = kNotFound;
   for (std::size_t at = 0; at < end && at < text.size(); at = NextCharOffset(os, text, at)) last = at;
   return last;
+}
+
+bool IsOneFolderName(Platform& os, const std::string& name) {
+  static constexpr std::string_view kRefused = "\\/:*?\"<>|";
+  bool dotsOnly = true;
+  for (std::size_t at = 0; at < name.size();) {
+    const std::size_t next = NextCharOffset(os, name, at);
+    const auto byte = static_cast<unsigned char>(name[at]);
+    if (next - at == 1) {
+      if (byte < 0x20 || kRefused.find(name[at]) != std::string_view::npos) return false;
+      if (IsCp932LeadByte(byte)) return false;  // its second byte is missing
+    } else if (next > name.size()) {
+      return false;
+    }
+    dotsOnly = dotsOnly && name[at] == '.';
+    at = next;
+  }
+  return !dotsOnly || name.empty();
+}
+
+std::size_t FindIgnoringAsciiCase(Platform& os, const std::string& haystack, const std::string& needle) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; };
+  for (std::size_t at = 0; at + needle.size() <= haystack.size(); at = NextCharOffset(os, haystack, at)) {
+    bool same = true;
+    // Character by character through both, so a second byte is never folded.
+    for (std::size_t i = 0; same && i < needle.size();) {
+      const std::size_t next = NextCharOffset(os, needle, i);
+      const std::size_t length = next - i;
+      if (length == 1) same = upper(haystack[at + i]) == upper(needle[i]);
+      else same = haystack.compare(at + i, length, needle, i, length) == 0;
+      same = same && NextCharOffset(os, haystack, at + i) == at + next;
+      i = next;
+    }
+    if (same) return at;
+  }
+  return kNotFound;
 }
 
 }  // namespace karawaku

@@ -22,4 +22,13 @@ std::size_t FindLastChar(Platform& os, const std::string& text, std::string_view
 // Offset of the last character that starts before end.
 std::size_t LastCharBefore(Platform& os, const std::string& text, std::size_t end);
 
+// True when name, read as characters, names one folder: no "\" or "/", none
+// of :*?"<>| nor a control byte, no lead byte without its second byte, and
+// not dots only. The empty name passes (it adds nothing to a path).
+bool IsOneFolderName(Platform& os, const std::string& name);
+
+// Offset of needle in haystack, compared at character starts, with the ASCII
+// letters and drive letters matched without case; second bytes exactly.
+std::size_t FindIgnoringAsciiCase(Platform& os, const std::string& haystack, const std::string& needle);
+
 }  // namespace karawaku

@@ -49,6 +49,7 @@ enum FileAttribute : std::uint32_t {
   kAttributeHidden = 0x02,
   kAttributeDirectory = 0x10,
   kAttributeArchive = 0x20,
+  kAttributeReparsePoint = 0x400,  // a link, junction or mount point: not a folder of the tree
 };
 
 struct FindData {
@@ -65,6 +66,10 @@ class Platform {
   virtual std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) = 0;
   // Absolute form of name into buffer; same results as above.
   virtual std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) = 0;
+  // The path of an existing file or folder as the file system holds it:
+  // long names, stored letter case, every link on the way resolved. Same
+  // results as above; 0 with 2 or 3 when it does not exist.
+  virtual std::uint32_t GetLongPathNameA(const char* name, std::uint32_t size, char* buffer) = 0;
   // Opens or creates a file with normal attributes; kInvalidHandle on failure.
   // share is the FileShare the Win32 layer passes on; POSIX has no sharing
   // modes and the POSIX layer ignores it (no other program opens the files).

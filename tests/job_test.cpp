@@ -29,6 +29,37 @@ TEST_F(JobTest, ACurrentDirectoryThatCannotBeReadIsReportedAtStep5) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{"", "KARAWAKU [5行]:エラー[75]", "任意のキーを押してください"}));
 }
 
+// A working folder that no CP932 path names, or one that is gone, is not
+// replaced by another: the job stops at step 5 and writes nothing anywhere.
+TEST_F(JobTest, AWorkingFolderNoPathNamesExactlyStopsAtStep5) {
+  const std::string host = test::HostPath(Root());
+  struct Case {
+    const char* folder;  // UTF-8, below the test folder
+    bool removed;        // deleted while current
+    const char* report;
+  } cases[] = {
+      {"w\xC2\xA5x", false, "KARAWAKU [5行]:エラー[55]"},  // w¥x: read back as w\x
+      {"w\xE3\x80\x9Cx", false, "KARAWAKU [5行]:エラー[55]"},  // w〜x
+      {"gone", true, "KARAWAKU [5行]:エラー[63]"},
+  };
+  MakeFolders({"w\\x"});
+  for (const Case& c : cases) {
+    const std::string folder = host + "/" + c.folder;
+    ASSERT_TRUE(test::MakeHostFolders(folder));
+    ASSERT_TRUE(test::SetCurrentHostFolder(folder));
+    if (c.removed) {
+      ASSERT_TRUE(test::RemoveHostTree(folder));
+    }
+    shell = ScriptedShell(fault);
+    EXPECT_EQ(RunJobInCurrentDirectory(), 0) << c.folder;
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"", c.report, "任意のキーを押してください"})) << c.folder;
+    ChangeDirectory(Root());
+    EXPECT_EQ(ListFiles(Root()), std::vector<Text>{}) << c.folder;
+    EXPECT_TRUE(test::RemoveHostTree(folder));
+  }
+  EXPECT_EQ(ListFolders(Root()), (std::vector<Text>{"w", "w\\x"}));
+}
+
 TEST_F(JobTest, ClosingTheWindowDuringARunEndsAtTheNextProcessingWithTheFilesClosed) {
   std::vector<Text> folders = {"out"};
   for (int i = 0; i < 30; ++i) folders.push_back("src\\" + std::to_string(100 + i));

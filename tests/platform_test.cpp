@@ -109,6 +109,10 @@ TEST_F(PlatformTest, FailingCallsGiveTheWin32ErrorOfTheCase) {
       {"CreateFileA, creation 0", [&] { return open(At("g"), kAccessWrite, 0); }, 87},
       {"CreateFileA, 261 characters", [&] { return open(At(long_name), kAccessWrite, kCreateAlways); }, 206},
       {"CreateFileA, unmapped drive", [&] { return open("Q:\\x", kAccessRead, kOpenExisting); }, 2},
+      {"CreateDirectoryA, through \"...\"", [&] { return s.CreateDirectoryA(At("d\\...\\y").c_str()); }, 123},
+      {"RemoveDirectoryA, through \"...\"", [&] { return s.RemoveDirectoryA(At("d\\...\\e").c_str()); }, 123},
+      {"FindFirstFileA, through \"...\"", [&] { return find(At("d\\...\\*")); }, 123},
+      {"CreateFileA, through \"...\"", [&] { return open(At("d\\...\\f"), kAccessRead, kOpenExisting); }, 123},
       {"RemoveDirectoryA, folder holds entries", [&] { return s.RemoveDirectoryA(At("d").c_str()); }, 145},
       {"RemoveDirectoryA, missing", [&] { return s.RemoveDirectoryA(At("no").c_str()); }, 2},
       {"RemoveDirectoryA, parent missing", [&] { return s.RemoveDirectoryA(At("no\\x").c_str()); }, 3},
@@ -384,6 +388,56 @@ TEST_F(PlatformTest, NamesWithoutCp932FormComeBackWithQuestionMarks) {
   EXPECT_EQ(system().CreateFileA(At("?").c_str(), kAccessRead, kShareRead, kOpenExisting), kInvalidHandle);
   EXPECT_EQ(Error(), 123u) << "the name given back opens nothing";
   EXPECT_TRUE(RemoveFilesNamedOutsideCp932(root()));
+}
+
+// A name with no exact CP932 form is given as "?" for those characters,
+// never as another name; a link is listed with the reparse-point bit.
+TEST_F(PlatformTest, ListedNamesAreExactOrRefusedAndLinksAreMarked) {
+  const std::string host = HostPath(root());
+  for (const char* name : {"/\xE4\xBE\xA1\xE6\xA0\xBC\xC2\xA5" "100", "/\xE3\x80\x9C", "/\xE2\x88\x92",
+                           "/\xC3\xA9", "/d/x"}) {
+    ASSERT_TRUE(MakeHostFolders(host + name)) << name;
+  }
+  ASSERT_TRUE(MakeHostLink(host + "/lnk", "d"));
+  EXPECT_EQ(Find(At("*")), (std::vector<Entry>{{".", 0x10},
+                                               {"..", 0x10},
+                                               {"?", 0x10},  // 〜 U+301C, − U+2212, é: no exact form
+                                               {"?", 0x10},
+                                               {"?", 0x10},
+                                               {"d", 0x10},
+                                               {"lnk", 0x410},
+                                               {"価格?100", 0x10}}));
+  EXPECT_TRUE(RemoveHostTree(host + "/lnk"));
+  for (const char* name : {"/\xE4\xBE\xA1\xE6\xA0\xBC\xC2\xA5" "100", "/\xE3\x80\x9C", "/\xE2\x88\x92",
+                           "/\xC3\xA9"}) {
+    EXPECT_TRUE(RemoveHostTree(host + name)) << name;
+  }
+}
+
+TEST_F(PlatformTest, LongPathNamesAreTheFoldersAsHeldWithLinksResolved) {
+  ASSERT_TRUE(MakeFolders(system(), At("d\\x")));
+  ASSERT_TRUE(MakeHostLink(HostPath(root()) + "/lnk", "d"));
+  auto held = [&](const std::string& name) {
+    char buffer[1024] = {};
+    const std::uint32_t length = system().GetLongPathNameA(name.c_str(), sizeof buffer, buffer);
+    return length == 0 || length >= sizeof buffer ? "<error " + std::to_string(Error()) + ">" : std::string(buffer);
+  };
+  struct Case {
+    std::string name, held;
+  } cases[] = {
+      {At("d\\x"), At("d\\x")},
+      {At("d\\"), At("d") + "\\"},
+      {At("lnk\\x"), At("d\\x")},
+      {At("lnk"), At("d")},
+      {At("d\\..\\d"), At("d")},
+      {"Z:\\", "Z:\\"},
+      {At("no"), "<error 2>"},
+      {At("no\\x"), "<error 3>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(held(c.name), c.held) << "GetLongPathNameA(\"" << c.name << "\")";
+  char small[4];
+  EXPECT_EQ(system().GetLongPathNameA(At("d").c_str(), sizeof small, small), At("d").size() + 1) << "the size needed";
+  EXPECT_TRUE(RemoveHostTree(HostPath(root()) + "/lnk"));
 }
 
 // --- files ------------------------------------------------------------------

@@ -199,6 +199,16 @@ TEST_F(RemovalTest, ReasonsAndColoursByCode) {
   }
 }
 
+TEST_F(RemovalTest, ALineThroughThreeDotsRemovesNothingBesideIt) {
+  MakeFolders({"dst", "x"});
+  WriteHistory({Path("dst\\...\\x")}, " 1 \r\n\x1a");
+  ScriptRemoval();
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_TRUE(IsFolder(Path("x"))) << "\"...\" was taken for \"..\"";
+  EXPECT_EQ(RowColour(0), 2);
+  EXPECT_EQ(Log(), kUnknownRecord + Path("dst\\...\\x") + "\r\n\x1a");
+}
+
 TEST_F(RemovalTest, ALogThatCannotBeWrittenDoesNotTurnLaterFoldersIntoFailures) {
   MakeFolders({"A", "B"});
   WriteHistory({Path("A"), Path("B"), Path("C")}, " 3 \r\n\x1a");

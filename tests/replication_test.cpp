@@ -3,6 +3,8 @@
 // and the failure lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/job_fixture.h"
 
 namespace karawaku {
@@ -221,6 +223,108 @@ TEST_F(ReplicationTest, AnotherDriveIsAcceptedForASourceAtADriveRoot) {
   EXPECT_EQ(RunJob(), 0);
   EXPECT_EQ(shell.Calls()[3].text, "複写先が同じ階層の中です");
   EXPECT_EQ(Row(1), " フォルダは 0 個　複製されました");
+}
+
+// Names and paths that would put a folder anywhere but where the user
+// pointed. The fixtures are made on the host (UTF-8 names, symbolic links),
+// each case in its own folder cN: the source src, the destination box\out,
+// the history in cN. Every folder under cN is compared before and after.
+struct HostEntry {
+  const char* path;            // relative to cN, "/" between names, UTF-8
+  const char* link = nullptr;  // a symbolic link to this target instead of a folder
+};
+struct PlaceCase {
+  const char* what;
+  std::vector<HostEntry> entries;
+  const char* typed;        // the parent name typed (CP932), or nullptr for No
+  const char* destination;  // relative to cN
+  std::string lastRow;      // the failure line or the completion line; empty: refused
+  std::vector<std::string> made;     // host folders added under cN
+  std::vector<std::string> history;  // history lines, relative to cN
+};
+
+// UTF-8 bytes, which the CP932 literals of this file cannot spell.
+#define YEN "\xC2\xA5"
+#define WAVE_DASH "\xE3\x80\x9C"
+#define MINUS_SIGN "\xE2\x88\x92"
+#define KAKAKU "\xE4\xBE\xA1\xE6\xA0\xBC"  // 価格
+#define SO_HYO "\xE3\x82\xBD/\xE8\xA1\xA8"  // ソ/表
+#define NOU "\xE8\x83\xBD"                   // 能
+
+const std::string kFailed55At145 = "  145 行でエラー 55 発生";
+const std::string kFailed55At64 = "  64 行でエラー 55 発生";
+const std::string kRefused;
+
+const PlaceCase kPlaceCases[] = {
+    {"a yen sign climbing out of the destination", {{"src/0"}, {"src/" YEN ".." YEN ".." YEN "ESC"}}, nullptr,
+     "box\\out", kFailed55At145, {"box/out/0"}, {"box\\out\\0"}},
+    {"a yen sign alone", {{"src/0"}, {"src/" YEN}}, nullptr, "box\\out", kFailed55At145, {"box/out/0"},
+     {"box\\out\\0"}},
+    {"a yen sign in a name", {{"src/" KAKAKU YEN "100/x"}}, nullptr, "box\\out", kFailed55At145, {}, {}},
+    {"a backslash in a host name", {{"src/0"}, {"src/a\\..\\..\\ESC"}}, nullptr, "box\\out", kFailed55At145,
+     {"box/out/0"}, {"box\\out\\0"}},
+    {"a source folder of three dots", {{"src/.../x"}}, nullptr, "box\\out", kFailed55At145, {}, {}},
+    {"characters that come back as others", {{"src/" WAVE_DASH "/x"}, {"src/" MINUS_SIGN}, {"src/\xEF\xBD\x9E"}},
+     nullptr, "box\\out", kFailed55At145, {}, {}},
+    {"a parent name of three dots", {{"src/0"}}, "...", "box\\out", kFailed55At64, {}, {}},
+    {"a parent name climbing out", {{"src/0"}}, "..\\..\\x", "box\\out", kFailed55At64, {}, {}},
+    {"a parent name into the source", {{"src/0"}}, "..\\..\\src\\new", "box\\out", kFailed55At64, {}, {}},
+    {"a parent name ending inside a character", {{"src/0"}}, "ab\x8A", "box\\out", kFailed55At64, {}, {}},
+    {"the source in other letter case", {{"src/B"}}, nullptr, "SRC\\B", kRefused, {}, {}},
+    {"the source reached through a link", {{"src/B"}, {"lnk", "src"}}, nullptr, "lnk\\B", kRefused, {}, {}},
+    {"a link to a folder above", {{"src/a"}, {"src/a/loop", ".."}}, nullptr, "box\\out",
+     " フォルダは 1 個　複製されました", {"box/out/a"}, {"box\\out\\a"}},
+    {"a link to a folder outside", {{"outside/o"}, {"src/ext", "../outside"}}, nullptr, "box\\out",
+     " フォルダは 0 個　複製されました", {}, {}},
+    {"second bytes 5C, a trailing dot and space", {{"src/" SO_HYO}, {"src/" NOU}, {"src/a."}, {"src/p "}},
+     nullptr, "box\\out", " フォルダは 5 個　複製されました",
+     {"box/out/a", "box/out/p", "box/out/\xE3\x82\xBD", "box/out/" SO_HYO, "box/out/" NOU},
+     {"box\\out\\a.", "box\\out\\p ", "box\\out\\ソ", "box\\out\\能", "box\\out\\ソ\\表"}},
+};
+
+TEST_F(ReplicationTest, EveryFolderMadeIsWhereTheUserPointed) {
+  int number = 0;
+  for (const PlaceCase& c : kPlaceCases) {
+    const Text folder = "c" + std::to_string(++number);
+    const std::string host = test::HostPath(Path(folder));
+    for (const HostEntry& entry : c.entries) {
+      const std::string path = host + "/" + entry.path;
+      const bool made = entry.link ? test::MakeHostFolders(path.substr(0, path.rfind('/'))) &&
+                                         test::MakeHostLink(path, entry.link)
+                                   : test::MakeHostFolders(path);
+      ASSERT_TRUE(made) << c.what << ": " << entry.path;
+    }
+    ASSERT_TRUE(test::MakeHostFolders(host + "/box/out"));
+    const std::vector<std::string> before = test::HostFolders(host);
+
+    shell = ScriptedShell(fault);
+    shell.AnswerOpen(Path(folder + "\\src") + "\\DUMMY");
+    shell.AnswerMessage(c.typed ? kResultYes : kResultNo);
+    if (c.typed) shell.AnswerInput(c.typed);
+    shell.AnswerSave(Path(folder + "\\" + c.destination) + "\\DUMMY");
+    shell.AnswerMessage(kResultOk);  // the refusal, or the closing box
+    if (c.lastRow.empty()) shell.AnswerOpen(kCancelMark);
+    EXPECT_EQ(RunJob(Path(folder)), 0) << c.what;
+
+    if (c.lastRow.empty()) {
+      EXPECT_EQ(shell.Calls()[3].text, "複写先が同じ階層の中です") << c.what;
+      EXPECT_TRUE(Rows().empty()) << c.what;
+    } else {
+      EXPECT_EQ(Rows().empty() ? std::string() : Rows().back(), c.lastRow) << c.what;
+    }
+    std::vector<std::string> after = before;
+    after.insert(after.end(), c.made.begin(), c.made.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(test::HostFolders(host), after) << c.what;
+    if (c.history.empty()) {
+      EXPECT_FALSE(IsFile(Path(folder + "\\作成歴1.TXT"))) << c.what;
+    } else {
+      Text list;
+      for (const std::string& line : c.history) list += Path(folder + "\\" + line) + "\r\n";
+      EXPECT_EQ(ReadFile(Path(folder + "\\作成歴1.TXT")), list + "\x1a") << c.what;
+    }
+    EXPECT_TRUE(test::RemoveHostTree(host)) << c.what;
+  }
 }
 
 TEST_F(ReplicationTest, ParentNameClearedMakesTheDestinationItselfAndDoublesSeparators) {

@@ -31,6 +31,9 @@ class HandleCounter : public Platform {
   std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) override {
     return s_.GetFullPathNameA(name, size, buffer);
   }
+  std::uint32_t GetLongPathNameA(const char* name, std::uint32_t size, char* buffer) override {
+    return s_.GetLongPathNameA(name, size, buffer);
+  }
   SystemHandle CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
                            std::uint32_t creation) override {
     return Count(s_.CreateFileA(name, access, share, creation));

@@ -39,6 +39,10 @@ std::uint32_t TrackingPlatform::GetFullPathNameA(const char* name, std::uint32_t
   return length;
 }
 
+std::uint32_t TrackingPlatform::GetLongPathNameA(const char* name, std::uint32_t size, char* buffer) {
+  return system_.GetLongPathNameA(name, size, buffer);
+}
+
 SystemHandle TrackingPlatform::CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
                                            std::uint32_t creation) {
   if (dryRun_ && (access & kAccessWrite) != 0) {

@@ -13,7 +13,9 @@ namespace {
 constexpr int kEditId = 100;
 constexpr int kLabelId = 104;
 constexpr int kMaxChars = 64;
+constexpr int kMaxBytes = 64;      // CP932 bytes, whatever the edit control counts
 constexpr int kResultBuffer = 66;  // 65 bytes and a NUL
+constexpr int kTextBuffer = 1024;  // more than the edit control takes
 constexpr WORD kButtonClass = 0x0080, kEditClass = 0x0081, kStaticClass = 0x0082;
 
 struct InputDialogData {
@@ -65,6 +67,21 @@ class TemplateBuilder {
   std::vector<WORD> words_;  // WORD alignment comes from the vector's storage
 };
 
+// The edit field's text, cut to at most 64 bytes at a character boundary:
+// Wine's EM_LIMITTEXT counts characters, and a cut inside a character
+// would join its lead byte to what follows ("\" after 8A is 浬).
+Text FieldText(HWND dialog, bool* cut) {
+  char text[kTextBuffer];
+  const int length = GetDlgItemTextA(dialog, kEditId, text, kTextBuffer);
+  const char* end = text;
+  for (const char* next = text; next - text <= kMaxBytes; next = CharNextA(next)) {
+    end = next;
+    if (*next == '\0') break;
+  }
+  *cut = end - text < length;
+  return Text(text, static_cast<std::size_t>(end - text));
+}
+
 INT_PTR CALLBACK InputDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
@@ -73,11 +90,21 @@ INT_PTR CALLBACK InputDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       return TRUE;
     case WM_COMMAND: {
       auto* data = reinterpret_cast<InputDialogData*>(GetWindowLongPtrA(dialog, DWLP_USER));
+      bool cut = false;
       switch (LOWORD(wParam)) {
-        case IDOK:
-          GetDlgItemTextA(dialog, kEditId, data->result, kResultBuffer);
+        case kEditId:
+          if (HIWORD(wParam) != EN_CHANGE) return FALSE;
+          if (const Text text = FieldText(dialog, &cut); cut) {  // input stops at the limit
+            SetDlgItemTextA(dialog, kEditId, text.c_str());
+            SendDlgItemMessageA(dialog, kEditId, EM_SETSEL, text.size(), text.size());
+          }
+          return TRUE;
+        case IDOK: {
+          const Text text = FieldText(dialog, &cut);
+          std::memcpy(data->result, text.c_str(), text.size() + 1);
           EndDialog(dialog, IDOK);
           return TRUE;
+        }
         case IDCANCEL:  // the button, Esc and the close box
           std::strcpy(data->result, kCancelMark.c_str());
           EndDialog(dialog, IDCANCEL);

@@ -24,6 +24,19 @@ Text FolderOf(const Text& drive, const Text& directory) {
   return drive + directory.substr(0, directory.empty() ? 0 : directory.size() - 1);
 }
 
+// folder + "\" as the file system holds it (long names, stored case, links
+// resolved), or as given when the system cannot tell.
+Text HeldForm(Platform& os, const Text& folder) {
+  const Text given = folder + "\\";
+  char buffer[1024];
+  const std::uint32_t length = os.GetLongPathNameA(given.c_str(), sizeof buffer, buffer);
+  if (length == 0 || length >= sizeof buffer) return given;
+  Text held(buffer, length);
+  std::size_t last = LastCharBefore(os, held, held.size());
+  if (last == kNotFound || held[last] != '\\') held += "\\";
+  return held;
+}
+
 }  // namespace
 
 void JobDriver::StartUp() {
@@ -126,8 +139,11 @@ bool JobDriver::SelectDestination() {
   rt_.Step(51, [&] { DestinationRoot = FolderOf(DestinationDrive, DestinationDir); });  // steps 51 to 53
   bool refused = false;
   rt_.Step(55, [&] {
-    // Whole folder names only: both sides end in a separator.
-    refused = (DestinationRoot + "\\").find(SourceRoot + "\\") != Text::npos;
+    // Whole folder names only: both sides end in a separator. Compared as
+    // the file system compares them: the forms it holds, letters without case.
+    const Text destination = HeldForm(rt_.os, DestinationRoot);
+    const Text source = HeldForm(rt_.os, SourceRoot);
+    refused = FindIgnoringAsciiCase(rt_.os, destination, source) != kNotFound;
     if (refused) RefuseNestedDestination();
   });
   return !refused;

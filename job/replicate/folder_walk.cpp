@@ -55,7 +55,8 @@ void FolderWalk::ListSubfolders(StepNumber openStep) {
     rt_.Step(112, [&] {
       dirs.NextFindEntry(kFindSlot);
       ended = dirs.FindSlotEnded(kFindSlot) != 0;
-      if (ended || dirs.FindEntryField(kFindSlot, 4)[0] != 'D') return;
+      // A link is passed over like a file: neither made nor entered.
+      if (ended || dirs.FindEntryIsLink(kFindSlot) != 0 || dirs.FindEntryField(kFindSlot, 4)[0] != 'D') return;
       Text name = dirs.FindEntryField(kFindSlot, 0);
       if (name == "." || name == "..") return;
       if (FoundCount >= kWalkPositions) RaiseFailure(kFailIndexOutOfRange);
@@ -82,7 +83,7 @@ void FolderWalk::PlaceSubfolders() {
       if (CurrentLevel >= kWalkLevels) RaiseFailure(kFailIndexOutOfRange);
       (*PathTable)[CurrentLevel][position] = CurrentPath + "\\" + (*NameList)[position];
     });
-    ReplicateFolder((*PathTable)[CurrentLevel][position]);
+    ReplicateFolder((*PathTable)[CurrentLevel][position], (*NameList)[position]);
   }
 }
 

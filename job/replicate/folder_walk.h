@@ -17,7 +17,7 @@ inline constexpr int kWalkLevels = 21;      // levels 0..20
 
 class FolderWalk {
  public:
-  using FolderAction = std::function<void(const Text& relativePath)>;
+  using FolderAction = std::function<void(const Text& relativePath, const Text& name)>;
 
   FolderWalk(Runtime& runtime, const Text& sourceRoot, FolderAction replicateFolder);
 

@@ -2,13 +2,15 @@
 #include "job/replicate/replication_run.h"
 
 #include "base/texts.h"
+#include "services/path_text.h"
 
 namespace karawaku {
 
 ReplicationRun::ReplicationRun(Runtime& runtime, JobState& job)
     : rt_(runtime),
       job_(job),
-      walk_(runtime, job.SourceRoot, [this](const Text& relativePath) { ReplicateFolder(relativePath); }),
+      walk_(runtime, job.SourceRoot,
+            [this](const Text& relativePath, const Text& name) { ReplicateFolder(relativePath, name); }),
       history_(runtime, job) {}
 
 void ReplicationRun::Run() {
@@ -16,7 +18,7 @@ void ReplicationRun::Run() {
   rt_.Step(58, [&] { walk_.CreateLevelTables(); });
   rt_.Step(60, [&] { rt_.trap.InstallFailureHandler([this] { ReplicationFailureHandler(); }); });
   if (!job_.ParentSegment.empty()) {
-    CreateAndShow(64, job_.DestinationRoot + job_.ParentSegment);
+    CreateAndShow(64, job_.DestinationRoot + job_.ParentSegment, job_.ParentSegment.substr(1));
     rt_.Step([&] { job_.DestinationRoot += job_.ParentSegment; });
   }
   walk_.Walk();
@@ -26,14 +28,20 @@ void ReplicationRun::Run() {
   rt_.Step(98, [] {});
 }
 
-void ReplicationRun::ReplicateFolder(const Text& relativePath) {
-  CreateAndShow(145, job_.DestinationRoot + relativePath);
+void ReplicationRun::ReplicateFolder(const Text& relativePath, const Text& name) {
+  CreateAndShow(145, job_.DestinationRoot + relativePath, name);
 }
 
-// The same path is made, recorded and shown.
-void ReplicationRun::CreateAndShow(StepNumber makeStep, const Text& path) {
+// The same path is made, recorded and shown. name is the one folder the path
+// adds: a name that is not one folder name ("..\x", or a "\" that was a yen
+// sign) would put the folder elsewhere, so it is refused as the system
+// refuses a bad name.
+void ReplicationRun::CreateAndShow(StepNumber makeStep, const Text& path, const Text& name) {
   rt_.Step([&] { CreationFailed = 0; });
-  rt_.Step(makeStep, [&] { rt_.dirs.MakeFolder(path); });
+  rt_.Step(makeStep, [&] {
+    if (!IsOneFolderName(rt_.os, name)) RaiseFailure(kFailBadFileName);
+    rt_.dirs.MakeFolder(path);
+  });
   if (CreationFailed == 0) history_.RecordCreatedFolder(path);
   rt_.Step([&] { rt_.PanelLine(" ", path); });
   rt_.Step([&] { rt_.shell.SetTextColour(kMainWindow, kColourWhite, 0, 0, 0, kMaskTextColour); });

@@ -20,8 +20,8 @@ class ReplicationRun {
   void Run();  // returns at its normal end; the handler ends the program
 
  private:
-  void ReplicateFolder(const Text& relativePath);
-  void CreateAndShow(StepNumber makeStep, const Text& path);
+  void ReplicateFolder(const Text& relativePath, const Text& name);
+  void CreateAndShow(StepNumber makeStep, const Text& path, const Text& name);
   void ReplicationFailureHandler();
 
   Runtime& rt_;

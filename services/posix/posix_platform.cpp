@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,11 +188,15 @@ void CollapsePath(std::u16string& text, std::size_t mark) {
 }
 
 // The current directory as Win32 shows it: "Z:\" at the root, else no
-// trailing "\".
-std::u16string CurrentDirectoryWide() {
+// trailing "\". Empty, with the Win32 error in error, when it cannot be
+// read (a deleted folder): no other folder stands in for it.
+std::u16string CurrentDirectoryWide(std::uint32_t* error = nullptr) {
   std::vector<char> buffer(4096);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return u"Z:\\";
+    if (errno != ERANGE) {
+      if (error != nullptr) *error = TranslateErrno(errno);
+      return std::u16string();
+    }
     buffer.resize(buffer.size() * 2);
   }
   std::u16string cwd = u"Z:" + Utf8ToUtf16(buffer.data());
@@ -199,7 +204,8 @@ std::u16string CurrentDirectoryWide() {
   return cwd;
 }
 
-// GetFullPathNameW of a non-empty name.
+// GetFullPathNameW of a non-empty name; empty when it needs a current
+// directory that cannot be read.
 std::u16string FullPathWide(const std::u16string& name) {
   // The current directory is read only for a name that needs it.
   std::u16string cwd;
@@ -208,6 +214,9 @@ std::u16string FullPathWide(const std::u16string& name) {
     return cwd;
   };
   auto currentWithSlash = [&] { return current().back() == u'\\' ? current() : current() + u'\\'; };
+  const bool relative = !(name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1])) &&
+                        !(name.size() >= 3 && name[1] == u':' && IsSeparator(name[2]));
+  if (relative && current().empty()) return std::u16string();
   std::u16string path;
   std::size_t mark = 3;
   if (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1])) {  // UNC: left as given
@@ -241,6 +250,15 @@ DiskPath ToDiskPath(const std::u16string& full) {
   }
   std::u16string rest = full.substr(3);
   while (!rest.empty() && rest.back() == u'\\') rest.pop_back();
+  // A "." or ".." left after collapsing came from a name of dots ("..."):
+  // Wine refuses it rather than climb.
+  for (std::size_t begin = 0; begin < rest.size();) {
+    std::size_t end = rest.find(u'\\', begin);
+    if (end == std::u16string::npos) end = rest.size();
+    const std::u16string_view part(rest.data() + begin, end - begin);
+    if (part == u"." || part == u"..") return {{}, kErrorInvalidName};
+    begin = end + 1;
+  }
   const std::size_t last_separator = rest.rfind(u'\\');
   if (AsciiUpper(full[0]) != u'Z') {
     if (rest.empty() || last_separator != std::u16string::npos) return {{}, kErrorPathNotFound};
@@ -365,9 +383,11 @@ struct PosixPlatform::Converters {
       return true;
     }
     std::string bytes;
-    if (!Run(to_wide, ansi, std::strlen(ansi), &bytes)) return false;
+    if (!Run(to_wide, ansi, size, &bytes)) return false;
     wide->assign(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
-    return true;
+    // Only a name that comes back as the same bytes names one thing.
+    std::string back;
+    return Run(to_ansi, bytes.data(), bytes.size(), &back) && back == std::string(ansi, size);
   }
 
   // The first steps of every call that takes a name: CP932 to UTF-16 (123
@@ -381,23 +401,32 @@ struct PosixPlatform::Converters {
     return ToDiskPath(FullPathWide(wide));
   }
 
-  // A character with no CP932 form becomes "?" (each UTF-16 unit, so a
-  // character beyond the BMP is "??"), as Wine's WideCharToMultiByte does
-  // for characters without a best-fit form.
-  std::string ToAnsi(const std::u16string& wide) {
+  // CP932 for wide only when it converts back to the same UTF-16: iconv's
+  // one-way mappings (U+00A5 to 5C, U+301C to 81 60) would name another
+  // folder.
+  bool ToAnsiExact(const std::u16string& wide, std::string* ansi) {
     if (std::all_of(wide.begin(), wide.end(), [](char16_t unit) { return unit < 0x80; })) {
-      return std::string(wide.begin(), wide.end());
+      ansi->assign(wide.begin(), wide.end());
+      return true;
     }
+    const char* units = reinterpret_cast<const char*>(wide.data());
+    std::string back;
+    return Run(to_ansi, units, wide.size() * 2, ansi) && Run(to_wide, ansi->data(), ansi->size(), &back) &&
+           back == std::string(units, wide.size() * 2);
+  }
+
+  // A character with no exact CP932 form becomes "?" (each UTF-16 unit, so
+  // a character beyond the BMP is "??"), as WideCharToMultiByte without
+  // best fit gives it: a name no call takes, never another name.
+  std::string ToAnsi(const std::u16string& wide) {
     std::string ansi;
-    if (Run(to_ansi, reinterpret_cast<const char*>(wide.data()), wide.size() * 2, &ansi)) return ansi;
+    if (ToAnsiExact(wide, &ansi)) return ansi;
     ansi.clear();
     for (char16_t unit : wide) {
       std::string one;
-      if (unit < 0xD800 || unit > 0xDFFF) {
-        if (Run(to_ansi, reinterpret_cast<const char*>(&unit), 2, &one)) {
-          ansi += one;
-          continue;
-        }
+      if ((unit < 0xD800 || unit > 0xDFFF) && ToAnsiExact(std::u16string(1, unit), &one)) {
+        ansi += one;
+        continue;
       }
       ansi += '?';
     }
@@ -443,7 +472,11 @@ SystemHandle PosixPlatform::Insert(std::unique_ptr<Open> open) {
 }
 
 std::uint32_t PosixPlatform::GetCurrentDirectoryA(std::uint32_t size, char* buffer) {
-  const std::string cwd = converters_->ToAnsi(CurrentDirectoryWide());
+  std::uint32_t error = 0;
+  const std::u16string wide = CurrentDirectoryWide(&error);
+  if (wide.empty()) return Fail(error), 0;
+  std::string cwd;
+  if (!converters_->ToAnsiExact(wide, &cwd)) return Fail(kErrorInvalidName), 0;
   if (size < cwd.size() + 1) return static_cast<std::uint32_t>(cwd.size() + 1);
   std::memcpy(buffer, cwd.c_str(), cwd.size() + 1);
   return static_cast<std::uint32_t>(cwd.size());
@@ -455,11 +488,35 @@ std::uint32_t PosixPlatform::GetFullPathNameA(const char* name, std::uint32_t si
   if (wide.size() > kMaxNameChars) return Fail(kErrorFilenameExcedRange), 0;
   if (wide.empty()) return 0;  // Wine leaves the last error as it was
   const std::u16string full = FullPathWide(wide);
+  if (full.empty()) return Fail(kErrorFileNotFound), 0;
   if (full.size() + 1 > kMaxNameChars) return Fail(kErrorFilenameExcedRange), 0;
-  const std::string ansi = converters_->ToAnsi(full);
+  return Answer(full, size, buffer);
+}
+
+// The wide path in CP932 into buffer, GetFullPathNameA's way; 123 when it
+// has no exact CP932 form.
+std::uint32_t PosixPlatform::Answer(const std::u16string& wide, std::uint32_t size, char* buffer) {
+  std::string ansi;
+  if (!converters_->ToAnsiExact(wide, &ansi)) return Fail(kErrorInvalidName), 0;
   if (size < ansi.size() + 1) return static_cast<std::uint32_t>(ansi.size() + 1);
   std::memcpy(buffer, ansi.c_str(), ansi.size() + 1);
   return static_cast<std::uint32_t>(ansi.size());
+}
+
+// realpath(3) of the folder on disk, shown on drive Z:.
+std::uint32_t PosixPlatform::GetLongPathNameA(const char* name, std::uint32_t size, char* buffer) {
+  const DiskPath disk = converters_->Resolve(name, kErrorPathNotFound);
+  if (disk.error != 0) return Fail(disk.error), 0;
+  std::vector<char> real(PATH_MAX + 1);
+  if (::realpath(disk.unix_path.c_str(), real.data()) == nullptr) {
+    const int error = errno;
+    if (error == ENOENT) return Fail(MissingError(disk.unix_path)), 0;
+    return Fail(error == ENOTDIR ? kErrorPathNotFound : TranslateErrno(error)), 0;
+  }
+  std::u16string wide = u"Z:" + Utf8ToUtf16(real.data());
+  std::replace(wide.begin(), wide.end(), u'/', u'\\');
+  if (wide.back() != u'\\' && disk.unix_path.back() == '/') wide += u'\\';  // kept, as Win32 keeps it
+  return Answer(wide, size, buffer);
 }
 
 SystemHandle PosixPlatform::CreateFileA(const char* name, std::uint32_t access, std::uint32_t /*share*/,

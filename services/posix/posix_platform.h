@@ -21,6 +21,7 @@ class PosixPlatform : public Platform {
 
   std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
   std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) override;
+  std::uint32_t GetLongPathNameA(const char* name, std::uint32_t size, char* buffer) override;
   SystemHandle CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
                            std::uint32_t creation) override;
   bool ReadFile(SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read) override;
@@ -41,6 +42,7 @@ class PosixPlatform : public Platform {
   struct Open;        // an open file (fd) or search (DIR*), one handle-table slot
 
   bool Fail(std::uint32_t error);
+  std::uint32_t Answer(const std::u16string& wide, std::uint32_t size, char* buffer);
   Open* Lookup(SystemHandle handle, bool search);
   SystemHandle Insert(std::unique_ptr<Open> open);
   bool NextMatch(Open& search, FindData* found);

@@ -1,11 +1,53 @@
 // The real system layer for Windows builds, below the seam: thin calls into
 // Win32. HANDLE values travel as SystemHandle; INVALID_HANDLE_VALUE is -1.
+// Names the system hands out (listings, the current directory, long paths)
+// are read with the wide calls and converted without best fit, so a name
+// with no exact CP932 form is never given out as another name.
 #include "services/win32/win32_platform.h"
+
+#include <string>
 
 #include "services/win32/windows_gateway.h"
 
 namespace karawaku {
 namespace {
+
+constexpr int kMaxNameChars = 260;  // the A calls' limit: 261 characters give 206
+
+// CP932 of wide; false when a character has no exact form. In name, those
+// characters are the default "?", a name no call takes.
+bool ToAnsi(const wchar_t* wide, int length, std::string* name) {
+  BOOL usedDefault = FALSE;
+  const int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, "?", &usedDefault);
+  name->assign(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) {
+    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, name->data(), size, "?", &usedDefault);
+  }
+  return size > 0 && usedDefault == FALSE;
+}
+
+// UTF-16 of a CP932 name; false (error 123) for bytes with no character.
+bool ToWide(const char* ansi, std::wstring* wide) {
+  const int size = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi, -1, nullptr, 0);
+  if (size <= 0) return false;
+  wide->assign(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi, -1, wide->data(), size);
+  wide->pop_back();  // the NUL
+  return true;
+}
+
+// A path into buffer as the A calls give it: its length, or the size needed.
+std::uint32_t Answer(const std::wstring& wide, std::uint32_t size, char* buffer) {
+  std::string ansi;
+  if (!ToAnsi(wide.data(), static_cast<int>(wide.size()), &ansi) && !wide.empty()) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  if (size < ansi.size() + 1) return static_cast<std::uint32_t>(ansi.size() + 1);
+  ansi.copy(buffer, ansi.size());
+  buffer[ansi.size()] = '\0';
+  return static_cast<std::uint32_t>(ansi.size());
+}
 
 HANDLE ToHandle(SystemHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -13,19 +55,72 @@ SystemHandle FromHandle(HANDLE handle) {
   return handle == INVALID_HANDLE_VALUE ? kInvalidHandle : reinterpret_cast<SystemHandle>(handle);
 }
 
-void CopyFound(const WIN32_FIND_DATAA& data, FindData* found) {
+void CopyFound(const WIN32_FIND_DATAW& data, FindData* found) {
   found->attributes = data.dwFileAttributes;
-  found->name = data.cFileName;
+  ToAnsi(data.cFileName, -1, &found->name);
+  if (!found->name.empty()) found->name.pop_back();  // the NUL
+}
+
+// GetFinalPathNameByHandleW where the system has it (Vista and later).
+using FinalPathName = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+FinalPathName FinalPathNameCall() {
+  static const auto call = reinterpret_cast<FinalPathName>(reinterpret_cast<void (*)()>(
+      ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleW")));
+  return call;
+}
+
+// The path of an open file with links resolved, without the "\\?\" prefix;
+// empty when the system cannot tell, *missing set when the path is not there.
+std::wstring FinalPath(const std::wstring& path, bool* missing) {
+  const FinalPathName call = FinalPathNameCall();
+  if (call == nullptr) return std::wstring();
+  const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return std::wstring();
+  }
+  wchar_t final[1024];
+  const DWORD length = call(file, final, 1024, 0);  // FILE_NAME_NORMALIZED | VOLUME_NAME_DOS
+  ::CloseHandle(file);
+  if (length == 0 || length >= 1024) return std::wstring();
+  std::wstring result(final, length);
+  if (result.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + result.substr(8);
+  if (result.rfind(L"\\\\?\\", 0) == 0) return result.substr(4);
+  return result;
 }
 
 }  // namespace
 
+// Only a folder that is still there, named exactly: a deleted one (Wine
+// keeps its path) answers 2, a name without CP932 form 123.
 std::uint32_t Win32Platform::GetCurrentDirectoryA(std::uint32_t size, char* buffer) {
-  return ::GetCurrentDirectoryA(size, buffer);
+  wchar_t wide[MAX_PATH + 1];
+  const DWORD length = ::GetCurrentDirectoryW(MAX_PATH + 1, wide);
+  if (length == 0 || length > MAX_PATH) return 0;
+  if (::GetFileAttributesW(wide) == INVALID_FILE_ATTRIBUTES) return 0;
+  return Answer(std::wstring(wide, length), size, buffer);
 }
 
 std::uint32_t Win32Platform::GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) {
   return ::GetFullPathNameA(name, size, buffer, nullptr);
+}
+
+std::uint32_t Win32Platform::GetLongPathNameA(const char* name, std::uint32_t size, char* buffer) {
+  std::wstring wide;
+  if (!ToWide(name, &wide)) return ::SetLastError(ERROR_INVALID_NAME), 0;
+  bool missing = false;
+  std::wstring final = FinalPath(wide, &missing);
+  if (missing) return 0;  // 2, or 3 for a missing folder on the way
+  if (final.empty()) {
+    wchar_t longer[1024];
+    const DWORD length = ::GetLongPathNameW(wide.c_str(), longer, 1024);
+    if (length == 0 || length >= 1024) return 0;
+    final.assign(longer, length);
+  }
+  if (!wide.empty() && wide.back() == L'\\' && final.back() != L'\\') final += L'\\';
+  return Answer(final, size, buffer);
 }
 
 SystemHandle Win32Platform::CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
@@ -60,15 +155,18 @@ bool Win32Platform::CreateDirectoryA(const char* name) { return ::CreateDirector
 bool Win32Platform::RemoveDirectoryA(const char* name) { return ::RemoveDirectoryA(name) != FALSE; }
 
 SystemHandle Win32Platform::FindFirstFileA(const char* pattern, FindData* found) {
-  WIN32_FIND_DATAA data;
-  const HANDLE search = ::FindFirstFileA(pattern, &data);
+  std::wstring wide;
+  if (!ToWide(pattern, &wide)) return ::SetLastError(ERROR_INVALID_NAME), kInvalidHandle;
+  if (wide.size() > kMaxNameChars) return ::SetLastError(ERROR_FILENAME_EXCED_RANGE), kInvalidHandle;
+  WIN32_FIND_DATAW data;
+  const HANDLE search = ::FindFirstFileW(wide.c_str(), &data);
   if (search != INVALID_HANDLE_VALUE) CopyFound(data, found);
   return FromHandle(search);
 }
 
 bool Win32Platform::FindNextFileA(SystemHandle search, FindData* found) {
-  WIN32_FIND_DATAA data;
-  if (::FindNextFileA(ToHandle(search), &data) == FALSE) return false;
+  WIN32_FIND_DATAW data;
+  if (::FindNextFileW(ToHandle(search), &data) == FALSE) return false;
   CopyFound(data, found);
   return true;
 }

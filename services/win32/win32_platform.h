@@ -1,5 +1,6 @@
 // The real system layer for Windows builds, below the seam: each Platform
-// call is the Win32 call of the same name, with only the value types changed.
+// call is the Win32 call of the same name, with only the value types changed;
+// names given out come from the wide calls, converted exactly or refused.
 #pragma once
 
 #include "services/platform.h"
@@ -10,6 +11,7 @@ class Win32Platform : public Platform {
  public:
   std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
   std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) override;
+  std::uint32_t GetLongPathNameA(const char* name, std::uint32_t size, char* buffer) override;
   SystemHandle CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
                            std::uint32_t creation) override;
   bool ReadFile(SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read) override;

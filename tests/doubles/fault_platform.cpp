@@ -21,6 +21,7 @@ const char* SystemCallName(SystemCall call) {
     case SystemCall::kFindFirstFileA:       return "FindFirstFileA";
     case SystemCall::kFindNextFileA:        return "FindNextFileA";
     case SystemCall::kFindClose:            return "FindClose";
+    case SystemCall::kGetLongPathNameA:     return "GetLongPathNameA";
     case SystemCall::kGetLastError:         return "GetLastError";
     case SystemCall::kCharNextA:            return "CharNextA";
   }
@@ -99,6 +100,11 @@ std::uint32_t FaultPlatform::GetCurrentDirectoryA(std::uint32_t size, char* buff
 std::uint32_t FaultPlatform::GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) {
   if (Intercept(SystemCall::kGetFullPathNameA, name)) return 0;
   return system_.GetFullPathNameA(name, size, buffer);
+}
+
+std::uint32_t FaultPlatform::GetLongPathNameA(const char* name, std::uint32_t size, char* buffer) {
+  if (Intercept(SystemCall::kGetLongPathNameA, name)) return 0;
+  return system_.GetLongPathNameA(name, size, buffer);
 }
 
 SystemHandle FaultPlatform::CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,

@@ -28,10 +28,11 @@ enum class SystemCall : std::uint8_t {
   kFindFirstFileA,
   kFindNextFileA,
   kFindClose,
+  kGetLongPathNameA,
   kGetLastError,
   kCharNextA,
 };
-inline constexpr int kSystemCallCount = 15;
+inline constexpr int kSystemCallCount = 16;
 
 const char* SystemCallName(SystemCall call);
 
@@ -70,6 +71,7 @@ class FaultPlatform : public Platform {
 
   std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
   std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) override;
+  std::uint32_t GetLongPathNameA(const char* name, std::uint32_t size, char* buffer) override;
   SystemHandle CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
                            std::uint32_t creation) override;
   bool ReadFile(SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read) override;

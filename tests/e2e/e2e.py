@@ -245,6 +245,47 @@ class Suite:
         equal(os.listdir(os.path.join(root, "work")), [], "work files")
         equal(folders_on_disk(os.path.join(root, "src")), {"a", "a\\b", "c", "ソフト", "ソフト\\表"}, "source untouched")
 
+    # Names and links that would lead out of the destination. A ¥ (no CP932
+    # form; the ANSI calls give it as a "\\") stops the run at that folder;
+    # a symbolic link is passed over like a file, so a loop is not followed.
+    def yen_name(self):
+        root, win = self.case_dir("yen")
+        make_tree(os.path.join(root, "src"), {"0": {}, "価格¥100": {"x": {}}, "¥..¥..¥ESC": {}})
+        run = Run(self.env, "yen", os.path.join(root, "work"))
+        try:
+            run.file_dialog(SOURCE, win + "\\src\\DUMMY")
+            run.press(PARENT, IDNO)
+            run.file_dialog(DEST, win + "\\dst\\DUMMY")
+            run.row_shows(0, " " + win + "\\dst\\0")
+            run.row_shows(1, "  145 行でエラー 55 発生")
+            run.finish("failure")
+        finally:
+            run.kill()
+        equal(read(os.path.join(root, "work", LIST)), history_list([win + "\\dst\\0"]), "list file")
+        equal(folders_on_disk(os.path.join(root, "dst")), {"0"}, "folders at the destination")
+        equal(sorted(os.listdir(root)), ["dst", "src", "work"], "nothing made beside the destination")
+
+    def link_loop(self):
+        root, win = self.case_dir("loop")
+        make_tree(os.path.join(root, "src"), {"a": {"b": {}}})
+        os.symlink("..", os.path.join(root, "src", "a", "loop"))
+        os.symlink(os.path.join(root, "work"), os.path.join(root, "src", "out"))
+        _, rows = self.replicate("loop", root, win, parent=False)
+        created = [win + "\\dst\\a", win + "\\dst\\a\\b"]
+        equal(read(os.path.join(root, "work", LIST)), history_list(created), "list file")
+        equal(folders_on_disk(os.path.join(root, "dst")), {"a", "a\\b"}, "folders at the destination")
+
+    # The input box takes at most 64 bytes and cuts on a character boundary,
+    # whatever the edit control counts: 64 kanji come back as 32.
+    def long_typed_name(self):
+        root, win = self.case_dir("kanji")
+        make_tree(os.path.join(root, "src"), {"2023年度": {}})
+        _, rows = self.replicate("kanji", root, win, parent=True, rename="漢" * 64)
+        name = "漢" * 32
+        created = [win + "\\dst\\" + name, win + "\\dst\\" + name + "\\2023年度"]
+        equal(read(os.path.join(root, "work", LIST)), history_list(created), "list file")
+        equal(folders_on_disk(os.path.join(root, "dst")), {name, name + "\\2023年度"}, "folders at the destination")
+
     # Cancelling each dialog: the source ends the program, the others go back to it.
     def cancels(self):
         def at_source(run, win):
@@ -392,6 +433,9 @@ class Suite:
         self.run_case("full replication with a renamed parent folder", self.full_replication)
         self.run_case("destination holding part of the tree (yellow rows)", self.partial_destination)
         self.run_case("nesting refusal returns to the source dialog", self.nesting_refusal)
+        self.run_case("a name with a yen sign stops at its folder", self.yen_name)
+        self.run_case("a link loop in the source is not followed", self.link_loop)
+        self.run_case("a typed name of 64 kanji is cut to 64 bytes", self.long_typed_name)
         self.cancels()
         if getattr(self, "full", None):
             self.run_case("removal mode after the replication", self.first_removal)

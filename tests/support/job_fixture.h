@@ -23,6 +23,10 @@ class JobTest : public FolderTest {
   // folder) and returns its exit code; the script must be used up.
   int RunJob(const Text& work = Text()) {
     ChangeDirectory(work.empty() ? Root() : work);
+    return RunJobInCurrentDirectory();
+  }
+  // The same in the current directory as it is (one no CP932 path names).
+  int RunJobInCurrentDirectory() {
     program = std::make_unique<Program>(fault, shell);
     int code = -1;
     try {

@@ -188,6 +188,10 @@ void Model::Replicate(const ReplicationJob& job) {
       if (Injected(SystemCall::kGetCurrentDirectoryA)) RaiseSystem(error_);
     });
     out_.dialogs += job.parentSegment.empty() ? 3 : 4;  // source, parent, name, destination
+    Step(55, [&] {  // the guard's held forms; a failed one falls back to the path as given
+      Injected(SystemCall::kGetLongPathNameA, destination_ + "\\");
+      Injected(SystemCall::kGetLongPathNameA, source_ + "\\");
+    });
     Step(60, [&] { handler_ = [this] { ReplicationHandler(); }; });
     if (!job.parentSegment.empty()) {
       CreateAndShow(64, destination_ + job.parentSegment, destination_);

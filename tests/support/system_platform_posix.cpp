@@ -1,11 +1,16 @@
 // The platform under test for the native build: the POSIX layer. Also the
 // few test actions the Platform has no call for, done with POSIX calls.
+#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "services/posix/posix_platform.h"
 #include "tests/support/test_folder.h"
@@ -43,6 +48,8 @@ std::uint32_t ProcessId() { return static_cast<std::uint32_t>(::getpid()); }
 
 bool SetCurrentFolder(const std::string& path) { return ::chdir(UnixPath(path).c_str()) == 0; }
 
+bool SetCurrentHostFolder(const std::string& host_path) { return ::chdir(host_path.c_str()) == 0; }
+
 bool SetReadOnly(const std::string& path, bool read_only) {
   return ::chmod(UnixPath(path).c_str(), read_only ? 0444 : 0644) == 0;
 }
@@ -62,6 +69,39 @@ bool RemoveFilesNamedOutsideCp932(const std::string& folder) {
   bool ok = true;
   for (const char* name : kNamesOutsideCp932) ok = ::unlink((UnixPath(folder) + name).c_str()) == 0 && ok;
   return ok;
+}
+
+bool RunHostTool(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t child = 0;
+  if (::posix_spawnp(&child, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+namespace {
+void CollectHostFolders(const std::string& folder, const std::string& prefix, std::vector<std::string>* out) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    struct stat info;
+    if (name == "." || name == ".." || ::lstat((folder + "/" + name).c_str(), &info) != 0) continue;
+    if (!S_ISDIR(info.st_mode)) continue;
+    out->push_back(prefix + name);
+    CollectHostFolders(folder + "/" + name, prefix + name + "/", out);
+  }
+  ::closedir(dir);
+}
+}  // namespace
+
+std::vector<std::string> HostFolders(const std::string& host_root) {
+  std::vector<std::string> out;
+  CollectHostFolders(host_root, "", &out);
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace karawaku::test

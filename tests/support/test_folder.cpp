@@ -30,6 +30,7 @@ void Collect(Platform& system, const std::string& folder, const std::string& pre
              std::vector<std::string>* out) {
   std::vector<std::string> below;
   ForEachEntry(system, folder, [&](const std::string& name, std::uint32_t attributes) {
+    if ((attributes & kAttributeReparsePoint) != 0) return;  // a link: its target is not below
     const bool is_folder = (attributes & kAttributeDirectory) != 0;
     if (is_folder == folders) out->push_back(prefix + name);
     if (is_folder) below.push_back(name);
@@ -38,6 +39,22 @@ void Collect(Platform& system, const std::string& folder, const std::string& pre
 }
 
 }  // namespace
+
+std::string HostPath(const std::string& path) {
+  std::string host = path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
+  std::replace(host.begin(), host.end(), '\\', '/');
+  return host;
+}
+
+bool MakeHostFolders(const std::string& host_path) {
+  return RunHostTool({"mkdir", "-p", host_path});
+}
+
+bool MakeHostLink(const std::string& host_path, const std::string& target) {
+  return RunHostTool({"ln", "-s", target, host_path});
+}
+
+bool RemoveHostTree(const std::string& host_path) { return RunHostTool({"rm", "-rf", host_path}); }
 
 std::string Join(const std::string& folder, std::string_view name) {
   // Only a real "\" at the end counts: a CP932 second byte may be 5C.
@@ -95,12 +112,14 @@ bool MakeFolders(Platform& system, const std::string& path) {
 bool RemoveTree(Platform& system, const std::string& path) {
   std::vector<std::string> folders;
   std::vector<std::string> files;
+  bool ok = true;
   if (!ForEachEntry(system, path, [&](const std::string& name, std::uint32_t attributes) {
-        ((attributes & kAttributeDirectory) != 0 ? folders : files).push_back(name);
+        // A link is never entered: what it points at is not below path.
+        if ((attributes & kAttributeReparsePoint) != 0) ok = false;
+        else ((attributes & kAttributeDirectory) != 0 ? folders : files).push_back(name);
       })) {
     return false;
   }
-  bool ok = true;
   for (const std::string& name : files) {
     const std::string file = Join(path, name);
     if (!system.DeleteFileA(file.c_str())) ok = SetReadOnly(file, false) && system.DeleteFileA(file.c_str()) && ok;

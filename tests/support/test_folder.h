@@ -27,6 +27,20 @@ bool SetReadOnly(const std::string& path, bool read_only);
 bool MakeFilesNamedOutsideCp932(const std::string& folder);
 bool RemoveFilesNamedOutsideCp932(const std::string& folder);  // no A call can name them
 
+// The disk as the host holds it (UTF-8 names, "/"), for fixtures that no
+// CP932 call can make, see or remove: names without an exact CP932 form, a
+// name holding a backslash, symbolic links. Host paths are "/tmp/...".
+std::string HostPath(const std::string& path);  // of a Z:\ path with ASCII names
+bool MakeHostFolders(const std::string& host_path);  // every missing level
+bool MakeHostLink(const std::string& host_path, const std::string& target);
+bool RemoveHostTree(const std::string& host_path);
+bool SetCurrentHostFolder(const std::string& host_path);  // per build
+// Per build: runs /bin/argv[0] with the rest to its end; true on exit 0.
+bool RunHostTool(const std::vector<std::string>& argv);
+// Every real folder below host_root as sorted relative paths ("a/b"), links
+// neither listed nor followed.
+std::vector<std::string> HostFolders(const std::string& host_root);
+
 std::string Join(const std::string& folder, std::string_view name);  // folder + "\" + name
 bool WriteBytes(Platform& system, const std::string& path, std::string_view bytes);
 std::optional<std::string> ReadBytes(Platform& system, const std::string& path);
