@@ -130,8 +130,13 @@ int Main(const std::vector<std::string>& arguments) {
       line = std::string("cannot ") + call.verb + " '" + TypedPaths(os, text).Shown(call.path) + "': ";
     }
     if (trap.FailureSystemError() != 0) line += Reason(trap.FailureSystemError()) + " ";
-    // 1000: the panel is gone, here the output (a pipe closed early).
-    if (line.empty()) line = trap.CurrentFailureCode() == kFailNoWindow ? "the output was closed " : "failed ";
+    // 1000: the panel is gone, here the output (a pipe closed early). 55
+    // without a system error: a name that is not one folder name.
+    if (line.empty() && trap.CurrentFailureCode() == kFailNoWindow) line = "the output was closed ";
+    if (line.empty() && trap.CurrentFailureCode() == kFailBadFileName) {
+      line = "refused a folder name that would lead elsewhere ";
+    }
+    if (line.empty()) line = "failed ";
     line += "(" + std::to_string(trap.FailureStepNumber()) + text.ToTerminal(" 行, エラー ") +
             std::to_string(trap.CurrentFailureCode()) + ")";
     Complain(line);

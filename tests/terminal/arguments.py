@@ -44,7 +44,9 @@ class Arguments:
     # Each row: name, history before, arguments (ROOT stands for the case
     # folder), stdin, exit code, the stderr line (a pattern; None: empty),
     # the folders below dst afterwards, and what the history files hold
-    # ("none", "kept" as before, or the list of folders made, under dst).
+    # ("none", "kept" as before, the list of top folders made with their
+    # trees, or a tuple of exactly the folders recorded by a run that
+    # stopped on its failure line), under dst.
     CASES = [
         ("replicate, no parent", False, ["../src", "../dst"], b"", 0, None, ALL, ["a", "c", "ソフト"]),
         ("replicate with --parent", False, ["../src", "../dst", "--parent"], b"", 0, None,
@@ -65,8 +67,11 @@ class Arguments:
          r"karawaku: dry run: nothing on disk was changed", {"old"} | {"old\\" + f for f in ALL}, "kept"),
         ("a removal that fails", False, ["--remove", "--yes"], b"", 1,
          r"karawaku: 1 folders could not be removed; see 削除ｴﾗｰ.TXT", set(), "gone-list"),
-        ("a failure line, in words", False, ["../src", "../dst", "--parent=x\\y"], b"", 1,
-         r"karawaku: cannot create '.*/dst/x/y': No such file or directory \(64 行, エラー 63\)", set(), "none"),
+        ("a failure line, in words", False, ["../src", "../dst"], b"", 1,
+         r"karawaku: cannot create '.*/dst/a/b': No such file or directory \(145 行, エラー 63\)", {"c", "ソフト"},
+         ("c", "ソフト")),
+        ("a parent name that would lead elsewhere", False, ["../src", "../dst", "--parent=x\\y"], b"", 1,
+         r"karawaku: refused a folder name that would lead elsewhere \(64 行, エラー 55\)", set(), "none"),
         ("a failure report", False, ["../" + "n" * 65, "../dst", "--parent"], b"", 1,
          r"karawaku: failed \(41 行, エラー 5\)", set(), "none"),
         ("a parent name over 64 bytes", False, ["../src", "../dst", "--parent=" + "n" * 65], b"", 2,
@@ -103,6 +108,9 @@ class Arguments:
                 root = self.fixture(re.sub(r"\W+", "-", name), history)
                 if name.startswith("an existing 000"):
                     make_tree(os.path.join(root, "0001_backup"), TREE)
+                if name == "a failure line, in words":  # a file where the folder a goes
+                    os.makedirs(os.path.join(root, "dst"), exist_ok=True)
+                    open(os.path.join(root, "dst", "a"), "w").close()
                 if name == "a failure report":
                     make_tree(os.path.join(root, "n" * 65), TREE)
                 before = {f: read(os.path.join(root, "work", f)) for f in (LIST, COUNT) if history}
@@ -127,6 +135,10 @@ class Arguments:
                     equal({f: read(os.path.join(work, f)) for f in (LIST, COUNT)}, before, "history files kept")
                 elif files == "gone-list":
                     check(os.path.exists(os.path.join(work, LOG)), "the removal log is written")
+                elif isinstance(files, tuple):
+                    dst = z_form(os.path.join(root, "dst"))
+                    equal(read(os.path.join(work, LIST)), history_list(dst + "\\" + f for f in files), "list file")
+                    equal(read(os.path.join(work, COUNT)), b"\x1a", "count file of a run that stopped")
                 else:
                     dst = z_form(os.path.join(root, "dst"))
                     if files == sorted(TREE, key=lambda n: n.encode("cp932")):
