@@ -92,7 +92,9 @@ bool JobDriver::AskParentFolder() {
                                      kButtonsYesNo, kIconQuestion);
   });
   bool no = false;
-  Step(37, [&] { no = answer == kResultNo; });
+  // Only Yes goes on to the rename box: Esc or a close box that a window
+  // manager draws returns Cancel, which backs out like No.
+  Step(37, [&] { no = answer != kResultYes; });
   if (no) {
     Step(38, [&] { ParentSegment.clear(); });
     Step(39, [] {});  // on to step 44

@@ -4,7 +4,7 @@ the program in fresh working directories and drives it through its real
 dialogs with the robot (robot.cpp), then checks the folders on disk, the
 history and log files byte for byte, the exit code and the panel's pixels.
 Test side of the seam: it knows the program only from outside.
-  usage: tests/e2e/run BUILD_DIR
+  usage: tests/e2e/run BUILD_DIR [WORD]   (WORD: only the cases whose name holds it)
 """
 import os
 import shutil
@@ -91,10 +91,11 @@ class Environment:
 class Run:
     """One program start in a working directory, driven step by step."""
 
-    def __init__(self, env, case, workdir, start_command=None):
+    def __init__(self, env, case, workdir, start_command=None, locale=None):
         self.env, self.case = env, case
         command = start_command or ["wine", env.exe]
-        self.process = subprocess.Popen(command, cwd=workdir, env=env.env,
+        environment = env.env if locale is None else dict(env.env, LANG=locale, LC_ALL=locale)
+        self.process = subprocess.Popen(command, cwd=workdir, env=environment,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def shot(self, name):
@@ -171,8 +172,9 @@ TREE = {"a": {"b": {}}, "c": {}, "ソフト": {"表": {}}}
 
 
 class Suite:
-    def __init__(self, env):
+    def __init__(self, env, only=None):
         self.env = env
+        self.only = only
         self.results = []
 
     def case_dir(self, name):
@@ -182,7 +184,8 @@ class Suite:
         return root, "T:\\" + name
 
     def run_case(self, name, body):
-        run_case(self.results, name, body)
+        if self.only is None or self.only in name:
+            run_case(self.results, name, body)
 
     def replicate(self, case, root, win, parent, rename=None, shots=False):
         run = Run(self.env, case, os.path.join(root, "work"))
@@ -261,11 +264,19 @@ class Suite:
             run.env.robot("find", DEST, "15")
             run.press(DEST, IDCANCEL)
 
-        for name, steps in (("source", at_source), ("rename", at_rename), ("destination", at_destination)):
+        def at_parent(run, win):  # Esc or a close box: Cancel, taken as No
+            run.file_dialog(SOURCE, win + "\\src\\DUMMY")
+            run.press(PARENT, IDCANCEL)
+            run.env.robot("find", DEST, "15")
+            check(run.env.robot("find", RENAME, "0", check_status=False).returncode != 0, "no rename box")
+            run.press(DEST, IDCANCEL)
+
+        for name, steps in (("source", at_source), ("parent question", at_parent), ("rename", at_rename),
+                            ("destination", at_destination)):
             def body(name=name, steps=steps):
-                root, win = self.case_dir("cancel-" + name)
+                root, win = self.case_dir("cancel-" + name.replace(" ", "-"))
                 make_tree(os.path.join(root, "src"), TREE)
-                run = Run(self.env, "cancel-" + name, os.path.join(root, "work"))
+                run = Run(self.env, "cancel-" + name.replace(" ", "-"), os.path.join(root, "work"))
                 try:
                     steps(run, win)
                     run.env.robot("find", SOURCE, "15")
@@ -375,6 +386,22 @@ class Suite:
         equal(read(os.path.join(drive, LIST)), history_list([win + "\\dst\\a"]), "list file in the root")
         equal(read(os.path.join(drive, COUNT)), history_count(1), "count file in the root")
 
+    # Under a code page other than 932 (here Wine's 1252 of the C.UTF-8 locale) one
+    # box in Japanese and English says why, and nothing else happens.
+    def other_code_page(self):
+        root, win = self.case_dir("codepage")
+        run = Run(self.env, "codepage", os.path.join(root, "work"), locale="C.UTF-8")
+        try:
+            shown = self.env.robot("text", "KARAWAKU", "0xFFFF").stdout.decode("utf-8")
+            check("日本語" in shown and "Japanese system locale" in shown, "the box names the locale", shown)
+            check(self.env.robot("find", MAIN, "0", check_status=False).returncode != 0, "no main window")
+            run.shot("box")
+            run.press("KARAWAKU", IDOK)
+            run.exit_code(0)
+        finally:
+            run.kill()
+        equal(os.listdir(os.path.join(root, "work")), [], "work files")
+
     # The dialogs' own rules, through real calls inside a Windows program.
     def dialog_checks(self):
         work = os.path.join(self.env.scratch, "dialogs")
@@ -399,11 +426,12 @@ class Suite:
         self.run_case("unhandled failure: report and key wait", self.unhandled_failure)
         self.run_case("window closed during a long run", self.close_during_run)
         self.run_case("working directory at a drive root", self.drive_root)
+        self.run_case("a code page other than 932 stops at one box", self.other_code_page)
         self.run_case("dialog rules through real calls", self.dialog_checks)
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         print(__doc__, file=sys.stderr)
         return 2
     started = time.monotonic()
@@ -412,7 +440,7 @@ def main():
         if not os.path.isfile(program):
             print(f"0 passed, 1 failed (missing {program})")
             return 1
-    suite = Suite(env)
+    suite = Suite(env, sys.argv[2] if len(sys.argv) == 3 else None)
     try:
         env.start()
         suite.all()
