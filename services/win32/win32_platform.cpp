@@ -2,6 +2,7 @@
 // Win32. HANDLE values travel as SystemHandle; INVALID_HANDLE_VALUE is -1.
 #include "services/win32/win32_platform.h"
 
+#include "services/transient_retry.h"
 #include "services/win32/windows_gateway.h"
 
 namespace karawaku {
@@ -57,7 +58,12 @@ bool Win32Platform::DeleteFileA(const char* name) { return ::DeleteFileA(name) !
 
 bool Win32Platform::CreateDirectoryA(const char* name) { return ::CreateDirectoryA(name, nullptr) != FALSE; }
 
-bool Win32Platform::RemoveDirectoryA(const char* name) { return ::RemoveDirectoryA(name) != FALSE; }
+bool Win32Platform::RemoveDirectoryA(const char* name) {
+  // Another program holding the folder refuses it for a moment (5, 32, 145).
+  return RetryTransient(
+      kRemoveFolderRetry, [name] { return ::RemoveDirectoryA(name) != FALSE; }, [] { return ::GetLastError(); },
+      [](int ms) { ::Sleep(static_cast<DWORD>(ms)); });
+}
 
 SystemHandle Win32Platform::FindFirstFileA(const char* pattern, FindData* found) {
   WIN32_FIND_DATAA data;
