@@ -1,5 +1,6 @@
 // MAINFORM: created from its fixed description; painting and destruction are
-// its only handlers, so no program code runs from a window event.
+// its only handlers, so no program code runs from a window event, save the
+// closing of the work files when the session ends.
 #include "app/win32/main_window.h"
 
 #include <cstring>
@@ -91,6 +92,16 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT:
       OnPaint();
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      // The files are closed as at the end of the program (the list keeps
+      // its end mark), then the process ends with exit code 0.
+      if (wParam) {
+        if (endSession_) endSession_();
+        ExitProcess(0);
+      }
       return 0;
     case WM_DESTROY: {
       HWND closed = window_;

@@ -32,7 +32,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
 
   Win32Platform os;
   Win32Shell shell(os, window);
-  const int exitCode = Program(os, shell).Run();
+  Program program(os, shell);
+  window.OnEndSession([&program] { program.Services().files.CloseWorkFiles(); });
+  const int exitCode = program.Run();
   window.Destroy();
   return exitCode;
 }

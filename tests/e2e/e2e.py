@@ -341,20 +341,20 @@ class Suite:
             run.kill()
         equal(os.listdir(os.path.join(root, "work")), [], "work files")
 
-    # Closing the window during a long run ends the program with exit code 0
-    # and the history files closed with their end-of-file mark.
-    def close_during_run(self):
-        root, win = self.case_dir("close")
+    # Closing the window during a long run, or a log-off, ends the program
+    # with exit code 0 and the history files closed with their end-of-file mark.
+    def stop_during_run(self, case, robot_command):
+        root, win = self.case_dir(case)
         tree = {f"d{i:02}": {f"e{j:03}": {} for j in range(100)} for i in range(60)}
         make_tree(os.path.join(root, "src"), tree)
-        run = Run(self.env, "close", os.path.join(root, "work"))
+        run = Run(self.env, case, os.path.join(root, "work"))
         try:
             run.file_dialog(SOURCE, win + "\\src\\DUMMY")
             run.press(PARENT, IDNO)
             run.file_dialog(DEST, win + "\\dst\\DUMMY")
             time.sleep(1.0)
             run.shot("running")
-            run.env.robot("close")
+            run.env.robot(robot_command)
             run.exit_code(0)
         finally:
             run.kill()
@@ -424,7 +424,8 @@ class Suite:
             self.run_case("removal mode after the replication", self.first_removal)
             self.run_case("second removal writes the failure log", self.second_removal)
         self.run_case("unhandled failure: report and key wait", self.unhandled_failure)
-        self.run_case("window closed during a long run", self.close_during_run)
+        self.run_case("window closed during a long run", lambda: self.stop_during_run("close", "close"))
+        self.run_case("log-off during a long run", lambda: self.stop_during_run("endsession", "endsession"))
         self.run_case("working directory at a drive root", self.drive_root)
         self.run_case("a code page other than 932 stops at one box", self.other_code_page)
         self.run_case("dialog rules through real calls", self.dialog_checks)

@@ -7,6 +7,7 @@
 //   robot press TITLE ID              post WM_COMMAND with the button id
 //   robot text TITLE ID               print the control's text (UTF-8)
 //   robot key | close                 post a key / WM_CLOSE to the main window
+//   robot endsession                  log-off: WM_QUERYENDSESSION, WM_ENDSESSION
 //   robot rows [CELL_HEIGHT]          per panel row: the commonest lit colour
 //   robot rowtext ROW TEXT            does the row show exactly TEXT, drawn here
 //                                     in the panel's font, white on black?
@@ -238,6 +239,15 @@ int wmain(int argc, wchar_t** argv) {
       PostMessageW(main, WM_KEYDOWN, VK_SPACE, 1);
       PostMessageW(main, WM_CHAR, L' ', 1);
     }
+    return 0;
+  }
+  if (command == L"endsession") {
+    HWND main = FindTitled(kMainTitle);
+    if (!main) return Fail("no main window", kMainTitle);
+    DWORD_PTR agreed = 0, ended = 0;
+    SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &agreed);
+    if (!agreed) return Fail("the session end was refused", kMainTitle);
+    SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &ended);
     return 0;
   }
   if (command == L"rowtext" && argc >= 4) return RowText(ParseId(argv[2]), argv[3]);
