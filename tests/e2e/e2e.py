@@ -65,6 +65,15 @@ class Environment:
             os.unlink(link)
         os.symlink(target, link)
 
+    def reg_query(self, key, name):
+        out = subprocess.run(["wine", "reg", "query", key, "/v", name], env=self.env, capture_output=True).stdout
+        fields = out.decode("utf-8", "replace").split()
+        return fields[fields.index(name) + 2]  # name REG_SZ value
+
+    def reg_set(self, key, name, value):
+        subprocess.run(["wine", "reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f"], env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+
     def stop(self):
         if self.xvfb is not None:
             wine_session.stop(self.xvfb, self.env)
@@ -402,6 +411,41 @@ class Suite:
             run.kill()
         equal(os.listdir(os.path.join(root, "work")), [], "work files")
 
+    # The client area holds the 35 rows of 12 pixels: 640 x 447 under the
+    # classic frame, taller under a larger one (as on Windows 10 and 11), and
+    # centred on the 1024 x 768 screen either way.
+    def window_size(self):
+        metrics = "HKCU\\Control Panel\\Desktop\\WindowMetrics"
+        frames = (("classic", {}, (632, 420)),
+                  ("large", {"CaptionHeight": "31", "BorderWidth": "4", "PaddedBorderWidth": "4"}, None))
+        for name, values, client in frames:
+            root, win = self.case_dir("size-" + name)
+            saved = {key: self.env.reg_query(metrics, key) for key in values}
+            try:
+                for key, value in values.items():
+                    self.env.reg_set(metrics, key, value)
+                run = Run(self.env, "size-" + name, os.path.join(root, "work"))
+                try:
+                    self.env.robot("find", SOURCE, "15")
+                    left, top, width, height, client_width, client_height = map(
+                        int, self.env.robot("geometry").stdout.split())
+                    print(f"  {name}: window {left},{top} {width}x{height}, client {client_width}x{client_height}")
+                    run.shot("window")
+                    run.press(SOURCE, IDCANCEL)
+                    run.exit_code(0)
+                finally:
+                    run.kill()
+            finally:
+                for key, value in saved.items():
+                    self.env.reg_set(metrics, key, value)
+            if client is not None:
+                equal((width, height, client_width, client_height), (640, 447) + client, f"{name} frame: sizes")
+            else:
+                check(height > 447, f"{name} frame: the window grew", height)
+            equal(client_height, 35 * 12, f"{name} frame: client height")
+            equal(width, 640, f"{name} frame: outer width")
+            equal((left, top), ((1024 - width) // 2, (768 - height) // 2), f"{name} frame: centred")
+
     # The dialogs' own rules, through real calls inside a Windows program.
     def dialog_checks(self):
         work = os.path.join(self.env.scratch, "dialogs")
@@ -428,6 +472,7 @@ class Suite:
         self.run_case("log-off during a long run", lambda: self.stop_during_run("endsession", "endsession"))
         self.run_case("working directory at a drive root", self.drive_root)
         self.run_case("a code page other than 932 stops at one box", self.other_code_page)
+        self.run_case("window size: 35 rows under any frame", self.window_size)
         self.run_case("dialog rules through real calls", self.dialog_checks)
 
 

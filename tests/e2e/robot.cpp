@@ -7,6 +7,7 @@
 //   robot press TITLE ID              post WM_COMMAND with the button id
 //   robot text TITLE ID               print the control's text (UTF-8)
 //   robot key | close                 post a key / WM_CLOSE to the main window
+//   robot geometry                    the main window: left top width height, client width height
 //   robot endsession                  log-off: WM_QUERYENDSESSION, WM_ENDSESSION
 //   robot rows [CELL_HEIGHT]          per panel row: the commonest lit colour
 //   robot rowtext ROW TEXT            does the row show exactly TEXT, drawn here
@@ -239,6 +240,16 @@ int wmain(int argc, wchar_t** argv) {
       PostMessageW(main, WM_KEYDOWN, VK_SPACE, 1);
       PostMessageW(main, WM_CHAR, L' ', 1);
     }
+    return 0;
+  }
+  if (command == L"geometry") {
+    HWND main = FindTitled(kMainTitle);
+    if (!main) return Fail("no main window", kMainTitle);
+    RECT outer{}, client{};
+    GetWindowRect(main, &outer);
+    GetClientRect(main, &client);
+    std::printf("%ld %ld %ld %ld %ld %ld\n", outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
+                client.right, client.bottom);
     return 0;
   }
   if (command == L"endsession") {
