@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import wine_session  # noqa: E402
@@ -446,6 +447,17 @@ class Suite:
             equal(width, 640, f"{name} frame: outer width")
             equal((left, top), ((1024 - width) // 2, (768 - height) // 2), f"{name} frame: centred")
 
+    # The embedded manifest is well-formed (Windows refuses to start a program
+    # whose manifest is not) and keeps the scaled, not DPI-aware window with
+    # GDI text drawn sharp.
+    def manifest(self):
+        out = self.env.robot("manifest", "Z:" + self.env.exe.replace("/", "\\")).stdout
+        ns = "{http://schemas.microsoft.com/SMI/%s/WindowsSettings}"
+        settings = ElementTree.fromstring(out).find(".//{urn:schemas-microsoft-com:asm.v3}windowsSettings")
+        check(settings is not None, "windowsSettings in the manifest", out.decode())
+        equal([(e.tag, e.text) for e in settings], [(ns % "2005" + "dpiAware", "false"), (ns % "2017" + "gdiScaling", "true")],
+              "window settings")
+
     # The dialogs' own rules, through real calls inside a Windows program.
     def dialog_checks(self):
         work = os.path.join(self.env.scratch, "dialogs")
@@ -473,6 +485,7 @@ class Suite:
         self.run_case("working directory at a drive root", self.drive_root)
         self.run_case("a code page other than 932 stops at one box", self.other_code_page)
         self.run_case("window size: 35 rows under any frame", self.window_size)
+        self.run_case("manifest: not DPI aware, GDI scaling", self.manifest)
         self.run_case("dialog rules through real calls", self.dialog_checks)
 
 

@@ -8,6 +8,7 @@
 //   robot text TITLE ID               print the control's text (UTF-8)
 //   robot key | close                 post a key / WM_CLOSE to the main window
 //   robot geometry                    the main window: left top width height, client width height
+//   robot manifest EXE                print the program file's application manifest
 //   robot endsession                  log-off: WM_QUERYENDSESSION, WM_ENDSESSION
 //   robot rows [CELL_HEIGHT]          per panel row: the commonest lit colour
 //   robot rowtext ROW TEXT            does the row show exactly TEXT, drawn here
@@ -250,6 +251,14 @@ int wmain(int argc, wchar_t** argv) {
     GetClientRect(main, &client);
     std::printf("%ld %ld %ld %ld %ld %ld\n", outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
                 client.right, client.bottom);
+    return 0;
+  }
+  if (command == L"manifest" && argc >= 3) {
+    HMODULE program = LoadLibraryExW(argv[2], nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC found = program ? FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)) : nullptr;
+    if (!found) return Fail("no manifest", argv[2]);
+    const char* bytes = static_cast<const char*>(LockResource(LoadResource(program, found)));
+    std::fwrite(bytes, 1, SizeofResource(program, found), stdout);
     return 0;
   }
   if (command == L"endsession") {
