@@ -145,8 +145,9 @@ class Run:
         out = self.env.robot("rows").stdout.decode()
         return {int(row): colour for row, colour, _ in (line.split() for line in out.splitlines())}
 
-    def row_shows(self, row, text):
-        result = self.env.robot("rowtext", str(row), text, check_status=False)
+    def row_shows(self, row, text, caret_column=None):
+        extra = [] if caret_column is None else [str(caret_column)]
+        result = self.env.robot("rowtext", str(row), text, *extra, check_status=False)
         check(result.returncode == 0, f"row {row} shows {text!r}: {result.stdout.decode().strip()}")
 
     def finish(self, shot="final"):
@@ -341,7 +342,11 @@ class Suite:
             run.press(PARENT, IDYES, text="親のフォルダー:\\" + long_name)
             check(run.env.robot("find", RENAME, "1", check_status=False).returncode != 0, "no input dialog shown")
             run.row_shows(1, "KARAWAKU [41行]:エラー[5]")
-            run.row_shows(2, "任意のキーを押してください")
+            # The text cursor: a blinking white cell after the prompt (26 bytes).
+            run.row_shows(2, "任意のキーを押してください", caret_column=26)
+            lit, *rect = map(int, run.env.robot("caret", "2", "26").stdout.split())
+            equal(rect, [26 * 6, 2 * 12, 27 * 6, 3 * 12], "text cursor position")
+            equal(lit, 6 * 12, "text cursor cell lit at its brightest")
             run.shot("report")
             time.sleep(0.5)
             check(run.still_running(), "the program waits for a key")

@@ -9,10 +9,13 @@
 //   robot key | close                 post a key / WM_CLOSE to the main window
 //   robot geometry                    the main window: left top width height, client width height
 //   robot manifest EXE                print the program file's application manifest
+//   robot caret ROW COLUMN            sample that cell for 1.5 s: lit pixels at their most,
+//                                     and the caret position the system reports
 //   robot endsession                  log-off: WM_QUERYENDSESSION, WM_ENDSESSION
 //   robot rows [CELL_HEIGHT]          per panel row: the commonest lit colour
-//   robot rowtext ROW TEXT            does the row show exactly TEXT, drawn here
-//                                     in the panel's font, white on black?
+//   robot rowtext ROW TEXT [COLUMN]   does the row show exactly TEXT, drawn here
+//                                     in the panel's font, white on black? (the
+//                                     cell at COLUMN, the text cursor's, not compared)
 // Titles are exact; "-" stands for the empty title. Ids are decimal or 0x hex.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -123,7 +126,7 @@ struct Capture : Canvas {
 
 // Draws text as the panel does, in the same font, and compares the lit
 // pixels with those of one row of the window.
-int RowText(int row, const wchar_t* text) {
+int RowText(int row, const wchar_t* text, int skipColumn) {
   HWND main = FindTitled(kMainTitle);
   if (!main) return Fail("no main window", kMainTitle);
   RECT client{};
@@ -150,6 +153,7 @@ int RowText(int row, const wchar_t* text) {
   int differ = 0, lit = 0;
   for (int y = 0; y < cell.cy && row * cell.cy + y < screen.height; ++y) {
     for (int x = 0; x < screen.width; ++x) {
+      if (x / cell.cx == skipColumn) continue;
       const bool want = expected.At(x, y) != 0;
       const bool have = screen.At(x, row * cell.cy + y) != 0;
       lit += have;
@@ -192,6 +196,32 @@ int Rows(int cellHeight) {
     }
   }
   ReleaseDC(main, source);
+  return 0;
+}
+
+// The text cursor blinks: the cell is sampled over three blink periods and
+// the most lit pixels seen at once are reported.
+int CaretCell(int row, int column) {
+  HWND main = FindTitled(kMainTitle);
+  if (!main) return Fail("no main window", kMainTitle);
+  RECT client{};
+  GetClientRect(main, &client);
+  HDC source = GetDC(main);
+  int most = 0;
+  for (int sample = 0; sample < 30; ++sample) {
+    Capture screen(source, client);
+    int lit = 0;
+    for (int y = row * 12; y < (row + 1) * 12 && y < screen.height; ++y) {
+      for (int x = column * 6; x < (column + 1) * 6 && x < screen.width; ++x) lit += screen.At(x, y) != 0;
+    }
+    if (lit > most) most = lit;
+    Sleep(50);
+  }
+  ReleaseDC(main, source);
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &gui);
+  std::printf("%d %ld %ld %ld %ld\n", most, gui.rcCaret.left, gui.rcCaret.top, gui.rcCaret.right, gui.rcCaret.bottom);
   return 0;
 }
 
@@ -270,7 +300,8 @@ int wmain(int argc, wchar_t** argv) {
     SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &ended);
     return 0;
   }
-  if (command == L"rowtext" && argc >= 4) return RowText(ParseId(argv[2]), argv[3]);
+  if (command == L"caret" && argc >= 4) return CaretCell(ParseId(argv[2]), ParseId(argv[3]));
+  if (command == L"rowtext" && argc >= 4) return RowText(ParseId(argv[2]), argv[3], argc >= 5 ? ParseId(argv[4]) : -1);
   if (command == L"rows") return Rows(argc >= 3 ? ParseId(argv[2]) : 12);
   return 2;
 }
