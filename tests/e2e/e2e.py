@@ -344,7 +344,7 @@ class Suite:
             run.row_shows(1, "KARAWAKU [41行]:エラー[5]")
             # The text cursor: a blinking white cell after the prompt (26 bytes).
             run.row_shows(2, "任意のキーを押してください", caret_column=26)
-            lit, *rect = map(int, run.env.robot("caret", "2", "26").stdout.split())
+            lit, *rect = map(int, run.env.robot("cell", "2", "26").stdout.split())
             equal(rect, [26 * 6, 2 * 12, 27 * 6, 3 * 12], "text cursor position")
             equal(lit, 6 * 12, "text cursor cell lit at its brightest")
             run.shot("report")
@@ -452,6 +452,35 @@ class Suite:
             equal(width, 640, f"{name} frame: outer width")
             equal((left, top), ((1024 - width) // 2, (768 - height) // 2), f"{name} frame: centred")
 
+    # "_" is seen in Wine's own edit fields: an underscore adds ink where a
+    # space adds none.
+    def underscores(self):
+        root, win = self.case_dir("underscore")
+        make_tree(os.path.join(root, "src"), {"node_modules": {}})
+        run = Run(self.env, "underscore", os.path.join(root, "work"))
+
+        def ink(title, control, text):
+            self.env.robot("settext", title, control, text)
+            return int(self.env.robot("ink", title, control).stdout)
+
+        try:
+            self.env.robot("find", SOURCE, "15")
+            spaced, underscored = ink(SOURCE, FILE_NAME, "node modules"), ink(SOURCE, FILE_NAME, "node_modules")
+            check(underscored > spaced, "the file dialog's name field shows the underscore", (spaced, underscored))
+            run.file_dialog(SOURCE, win + "\\src\\DUMMY")
+            run.press(PARENT, IDYES)
+            self.env.robot("find", RENAME, "15")
+            spaced, underscored = ink(RENAME, EDIT, "a b"), ink(RENAME, EDIT, "a_b")
+            check(underscored > spaced, "the input dialog's field shows the underscore", (spaced, underscored))
+            run.input("a_b")
+            run.file_dialog(DEST, win + "\\dst\\DUMMY")
+            self.env.robot("find", CLOSING, "30")
+            for row, line in enumerate((f" {win}\\dst\\a_b", f" {win}\\dst\\a_b\\node_modules")):
+                run.row_shows(row, line)
+            run.finish()
+        finally:
+            run.kill()
+
     # The embedded manifest is well-formed (Windows refuses to start a program
     # whose manifest is not) and keeps the scaled, not DPI-aware window with
     # GDI text drawn sharp.
@@ -491,6 +520,7 @@ class Suite:
         self.run_case("a code page other than 932 stops at one box", self.other_code_page)
         self.run_case("window size: 35 rows under any frame", self.window_size)
         self.run_case("manifest: not DPI aware, GDI scaling", self.manifest)
+        self.run_case("underscores show in edit fields", self.underscores)
         self.run_case("dialog rules through real calls", self.dialog_checks)
 
 

@@ -9,8 +9,11 @@
 //   robot key | close                 post a key / WM_CLOSE to the main window
 //   robot geometry                    the main window: left top width height, client width height
 //   robot manifest EXE                print the program file's application manifest
-//   robot caret ROW COLUMN            sample that cell for 1.5 s: lit pixels at their most,
-//                                     and the caret position the system reports
+//   robot cell ROW COLUMN [SAMPLES]   lit pixels of that panel cell at their most over
+//                                     SAMPLES looks 50 ms apart (30), and the caret's
+//                                     rectangle as the system reports it
+//   robot ink TITLE ID                pixels of the control that differ from its
+//                                     commonest colour (what its text covers)
 //   robot endsession                  log-off: WM_QUERYENDSESSION, WM_ENDSESSION
 //   robot rows [CELL_HEIGHT]          per panel row: the commonest lit colour
 //   robot rowtext ROW TEXT [COLUMN]   does the row show exactly TEXT, drawn here
@@ -201,14 +204,14 @@ int Rows(int cellHeight) {
 
 // The text cursor blinks: the cell is sampled over three blink periods and
 // the most lit pixels seen at once are reported.
-int CaretCell(int row, int column) {
+int Cell(int row, int column, int samples) {
   HWND main = FindTitled(kMainTitle);
   if (!main) return Fail("no main window", kMainTitle);
   RECT client{};
   GetClientRect(main, &client);
   HDC source = GetDC(main);
   int most = 0;
-  for (int sample = 0; sample < 30; ++sample) {
+  for (int sample = 0; sample < samples; ++sample) {
     Capture screen(source, client);
     int lit = 0;
     for (int y = row * 12; y < (row + 1) * 12 && y < screen.height; ++y) {
@@ -222,6 +225,28 @@ int CaretCell(int row, int column) {
   gui.cbSize = sizeof gui;
   GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &gui);
   std::printf("%d %ld %ld %ld %ld\n", most, gui.rcCaret.left, gui.rcCaret.top, gui.rcCaret.right, gui.rcCaret.bottom);
+  return 0;
+}
+
+// What the screen shows of the control's client area.
+int Ink(HWND control) {
+  Sleep(300);  // let it paint the new text
+  RECT client{};
+  GetClientRect(control, &client);
+  POINT origin{0, 0};
+  ClientToScreen(control, &origin);
+  HDC source = GetDC(nullptr);
+  Canvas screen(source, client.right, client.bottom);
+  BitBlt(screen.dc, 0, 0, client.right, client.bottom, source, origin.x, origin.y, SRCCOPY);
+  GdiFlush();
+  std::map<DWORD, int> counts;
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) ++counts[screen.At(x, y)];
+  }
+  int most = 0;
+  for (auto [pixel, count] : counts) most = count > most ? count : most;
+  std::printf("%d\n", screen.width * screen.height - most);
+  ReleaseDC(nullptr, source);
   return 0;
 }
 
@@ -300,7 +325,13 @@ int wmain(int argc, wchar_t** argv) {
     SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &ended);
     return 0;
   }
-  if (command == L"caret" && argc >= 4) return CaretCell(ParseId(argv[2]), ParseId(argv[3]));
+  if (command == L"cell" && argc >= 4) return Cell(ParseId(argv[2]), ParseId(argv[3]), argc >= 5 ? ParseId(argv[4]) : 30);
+  if (command == L"ink" && argc >= 4) {
+    HWND dialog = WaitFor(argv[2], 10);
+    HWND control = dialog ? Control(dialog, ParseId(argv[3])) : nullptr;
+    if (!control) return Fail("no control", argv[3]);
+    return Ink(control);
+  }
   if (command == L"rowtext" && argc >= 4) return RowText(ParseId(argv[2]), argv[3], argc >= 5 ? ParseId(argv[4]) : -1);
   if (command == L"rows") return Rows(argc >= 3 ? ParseId(argv[2]) : 12);
   return 2;
