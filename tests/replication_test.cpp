@@ -340,6 +340,24 @@ TEST_F(ReplicationTest, ParentNameClearedMakesTheDestinationItselfAndDoublesSepa
   EXPECT_EQ(HistoryList(), out + "\\\\A\r\n\x1a");
 }
 
+// Any answer but Yes (No, or Cancel from Esc or a close box that a window
+// manager draws) is No: no rename box, the subfolders go straight to out.
+TEST_F(ReplicationTest, EveryAnswerButYesToTheParentQuestionIsNo) {
+  MakeFolders({"src\\A"});
+  for (int answer : {kResultNo, kResultCancel, kResultOk}) {
+    const Text out = "out" + std::to_string(answer);
+    MakeFolders({out});
+    shell = ScriptedShell(fault);
+    shell.AnswerOpen(Path("src") + "\\DUMMY");
+    shell.AnswerMessage(answer);
+    shell.AnswerSave(Path(out) + "\\DUMMY");
+    shell.AnswerMessage(kResultOk);
+    EXPECT_EQ(RunJob(), 0) << answer;
+    EXPECT_EQ(ListFolders(Path(out)), (std::vector<Text>{"A"})) << answer;
+    EXPECT_EQ(shell.Calls().size(), 4u) << answer;  // open, question, save, closing box
+  }
+}
+
 TEST_F(ReplicationTest, ParentNameOver64BytesFailsAtStep41AfterYesOnly) {
   const Text longName(65, 'n');
   MakeFolders({"src\\" + longName, "out"});

@@ -1,6 +1,7 @@
 // The open and save dialogs used as folder choosers, over GetOpenFileNameA
 // and GetSaveFileNameA. Windows side of the shell seam.
 #include <cstring>
+#include <string>
 
 #include "ui/dialog_rules.h"
 #include "frontends/win32/dialogs.h"
@@ -15,6 +16,36 @@ DWORD FileDialogFlags(FileDialogKind kind, int option) {
   if (option == 0) flags |= kind == FileDialogKind::Open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT;
   return flags;
 }
+
+// The name field as the full path: a path in the buffer is the starting
+// folder under every documented rule, while Windows 7 and later may ignore a
+// repeated lpstrInitialDir for the folder chosen last. The dialog shows the
+// name alone. A path that does not fit leaves the name with the folder.
+Text StartingPath(const Text& folder, const Text& name) {
+  // Only a drive root keeps its "\" (after ":", never a trail byte of CP932).
+  const bool root = folder.size() >= 2 && folder[folder.size() - 2] == ':';
+  const Text path = root ? folder + name : folder + "\\" + name;
+  return path.size() < kPathBuffer ? path : name;
+}
+
+// OFN_NOCHANGEDIR does not hold for the open dialog on Windows: the folder
+// browsed to would stay current (and could not be removed). Put back the
+// one current before the dialog.
+class CurrentDirectoryKeeper {
+ public:
+  CurrentDirectoryKeeper() {
+    saved_.resize(GetCurrentDirectoryW(0, nullptr));
+    saved_.resize(GetCurrentDirectoryW(static_cast<DWORD>(saved_.size()), saved_.data()));
+  }
+  ~CurrentDirectoryKeeper() {
+    if (!saved_.empty()) SetCurrentDirectoryW(saved_.c_str());
+  }
+  CurrentDirectoryKeeper(const CurrentDirectoryKeeper&) = delete;
+  CurrentDirectoryKeeper& operator=(const CurrentDirectoryKeeper&) = delete;
+
+ private:
+  std::wstring saved_;
+};
 }  // namespace
 
 Text ShowFileDialog(Platform& os, const FileDialogRequest& request) {
@@ -25,7 +56,7 @@ Text ShowFileDialog(Platform& os, const FileDialogRequest& request) {
   const Text filters = BuildFilterList(os, request.filter);
 
   char path[kPathBuffer] = {};
-  std::strncpy(path, name.c_str(), kPathBuffer - 1);
+  std::strncpy(path, StartingPath(folder, name).c_str(), kPathBuffer - 1);
 
   OPENFILENAMEA dialog{};
   dialog.lStructSize = sizeof dialog;
@@ -38,6 +69,7 @@ Text ShowFileDialog(Platform& os, const FileDialogRequest& request) {
   dialog.lpstrTitle = request.title.c_str();
   dialog.Flags = flags;
 
+  const CurrentDirectoryKeeper keeper;
   const BOOL chosen = request.kind == FileDialogKind::Open ? GetOpenFileNameA(&dialog) : GetSaveFileNameA(&dialog);
   return chosen ? Text(path) : kCancelMark;
 }

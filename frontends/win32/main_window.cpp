@@ -1,5 +1,6 @@
 // MAINFORM: created from its fixed description; painting and destruction are
-// its only handlers, so no program code runs from a window event.
+// its only handlers, so no program code runs from a window event, save the
+// closing of the work files when the session ends.
 #include "frontends/win32/main_window.h"
 
 #include <cstring>
@@ -37,8 +38,6 @@ bool MainWindow::Create(HINSTANCE instance) {
     return false;
   }
   SetWindowTextA(window_, kWindowTitle);
-  MoveWindow(window_, (GetSystemMetrics(SM_CXSCREEN) - kOuterWidth) / 2,
-             (GetSystemMetrics(SM_CYSCREEN) - kOuterHeight) / 2, kOuterWidth, kOuterHeight, FALSE);
 
   LOGFONTA face{};
   face.lfHeight = kFontHeight;
@@ -54,6 +53,17 @@ bool MainWindow::Create(HINSTANCE instance) {
   SetBkMode(dc, TRANSPARENT);
   SetBkColor(dc, RGB(0, 0, 0));
   painter_.Attach(window_, dc);
+
+  // 640 x 447 holds exactly 35 rows of 12 pixels under the classic frame.
+  // A larger frame (Windows 10 and 11: wider borders, a taller caption) would
+  // cut off the last row, where the newest line and the key prompt land:
+  // the window grows by what the client area lacks, then is centred.
+  RECT client{};
+  GetClientRect(window_, &client);
+  const int lacking = TextScreen::kRows * painter_.CellHeight() - client.bottom;
+  const int outerHeight = kOuterHeight + (lacking > 0 ? lacking : 0);
+  MoveWindow(window_, (GetSystemMetrics(SM_CXSCREEN) - kOuterWidth) / 2,
+             (GetSystemMetrics(SM_CYSCREEN) - outerHeight) / 2, kOuterWidth, outerHeight, FALSE);
   return true;
 }
 
@@ -91,6 +101,16 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT:
       OnPaint();
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      // The files are closed as at the end of the program (the list keeps
+      // its end mark), then the process ends with exit code 0.
+      if (wParam) {
+        if (endSession_) endSession_();
+        ExitProcess(0);
+      }
       return 0;
     case WM_DESTROY: {
       HWND closed = window_;

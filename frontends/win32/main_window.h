@@ -2,6 +2,8 @@
 // side of the shell seam; the job reaches it only through Win32Shell.
 #pragma once
 
+#include <functional>
+
 #include "ui/text_screen.h"
 #include "frontends/win32/panel_painter.h"
 #include "frontends/win32/ui_gateway.h"
@@ -27,6 +29,9 @@ class MainWindow {
   // Asks the system once more, at message processing: forgets a handle that
   // is no longer a window.
   void Recheck();
+  // Run when the session ends (log-off, shutdown) before the process ends:
+  // the system ends it soon after, wherever the job is.
+  void OnEndSession(std::function<void()> closeFiles) { endSession_ = std::move(closeFiles); }
   TextScreen& Screen() { return screen_; }
   PanelPainter& Painter() { return painter_; }
 
@@ -39,6 +44,7 @@ class MainWindow {
   HFONT font_ = nullptr;
   TextScreen screen_;
   PanelPainter painter_;
+  std::function<void()> endSession_;
 };
 
 }  // namespace karawaku

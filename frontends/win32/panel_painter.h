@@ -17,6 +17,7 @@ class PanelPainter : public ScreenPainter {
   void Detach();
   int CellWidth() const { return cellWidth_; }
   int CellHeight() const { return cellHeight_; }
+  HDC Dc() const { return dc_; }
   // Paints onto another DC (the one BeginPaint returns) for a full redraw.
   void Repaint(HDC dc, const TextScreen& screen);
 

@@ -6,8 +6,22 @@
 #include "job/driver/program.h"
 #include "services/win32/win32_platform.h"
 
+namespace {
+// Every text, panel line and file name of the program is CP932; under any
+// other ANSI code page they would come out garbled, so nothing is touched.
+// The box is a wide call: its own text must not depend on that code page.
+constexpr wchar_t kNeedsJapaneseLocale[] =
+    L"KARAWAKU を使うには、Windows のシステム ロケール（Unicode 対応ではないプログラムの言語）を"
+    L"日本語にしてください。\n\n"
+    L"KARAWAKU needs the Japanese system locale (the language for non-Unicode programs, code page 932).";
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   using namespace karawaku;
+  if (GetACP() != 932) {
+    MessageBoxW(nullptr, kNeedsJapaneseLocale, L"KARAWAKU", MB_OK | MB_ICONHAND);
+    return 0;
+  }
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);  // 0x8001
 
   MainWindow window;
@@ -19,7 +33,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
 
   Win32Platform os;
   Win32Shell shell(os, window);
-  const int exitCode = Program(os, shell).Run();
+  Program program(os, shell);
+  window.OnEndSession([&program] { program.Services().files.CloseWorkFiles(); });
+  const int exitCode = program.Run();
   window.Destroy();
   return exitCode;
 }

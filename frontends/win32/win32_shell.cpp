@@ -77,7 +77,19 @@ void Win32Shell::WaitForKey() {
   UpdateWindow(main);
   const TextScreen& screen = window_.Screen();
   const PanelPainter& painter = window_.Painter();
-  CreateCaret(main, nullptr, painter.CellWidth(), painter.CellHeight());
+  // A white cell, XORed onto the black panel. Not the system's own solid
+  // caret: Wine builds that one monochrome, and the window DC's black
+  // background colour turns it into black, which shows nothing.
+  HBITMAP caretShape = CreateCompatibleBitmap(window_.Painter().Dc(), painter.CellWidth(), painter.CellHeight());
+  if (caretShape) {
+    HDC shapeDc = CreateCompatibleDC(window_.Painter().Dc());
+    HGDIOBJ before = SelectObject(shapeDc, caretShape);
+    RECT cell{0, 0, painter.CellWidth(), painter.CellHeight()};
+    FillRect(shapeDc, &cell, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SelectObject(shapeDc, before);
+    DeleteDC(shapeDc);
+  }
+  CreateCaret(main, caretShape, painter.CellWidth(), painter.CellHeight());
   SetCaretPos(screen.CursorColumn() * painter.CellWidth(), screen.CursorRow() * painter.CellHeight());
   ShowCaret(main);
 
@@ -90,6 +102,7 @@ void Win32Shell::WaitForKey() {
 
   HideCaret(main);
   DestroyCaret();
+  if (caretShape) DeleteObject(caretShape);
   if (wasDisabled) EnableWindow(main, FALSE);
   while (PeekMessageA(&message, main, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
   }

@@ -107,7 +107,9 @@ bool JobDriver::AskParentFolder() {
                                      kButtonsYesNo, kIconQuestion);
   });
   bool no = false;
-  rt_.Step(37, [&] { no = answer == kResultNo; });
+  // Only Yes goes on to the rename box: Esc or a close box that a window
+  // manager draws returns Cancel, which backs out like No.
+  rt_.Step(37, [&] { no = answer != kResultYes; });
   if (no) {
     rt_.Step(38, [&] { ParentSegment.clear(); });
     rt_.Step(39, [] {});  // on to step 44

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "services/transient_retry.h"
 #include "services/win32/windows_gateway.h"
 
 namespace karawaku {
@@ -152,7 +153,12 @@ bool Win32Platform::DeleteFileA(const char* name) { return ::DeleteFileA(name) !
 
 bool Win32Platform::CreateDirectoryA(const char* name) { return ::CreateDirectoryA(name, nullptr) != FALSE; }
 
-bool Win32Platform::RemoveDirectoryA(const char* name) { return ::RemoveDirectoryA(name) != FALSE; }
+bool Win32Platform::RemoveDirectoryA(const char* name) {
+  // Another program holding the folder refuses it for a moment (5, 32, 145).
+  return RetryTransient(
+      kRemoveFolderRetry, [name] { return ::RemoveDirectoryA(name) != FALSE; }, [] { return ::GetLastError(); },
+      [](int ms) { ::Sleep(static_cast<DWORD>(ms)); });
+}
 
 SystemHandle Win32Platform::FindFirstFileA(const char* pattern, FindData* found) {
   std::wstring wide;

@@ -144,6 +144,35 @@ int main() {
            "DUMMY confirmed in the current directory", answer + " / field " + shownName);
   }
 
+  // The current directory stays as it was, whatever the dialog did to it
+  // (Windows' open dialog moves it to the folder browsed to, OFN_NOCHANGEDIR
+  // or not; the watcher does the same here). A subfolder in the initial file
+  // is where the dialog starts, with the name alone in its field.
+  {
+    CreateDirectoryA("browsed", nullptr);
+    char before[MAX_PATH] = {}, after[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, before);
+    for (bool open : {true, false}) {
+      Text shownName;
+      char shownFolder[MAX_PATH] = {};
+      Watcher browse(open ? "open" : "save", IDOK, [&](HWND dialog) {
+        shownName = ControlText(dialog, 0x47C);
+        SendMessageA(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(shownFolder));
+        SetCurrentDirectoryA("browsed");
+      });
+      const Text answer = open ? shell.OpenFileDialog(0, "open", "browsed\\DUMMY", "(*.*)", 1)
+                                                       : shell.SaveFileDialog(0, "save", "browsed\\DUMMY", "(*.*)", 1);
+      GetCurrentDirectoryA(MAX_PATH, after);
+      const Text name = open ? "open" : "save";
+      Report(Text(after) == Text(before) && browse.Seen(), name + " dialog leaves the current directory as it was",
+             Text(after));
+      Report(Text(shownFolder) == Text(before) + "\\browsed" && shownName == "DUMMY" &&
+                 answer == Text(before) + "\\browsed\\DUMMY",
+             name + " dialog starts in the initial file's folder, the name alone in its field",
+             Text(shownFolder) + " / field " + shownName + " / " + answer);
+    }
+  }
+
   // Two filter entries: two file types, the first listing *.txt and *.log.
   {
     CreateDirectoryA("filter", nullptr);

@@ -4,7 +4,7 @@ the program in fresh working directories and drives it through its real
 dialogs with the robot (robot.cpp), then checks the folders on disk, the
 history and log files byte for byte, the exit code and the panel's pixels.
 Test side of the seam: it knows the program only from outside.
-  usage: tests/e2e/run BUILD_DIR
+  usage: tests/e2e/run BUILD_DIR [WORD]   (WORD: only the cases whose name holds it)
 """
 import os
 import shutil
@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import wine_session  # noqa: E402
@@ -65,6 +66,15 @@ class Environment:
             os.unlink(link)
         os.symlink(target, link)
 
+    def reg_query(self, key, name):
+        out = subprocess.run(["wine", "reg", "query", key, "/v", name], env=self.env, capture_output=True).stdout
+        fields = out.decode("utf-8", "replace").split()
+        return fields[fields.index(name) + 2]  # name REG_SZ value
+
+    def reg_set(self, key, name, value):
+        subprocess.run(["wine", "reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f"], env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+
     def stop(self):
         if self.xvfb is not None:
             wine_session.stop(self.xvfb, self.env)
@@ -91,10 +101,11 @@ class Environment:
 class Run:
     """One program start in a working directory, driven step by step."""
 
-    def __init__(self, env, case, workdir, start_command=None):
+    def __init__(self, env, case, workdir, start_command=None, locale=None):
         self.env, self.case = env, case
         command = start_command or ["wine", env.exe]
-        self.process = subprocess.Popen(command, cwd=workdir, env=env.env,
+        environment = env.env if locale is None else dict(env.env, LANG=locale, LC_ALL=locale)
+        self.process = subprocess.Popen(command, cwd=workdir, env=environment,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def shot(self, name):
@@ -134,8 +145,9 @@ class Run:
         out = self.env.robot("rows").stdout.decode()
         return {int(row): colour for row, colour, _ in (line.split() for line in out.splitlines())}
 
-    def row_shows(self, row, text):
-        result = self.env.robot("rowtext", str(row), text, check_status=False)
+    def row_shows(self, row, text, caret_column=None):
+        extra = [] if caret_column is None else [str(caret_column)]
+        result = self.env.robot("rowtext", str(row), text, *extra, check_status=False)
         check(result.returncode == 0, f"row {row} shows {text!r}: {result.stdout.decode().strip()}")
 
     def finish(self, shot="final"):
@@ -171,8 +183,9 @@ TREE = {"a": {"b": {}}, "c": {}, "ソフト": {"表": {}}}
 
 
 class Suite:
-    def __init__(self, env):
+    def __init__(self, env, only=None):
         self.env = env
+        self.only = only
         self.results = []
 
     def case_dir(self, name):
@@ -182,7 +195,8 @@ class Suite:
         return root, "T:\\" + name
 
     def run_case(self, name, body):
-        run_case(self.results, name, body)
+        if self.only is None or self.only in name:
+            run_case(self.results, name, body)
 
     def replicate(self, case, root, win, parent, rename=None, shots=False):
         run = Run(self.env, case, os.path.join(root, "work"))
@@ -302,11 +316,19 @@ class Suite:
             run.env.robot("find", DEST, "15")
             run.press(DEST, IDCANCEL)
 
-        for name, steps in (("source", at_source), ("rename", at_rename), ("destination", at_destination)):
+        def at_parent(run, win):  # Esc or a close box: Cancel, taken as No
+            run.file_dialog(SOURCE, win + "\\src\\DUMMY")
+            run.press(PARENT, IDCANCEL)
+            run.env.robot("find", DEST, "15")
+            check(run.env.robot("find", RENAME, "0", check_status=False).returncode != 0, "no rename box")
+            run.press(DEST, IDCANCEL)
+
+        for name, steps in (("source", at_source), ("parent question", at_parent), ("rename", at_rename),
+                            ("destination", at_destination)):
             def body(name=name, steps=steps):
-                root, win = self.case_dir("cancel-" + name)
+                root, win = self.case_dir("cancel-" + name.replace(" ", "-"))
                 make_tree(os.path.join(root, "src"), TREE)
-                run = Run(self.env, "cancel-" + name, os.path.join(root, "work"))
+                run = Run(self.env, "cancel-" + name.replace(" ", "-"), os.path.join(root, "work"))
                 try:
                     steps(run, win)
                     run.env.robot("find", SOURCE, "15")
@@ -361,7 +383,11 @@ class Suite:
             run.press(PARENT, IDYES, text="親のフォルダー:\\" + long_name)
             check(run.env.robot("find", RENAME, "1", check_status=False).returncode != 0, "no input dialog shown")
             run.row_shows(1, "KARAWAKU [41行]:エラー[5]")
-            run.row_shows(2, "任意のキーを押してください")
+            # The text cursor: a blinking white cell after the prompt (26 bytes).
+            run.row_shows(2, "任意のキーを押してください", caret_column=26)
+            lit, *rect = map(int, run.env.robot("cell", "2", "26").stdout.split())
+            equal(rect, [26 * 6, 2 * 12, 27 * 6, 3 * 12], "text cursor position")
+            equal(lit, 6 * 12, "text cursor cell lit at its brightest")
             run.shot("report")
             time.sleep(0.5)
             check(run.still_running(), "the program waits for a key")
@@ -371,20 +397,20 @@ class Suite:
             run.kill()
         equal(os.listdir(os.path.join(root, "work")), [], "work files")
 
-    # Closing the window during a long run ends the program with exit code 0
-    # and the history files closed with their end-of-file mark.
-    def close_during_run(self):
-        root, win = self.case_dir("close")
+    # Closing the window during a long run, or a log-off, ends the program
+    # with exit code 0 and the history files closed with their end-of-file mark.
+    def stop_during_run(self, case, robot_command):
+        root, win = self.case_dir(case)
         tree = {f"d{i:02}": {f"e{j:03}": {} for j in range(100)} for i in range(60)}
         make_tree(os.path.join(root, "src"), tree)
-        run = Run(self.env, "close", os.path.join(root, "work"))
+        run = Run(self.env, case, os.path.join(root, "work"))
         try:
             run.file_dialog(SOURCE, win + "\\src\\DUMMY")
             run.press(PARENT, IDNO)
             run.file_dialog(DEST, win + "\\dst\\DUMMY")
             time.sleep(1.0)
             run.shot("running")
-            run.env.robot("close")
+            run.env.robot(robot_command)
             run.exit_code(0)
         finally:
             run.kill()
@@ -416,6 +442,97 @@ class Suite:
         equal(read(os.path.join(drive, LIST)), history_list([win + "\\dst\\a"]), "list file in the root")
         equal(read(os.path.join(drive, COUNT)), history_count(1), "count file in the root")
 
+    # Under a code page other than 932 (here Wine's 1252 of the C.UTF-8 locale) one
+    # box in Japanese and English says why, and nothing else happens.
+    def other_code_page(self):
+        root, win = self.case_dir("codepage")
+        run = Run(self.env, "codepage", os.path.join(root, "work"), locale="C.UTF-8")
+        try:
+            shown = self.env.robot("text", "KARAWAKU", "0xFFFF").stdout.decode("utf-8")
+            check("日本語" in shown and "Japanese system locale" in shown, "the box names the locale", shown)
+            check(self.env.robot("find", MAIN, "0", check_status=False).returncode != 0, "no main window")
+            run.shot("box")
+            run.press("KARAWAKU", IDOK)
+            run.exit_code(0)
+        finally:
+            run.kill()
+        equal(os.listdir(os.path.join(root, "work")), [], "work files")
+
+    # The client area holds the 35 rows of 12 pixels: 640 x 447 under the
+    # classic frame, taller under a larger one (as on Windows 10 and 11), and
+    # centred on the 1024 x 768 screen either way.
+    def window_size(self):
+        metrics = "HKCU\\Control Panel\\Desktop\\WindowMetrics"
+        frames = (("classic", {}, (632, 420)),
+                  ("large", {"CaptionHeight": "31", "BorderWidth": "4", "PaddedBorderWidth": "4"}, None))
+        for name, values, client in frames:
+            root, win = self.case_dir("size-" + name)
+            saved = {key: self.env.reg_query(metrics, key) for key in values}
+            try:
+                for key, value in values.items():
+                    self.env.reg_set(metrics, key, value)
+                run = Run(self.env, "size-" + name, os.path.join(root, "work"))
+                try:
+                    self.env.robot("find", SOURCE, "15")
+                    left, top, width, height, client_width, client_height = map(
+                        int, self.env.robot("geometry").stdout.split())
+                    print(f"  {name}: window {left},{top} {width}x{height}, client {client_width}x{client_height}")
+                    run.shot("window")
+                    run.press(SOURCE, IDCANCEL)
+                    run.exit_code(0)
+                finally:
+                    run.kill()
+            finally:
+                for key, value in saved.items():
+                    self.env.reg_set(metrics, key, value)
+            if client is not None:
+                equal((width, height, client_width, client_height), (640, 447) + client, f"{name} frame: sizes")
+            else:
+                check(height > 447, f"{name} frame: the window grew", height)
+            equal(client_height, 35 * 12, f"{name} frame: client height")
+            equal(width, 640, f"{name} frame: outer width")
+            equal((left, top), ((1024 - width) // 2, (768 - height) // 2), f"{name} frame: centred")
+
+    # "_" is seen in Wine's own edit fields: an underscore adds ink where a
+    # space adds none.
+    def underscores(self):
+        root, win = self.case_dir("underscore")
+        make_tree(os.path.join(root, "src"), {"node_modules": {}})
+        run = Run(self.env, "underscore", os.path.join(root, "work"))
+
+        def ink(title, control, text):
+            self.env.robot("settext", title, control, text)
+            return int(self.env.robot("ink", title, control).stdout)
+
+        try:
+            self.env.robot("find", SOURCE, "15")
+            spaced, underscored = ink(SOURCE, FILE_NAME, "node modules"), ink(SOURCE, FILE_NAME, "node_modules")
+            check(underscored > spaced, "the file dialog's name field shows the underscore", (spaced, underscored))
+            run.file_dialog(SOURCE, win + "\\src\\DUMMY")
+            run.press(PARENT, IDYES)
+            self.env.robot("find", RENAME, "15")
+            spaced, underscored = ink(RENAME, EDIT, "a b"), ink(RENAME, EDIT, "a_b")
+            check(underscored > spaced, "the input dialog's field shows the underscore", (spaced, underscored))
+            run.input("a_b")
+            run.file_dialog(DEST, win + "\\dst\\DUMMY")
+            self.env.robot("find", CLOSING, "30")
+            for row, line in enumerate((f" {win}\\dst\\a_b", f" {win}\\dst\\a_b\\node_modules")):
+                run.row_shows(row, line)
+            run.finish()
+        finally:
+            run.kill()
+
+    # The embedded manifest is well-formed (Windows refuses to start a program
+    # whose manifest is not) and keeps the scaled, not DPI-aware window with
+    # GDI text drawn sharp.
+    def manifest(self):
+        out = self.env.robot("manifest", "Z:" + self.env.exe.replace("/", "\\")).stdout
+        ns = "{http://schemas.microsoft.com/SMI/%s/WindowsSettings}"
+        settings = ElementTree.fromstring(out).find(".//{urn:schemas-microsoft-com:asm.v3}windowsSettings")
+        check(settings is not None, "windowsSettings in the manifest", out.decode())
+        equal([(e.tag, e.text) for e in settings], [(ns % "2005" + "dpiAware", "false"), (ns % "2017" + "gdiScaling", "true")],
+              "window settings")
+
     # The dialogs' own rules, through real calls inside a Windows program.
     def dialog_checks(self):
         work = os.path.join(self.env.scratch, "dialogs")
@@ -441,13 +558,18 @@ class Suite:
             self.run_case("removal mode after the replication", self.first_removal)
             self.run_case("second removal writes the failure log", self.second_removal)
         self.run_case("unhandled failure: report and key wait", self.unhandled_failure)
-        self.run_case("window closed during a long run", self.close_during_run)
+        self.run_case("window closed during a long run", lambda: self.stop_during_run("close", "close"))
+        self.run_case("log-off during a long run", lambda: self.stop_during_run("endsession", "endsession"))
         self.run_case("working directory at a drive root", self.drive_root)
+        self.run_case("a code page other than 932 stops at one box", self.other_code_page)
+        self.run_case("window size: 35 rows under any frame", self.window_size)
+        self.run_case("manifest: not DPI aware, GDI scaling", self.manifest)
+        self.run_case("underscores show in edit fields", self.underscores)
         self.run_case("dialog rules through real calls", self.dialog_checks)
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         print(__doc__, file=sys.stderr)
         return 2
     started = time.monotonic()
@@ -456,7 +578,7 @@ def main():
         if not os.path.isfile(program):
             print(f"0 passed, 1 failed (missing {program})")
             return 1
-    suite = Suite(env)
+    suite = Suite(env, sys.argv[2] if len(sys.argv) == 3 else None)
     try:
         env.start()
         suite.all()

@@ -7,9 +7,18 @@
 //   robot press TITLE ID              post WM_COMMAND with the button id
 //   robot text TITLE ID               print the control's text (UTF-8)
 //   robot key | close                 post a key / WM_CLOSE to the main window
+//   robot geometry                    the main window: left top width height, client width height
+//   robot manifest EXE                print the program file's application manifest
+//   robot cell ROW COLUMN [SAMPLES]   lit pixels of that panel cell at their most over
+//                                     SAMPLES looks 50 ms apart (30), and the caret's
+//                                     rectangle as the system reports it
+//   robot ink TITLE ID                pixels of the control that differ from its
+//                                     commonest colour (what its text covers)
+//   robot endsession                  log-off: WM_QUERYENDSESSION, WM_ENDSESSION
 //   robot rows [CELL_HEIGHT]          per panel row: the commonest lit colour
-//   robot rowtext ROW TEXT            does the row show exactly TEXT, drawn here
-//                                     in the panel's font, white on black?
+//   robot rowtext ROW TEXT [COLUMN]   does the row show exactly TEXT, drawn here
+//                                     in the panel's font, white on black? (the
+//                                     cell at COLUMN, the text cursor's, not compared)
 // Titles are exact; "-" stands for the empty title. Ids are decimal or 0x hex.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -120,7 +129,7 @@ struct Capture : Canvas {
 
 // Draws text as the panel does, in the same font, and compares the lit
 // pixels with those of one row of the window.
-int RowText(int row, const wchar_t* text) {
+int RowText(int row, const wchar_t* text, int skipColumn) {
   HWND main = FindTitled(kMainTitle);
   if (!main) return Fail("no main window", kMainTitle);
   RECT client{};
@@ -147,6 +156,7 @@ int RowText(int row, const wchar_t* text) {
   int differ = 0, lit = 0;
   for (int y = 0; y < cell.cy && row * cell.cy + y < screen.height; ++y) {
     for (int x = 0; x < screen.width; ++x) {
+      if (x / cell.cx == skipColumn) continue;
       const bool want = expected.At(x, y) != 0;
       const bool have = screen.At(x, row * cell.cy + y) != 0;
       lit += have;
@@ -189,6 +199,54 @@ int Rows(int cellHeight) {
     }
   }
   ReleaseDC(main, source);
+  return 0;
+}
+
+// The text cursor blinks: the cell is sampled over three blink periods and
+// the most lit pixels seen at once are reported.
+int Cell(int row, int column, int samples) {
+  HWND main = FindTitled(kMainTitle);
+  if (!main) return Fail("no main window", kMainTitle);
+  RECT client{};
+  GetClientRect(main, &client);
+  HDC source = GetDC(main);
+  int most = 0;
+  for (int sample = 0; sample < samples; ++sample) {
+    Capture screen(source, client);
+    int lit = 0;
+    for (int y = row * 12; y < (row + 1) * 12 && y < screen.height; ++y) {
+      for (int x = column * 6; x < (column + 1) * 6 && x < screen.width; ++x) lit += screen.At(x, y) != 0;
+    }
+    if (lit > most) most = lit;
+    Sleep(50);
+  }
+  ReleaseDC(main, source);
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &gui);
+  std::printf("%d %ld %ld %ld %ld\n", most, gui.rcCaret.left, gui.rcCaret.top, gui.rcCaret.right, gui.rcCaret.bottom);
+  return 0;
+}
+
+// What the screen shows of the control's client area.
+int Ink(HWND control) {
+  Sleep(300);  // let it paint the new text
+  RECT client{};
+  GetClientRect(control, &client);
+  POINT origin{0, 0};
+  ClientToScreen(control, &origin);
+  HDC source = GetDC(nullptr);
+  Canvas screen(source, client.right, client.bottom);
+  BitBlt(screen.dc, 0, 0, client.right, client.bottom, source, origin.x, origin.y, SRCCOPY);
+  GdiFlush();
+  std::map<DWORD, int> counts;
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) ++counts[screen.At(x, y)];
+  }
+  int most = 0;
+  for (auto [pixel, count] : counts) most = count > most ? count : most;
+  std::printf("%d\n", screen.width * screen.height - most);
+  ReleaseDC(nullptr, source);
   return 0;
 }
 
@@ -240,7 +298,41 @@ int wmain(int argc, wchar_t** argv) {
     }
     return 0;
   }
-  if (command == L"rowtext" && argc >= 4) return RowText(ParseId(argv[2]), argv[3]);
+  if (command == L"geometry") {
+    HWND main = FindTitled(kMainTitle);
+    if (!main) return Fail("no main window", kMainTitle);
+    RECT outer{}, client{};
+    GetWindowRect(main, &outer);
+    GetClientRect(main, &client);
+    std::printf("%ld %ld %ld %ld %ld %ld\n", outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
+                client.right, client.bottom);
+    return 0;
+  }
+  if (command == L"manifest" && argc >= 3) {
+    HMODULE program = LoadLibraryExW(argv[2], nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC found = program ? FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)) : nullptr;
+    if (!found) return Fail("no manifest", argv[2]);
+    const char* bytes = static_cast<const char*>(LockResource(LoadResource(program, found)));
+    std::fwrite(bytes, 1, SizeofResource(program, found), stdout);
+    return 0;
+  }
+  if (command == L"endsession") {
+    HWND main = FindTitled(kMainTitle);
+    if (!main) return Fail("no main window", kMainTitle);
+    DWORD_PTR agreed = 0, ended = 0;
+    SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &agreed);
+    if (!agreed) return Fail("the session end was refused", kMainTitle);
+    SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &ended);
+    return 0;
+  }
+  if (command == L"cell" && argc >= 4) return Cell(ParseId(argv[2]), ParseId(argv[3]), argc >= 5 ? ParseId(argv[4]) : 30);
+  if (command == L"ink" && argc >= 4) {
+    HWND dialog = WaitFor(argv[2], 10);
+    HWND control = dialog ? Control(dialog, ParseId(argv[3])) : nullptr;
+    if (!control) return Fail("no control", argv[3]);
+    return Ink(control);
+  }
+  if (command == L"rowtext" && argc >= 4) return RowText(ParseId(argv[2]), argv[3], argc >= 5 ? ParseId(argv[4]) : -1);
   if (command == L"rows") return Rows(argc >= 3 ? ParseId(argv[2]) : 12);
   return 2;
 }

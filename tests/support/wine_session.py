@@ -1,6 +1,6 @@
 """A display and a Wine prefix for the suites and the benchmark that run
 KARAWAKU.EXE: an Xvfb of their own on a free display, the environment with
-code page 932, the font replacement and Managed=N. Test side of the seam.
+code page 932, the font replacements and Managed=N. Test side of the seam.
 """
 import os
 import subprocess
@@ -29,11 +29,20 @@ def wine_environment(display, prefix):
     return env
 
 
+# The Japanese system fonts, which Wine does not have: "ＭＳ ゴシック" (the
+# panel) drawn with IPAGothic, which gives its 6 x 12 cell for "."; "MS UI
+# Gothic" (Wine's own dialogs and edit fields) with VL PGothic, since
+# IPAGothic puts "_" below the line there, where it is not seen. The same
+# set-up as scripts/run's.
+FONT_REPLACEMENTS = (("ＭＳ ゴシック", "IPAGothic"), ("MS UI Gothic", "VL PGothic"))
+
+
 def configure_prefix(env):
-    """Creates the prefix: "ＭＳ ゴシック" drawn with IPAGothic, no wait at dialog closes."""
+    """Creates the prefix: the Japanese fonts replaced, no wait at dialog closes."""
     subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for key, name, value in (("HKCU\\Software\\Wine\\Fonts\\Replacements", "ＭＳ ゴシック", "IPAGothic"),
-                             ("HKCU\\Software\\Wine\\X11 Driver", "Managed", "N")):
+    settings = [("HKCU\\Software\\Wine\\Fonts\\Replacements", name, font) for name, font in FONT_REPLACEMENTS]
+    settings += [("HKCU\\Software\\Wine\\X11 Driver", "Managed", "N")]
+    for key, name, value in settings:
         subprocess.run(["wine", "reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f"],
                        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
 
