@@ -1,11 +1,13 @@
 // Behaviour of the POSIX layer that has no Wine counterpart to compare with:
-// byte sequences CP932 does not define, and the process running out of files.
+// byte sequences CP932 does not define, the process running out of files; and
+// its path collapsing and masks, Wine's rules, case by case.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <string>
 #include <vector>
 
+#include "services/posix/internal.h"
 #include "services/posix/posix_platform.h"
 #include "tests/support/test_folder.h"
 
@@ -45,6 +47,66 @@ TEST_F(PosixPlatformTest, RunningOutOfDescriptorsIsTooManyOpenFiles) {
   for (SystemHandle handle : open) EXPECT_TRUE(system().CloseHandle(handle));
   EXPECT_EQ(file, kInvalidHandle) << "32 descriptors never ran out";
   EXPECT_EQ(error, 4u);
+}
+
+// Wine's collapse_path: what each kind of component becomes.
+TEST(PosixPathRules, CollapsePath) {
+  const struct {
+    std::u16string path, collapsed;
+  } cases[] = {
+      {u"Z:\\a\\b", u"Z:\\a\\b"},
+      {u"Z:/a/b", u"Z:\\a\\b"},                // "/" is a separator
+      {u"Z:\\a\\\\b", u"Z:\\a\\b"},          // doubled separators collapse
+      {u"Z:\\a\\.\\b", u"Z:\\a\\b"},           // "." goes
+      {u"Z:\\a\\..\\b", u"Z:\\b"},             // ".." climbs one
+      {u"Z:\\..\\..\\b", u"Z:\\b"},            // but never above the root
+      {u"Z:\\a.\\b", u"Z:\\a\\b"},             // one trailing dot of an inner part goes
+      {u"Z:\\a\\b. . ", u"Z:\\a\\b"},          // all trailing dots and spaces of the last
+      {u"Z:\\a\\\x30BD\\b", u"Z:\\a\\\x30BD\\b"},  // ソ: a character, no byte 5C in UTF-16
+  };
+  for (const auto& c : cases) {
+    std::u16string path = c.path;
+    posix::CollapsePath(path, 3);
+    EXPECT_EQ(path, c.collapsed) << posix::Utf16ToUtf8(c.path);
+  }
+}
+
+// An inner name of dots only that collapsing leaves as ".." ("...") is
+// refused, never climbed; as the last part its dots go, as Win32 drops them.
+TEST(PosixPathRules, DotsLeftAfterCollapsingAreAnInvalidName) {
+  std::u16string inner = u"Z:\\a\\...\\x";
+  posix::CollapsePath(inner, 3);
+  EXPECT_EQ(posix::ToDiskPath(inner).error, kErrorInvalidName);
+  std::u16string last = u"Z:\\a\\...";
+  posix::CollapsePath(last, 3);
+  EXPECT_EQ(posix::ToDiskPath(last).unix_path, "/a/");
+}
+
+// Wine's match_filename.
+TEST(PosixPathRules, MatchMask) {
+  const struct {
+    std::u16string name, mask;
+    bool matches;
+  } cases[] = {
+      {u"abc", u"*", true},
+      {u"abc", u"a*", true},
+      {u"abc", u"*c", true},
+      {u"abc", u"?b?", true},
+      {u"abc", u"??", false},
+      {u"abc", u"ab", false},
+      {u"ab", u"a?b", false},
+      {u"ABC", u"abc", true},        // ASCII letters without case
+      {u"abc", u"*.*", true},        // a trailing "." and "*" match nothing
+      {u"a.b", u"*.*", true},
+      {u"abc", u"abc.", true},
+      {u"aXbXc", u"*X*c", true},     // a star tries again further on
+      {u"aXbXd", u"*X*c", false},
+      {u"\x30BD\x30D5\x30C8", u"\x30BD*", true},  // ソフト
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(posix::MatchMask(c.name, c.mask), c.matches)
+        << posix::Utf16ToUtf8(c.name) << " ~ " << posix::Utf16ToUtf8(c.mask);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,160 @@
+// POSIX layer: UTF-8 on disk and UTF-16, the way Wine reads and writes names.
+#include "services/posix/internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace karawaku {
+namespace posix {
+
+namespace {
+
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string Utf16ToUtf8(const std::u16string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    AppendUtf8(c, out);
+  }
+  return out;
+}
+
+std::u16string Utf8ToUtf16(const std::string& text) {
+  std::u16string out;
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char b = s[i];
+    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+    bool valid = extra >= 0 && i + extra < n;
+    for (int k = 1; valid && k <= extra; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) valid = false;
+      else c = (c << 6) | (s[i + k] & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (valid && (c < kLeast[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
+    if (!valid) {
+      out += u'\uFFFD';
+      ++i;
+      continue;
+    }
+    if (c >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+    i += extra + 1;
+  }
+  return out;
+}
+
+}  // namespace posix
+
+PosixPlatform::Converters::Converters()
+    : to_wide(::iconv_open("UTF-16LE", "CP932")), to_ansi(::iconv_open("CP932", "UTF-16LE")) {}
+
+PosixPlatform::Converters::~Converters() {
+  if (to_wide != reinterpret_cast<iconv_t>(-1)) ::iconv_close(to_wide);
+  if (to_ansi != reinterpret_cast<iconv_t>(-1)) ::iconv_close(to_ansi);
+}
+
+namespace {
+
+// Whole-string conversion; false when any byte sequence has no mapping.
+bool Run(iconv_t cd, const char* in, std::size_t in_size, std::string* out) {
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  out->assign(in_size * 2 + 8, '\0');
+  char* in_ptr = const_cast<char*>(in);
+  char* out_ptr = out->data();
+  std::size_t in_left = in_size;
+  std::size_t out_left = out->size();
+  if (::iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) return false;
+  if (::iconv(cd, nullptr, nullptr, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) return false;
+  out->resize(out->size() - out_left);
+  return true;
+}
+
+}  // namespace
+
+bool PosixPlatform::Converters::ToWide(const char* ansi, std::u16string* wide) {
+  // Bytes below 80 are ASCII in CP932 both ways: no conversion needed.
+  const std::size_t size = std::strlen(ansi);
+  if (std::all_of(ansi, ansi + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    wide->assign(ansi, ansi + size);
+    return true;
+  }
+  std::string bytes;
+  if (!Run(to_wide, ansi, size, &bytes)) return false;
+  wide->assign(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+  // Only a name that comes back as the same bytes names one thing.
+  std::string back;
+  return Run(to_ansi, bytes.data(), bytes.size(), &back) && back == std::string(ansi, size);
+}
+
+std::uint32_t PosixPlatform::Converters::WideName(const char* name, std::uint32_t empty_error,
+                                                  std::u16string* wide) {
+  if (!ToWide(name, wide)) return kErrorInvalidName;
+  if (wide->size() > posix::kMaxNameChars) return kErrorFilenameExcedRange;
+  if (wide->empty()) return empty_error;
+  return 0;
+}
+
+posix::DiskPath PosixPlatform::Converters::Resolve(const char* name, std::uint32_t empty_error) {
+  std::u16string wide;
+  if (const std::uint32_t error = WideName(name, empty_error, &wide)) return {{}, error};
+  return posix::ToDiskPath(posix::FullPathWide(wide));
+}
+
+bool PosixPlatform::Converters::ToAnsiExact(const std::u16string& wide, std::string* ansi) {
+  if (std::all_of(wide.begin(), wide.end(), [](char16_t unit) { return unit < 0x80; })) {
+    ansi->assign(wide.begin(), wide.end());
+    return true;
+  }
+  const char* units = reinterpret_cast<const char*>(wide.data());
+  std::string back;
+  return Run(to_ansi, units, wide.size() * 2, ansi) && Run(to_wide, ansi->data(), ansi->size(), &back) &&
+         back == std::string(units, wide.size() * 2);
+}
+
+std::string PosixPlatform::Converters::ToAnsi(const std::u16string& wide) {
+  std::string ansi;
+  if (ToAnsiExact(wide, &ansi)) return ansi;
+  ansi.clear();
+  for (char16_t unit : wide) {
+    std::string one;
+    if ((unit < 0xD800 || unit > 0xDFFF) && ToAnsiExact(std::u16string(1, unit), &one)) {
+      ansi += one;
+      continue;
+    }
+    ansi += '?';
+  }
+  return ansi;
+}
+
+}  // namespace karawaku

@@ -1,0 +1,60 @@
+// POSIX layer: errno and missing names as the Win32 error of the same case.
+#include "services/posix/internal.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+namespace karawaku {
+namespace posix {
+
+std::uint32_t TranslateErrno(int error) {
+  switch (error) {
+    case ENOENT:       return kErrorFileNotFound;
+    case ENOTDIR:      return kErrorPathNotFound;
+    case EMFILE:       return kErrorTooManyOpenFiles;
+    case ENFILE:       return kErrorTooManyOpenFiles;
+    case EACCES:       return kErrorAccessDenied;
+    case EPERM:        return kErrorAccessDenied;
+    case EISDIR:       return kErrorAccessDenied;
+    case EROFS:        return kErrorAccessDenied;    // Wine gives 5 here, not 19
+    case EBADF:        return kErrorAccessDenied;    // read on a write-only handle, as Wine
+    case ENOMEM:       return kErrorNotEnoughMemory;
+    case EBUSY:        return kErrorSharingViolation;
+    case ETXTBSY:      return kErrorSharingViolation;
+    case EEXIST:       return kErrorAlreadyExists;
+    case EINVAL:       return kErrorInvalidParameter;
+    case ENOSPC:       return kErrorDiskFull;
+    case EDQUOT:       return kErrorDiskFull;
+    case EILSEQ:       return kErrorInvalidName;
+    case ENOTEMPTY:    return kErrorDirNotEmpty;
+    case ENAMETOOLONG: return kErrorFilenameExcedRange;
+    default:           return kErrorGenFailure;
+  }
+}
+
+namespace {
+
+bool IsDirectory(const std::string& unix_path) {
+  struct stat info;
+  return ::stat(unix_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string ParentOf(std::string unix_path) {
+  while (unix_path.size() > 1 && unix_path.back() == '/') unix_path.pop_back();
+  const std::size_t slash = unix_path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : unix_path.substr(0, slash);
+}
+
+}  // namespace
+
+std::uint32_t MissingError(const std::string& unix_path) {
+  return IsDirectory(ParentOf(unix_path)) ? kErrorFileNotFound : kErrorPathNotFound;
+}
+
+bool IsMissing(int error, const std::string& unix_path) {
+  struct stat info;
+  return error == ENOENT || (error == EROFS && ::lstat(unix_path.c_str(), &info) != 0);
+}
+
+}  // namespace posix
+}  // namespace karawaku

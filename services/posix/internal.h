@@ -1,0 +1,110 @@
+// Private to the POSIX layer: what its files share. Names are resolved the
+// way Wine's ntdll resolves them (in UTF-16, with Win32 path rules), then
+// drive Z: is mapped to "/" and the name is stored as UTF-8.
+#pragma once
+
+#include <dirent.h>
+#include <iconv.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "services/posix/posix_platform.h"
+
+namespace karawaku {
+namespace posix {
+
+inline constexpr std::size_t kMaxNameChars = 260;       // longest name an A call takes (Wine: 261 -> 206)
+inline constexpr std::size_t kMaxComponentBytes = 255;  // NAME_MAX, in UTF-8 bytes
+inline constexpr std::uint32_t kAttributeReparsePoint = 0x400;  // FILE_ATTRIBUTE_REPARSE_POINT
+
+// errors.cpp: errno -> Win32 error of the same case. Calls that must tell 2
+// from 3, 80 from 183 or 267 from 3 look at the disk themselves first.
+std::uint32_t TranslateErrno(int error);
+// ENOENT names no case of its own on Linux: Win32 says 2 for a missing entry
+// and 3 when the folder that should hold it is missing.
+std::uint32_t MissingError(const std::string& unix_path);
+// Linux checks a read-only file system before the name; Win32 reports the
+// missing name first.
+bool IsMissing(int error, const std::string& unix_path);
+
+// encoding.cpp: UTF-8 on disk <-> UTF-16. A byte that starts no valid
+// sequence becomes U+FFFD, as Wine reads it.
+std::string Utf16ToUtf8(const std::u16string& text);
+std::u16string Utf8ToUtf16(const std::string& text);
+
+// paths.cpp: Win32 path rules.
+inline bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+inline char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c; }
+inline bool IsAsciiLetter(char16_t c) { return AsciiUpper(c) >= u'A' && AsciiUpper(c) <= u'Z'; }
+inline bool HasWildcard(const std::u16string& text) { return text.find_first_of(u"*?") != std::u16string::npos; }
+// Wine's collapse_path (ntdll): "/" to "\", duplicate "\" collapsed, "." and
+// ".." resolved, one trailing dot dropped from inner components and every
+// trailing dot and space from the last. mark: the part never removed ("Z:\").
+void CollapsePath(std::u16string& text, std::size_t mark);
+// The current directory as Win32 shows it: "Z:\" at the root, else no
+// trailing "\". Empty, with the Win32 error in error, when it cannot be read
+// (a deleted folder): no other folder stands in for it.
+std::u16string CurrentDirectoryWide(std::uint32_t* error = nullptr);
+// GetFullPathNameW of a non-empty name; empty when it needs a current
+// directory that cannot be read.
+std::u16string FullPathWide(const std::u16string& name);
+
+// Where a full Win32 path lies on disk, or the error a call on it gets.
+struct DiskPath {
+  std::string unix_path;   // "/..." (UTF-8) when error is 0
+  std::uint32_t error = 0;
+};
+// full is a GetFullPathNameW result. A name on a drive other than Z: is
+// answered as Wine answers it: the drive acts as an empty root.
+DiskPath ToDiskPath(const std::u16string& full);
+
+// search.cpp: Wine's match_filename: "*" any run, "?" exactly one character,
+// case folded (ASCII only here; Wine folds all of Unicode), trailing "." and
+// "*" of the mask match nothing, so "*.*" matches names without a dot.
+bool MatchMask(const std::u16string& name, const std::u16string& mask);
+
+}  // namespace posix
+
+// encoding.cpp: CP932 <-> UTF-16 through iconv, exact or refused.
+struct PosixPlatform::Converters {
+  Converters();
+  ~Converters();
+
+  // CP932 to UTF-16, only when it converts back to the same bytes.
+  bool ToWide(const char* ansi, std::u16string* wide);
+  // The first steps of every call that takes a name: CP932 to UTF-16 (123
+  // when it has no exact form), Wine's 260-character limit (206), an empty
+  // name (empty_error). 0 when the name passes.
+  std::uint32_t WideName(const char* name, std::uint32_t empty_error, std::u16string* wide);
+  // The same, then the full path and its place on disk.
+  posix::DiskPath Resolve(const char* name, std::uint32_t empty_error);
+  // CP932 for wide only when it converts back to the same UTF-16: iconv's
+  // one-way mappings (U+00A5 to 5C, U+301C to 81 60) would name another
+  // folder.
+  bool ToAnsiExact(const std::u16string& wide, std::string* ansi);
+  // A character with no exact CP932 form becomes "?" (each UTF-16 unit, so a
+  // character beyond the BMP is "??"), as WideCharToMultiByte without best
+  // fit gives it: a name no call takes, never another name.
+  std::string ToAnsi(const std::u16string& wide);
+
+  iconv_t to_wide;
+  iconv_t to_ansi;
+};
+
+struct PosixPlatform::Open {
+  int fd = -1;                 // open file, or -1 for a search
+  DIR* dir = nullptr;          // search: the folder being read
+  std::u16string mask;         // search: last component of the pattern
+  bool exact = false;          // search: mask without wildcards, one answer at most
+  bool at_root = false;        // search: folder is "/", which lists no "." and ".."
+  dev_t device = 0;            // search: device of the folder, to spot mount points
+
+  ~Open() {
+    if (fd >= 0) ::close(fd);
+    if (dir != nullptr) ::closedir(dir);
+  }
+};
+
+}  // namespace karawaku

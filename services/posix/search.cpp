@@ -1,0 +1,147 @@
+// POSIX layer: the directory search, with Wine's masks and attributes.
+#include "services/posix/internal.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace karawaku {
+
+namespace posix {
+
+bool MatchMask(const std::u16string& name_text, const std::u16string& mask_text) {
+  const char16_t* name = name_text.data();
+  const char16_t* const name_end = name + name_text.size();
+  const char16_t* mask = mask_text.data();
+  const char16_t* const mask_end = mask + mask_text.size();
+  const char16_t* last_joker = nullptr;
+  const char16_t* next_to_retry = nullptr;
+  while (name < name_end && mask < mask_end) {
+    if (*mask == u'*') {
+      ++mask;
+      while (mask < mask_end && *mask == u'*') ++mask;
+      if (mask == mask_end) return true;
+      last_joker = mask;
+      while (name < name_end && AsciiUpper(*name) != AsciiUpper(*mask)) ++name;
+      next_to_retry = name;
+    } else if (*mask == u'?') {
+      ++mask;
+      ++name;
+    } else if (AsciiUpper(*mask) == AsciiUpper(*name)) {
+      ++mask;
+      ++name;
+      if (mask == mask_end) {
+        if (name == name_end) return true;
+        if (last_joker != nullptr) mask = last_joker;
+      }
+    } else if (last_joker != nullptr) {
+      mask = last_joker;
+      name = ++next_to_retry;
+    } else {
+      return false;
+    }
+  }
+  while (mask < mask_end && (*mask == u'.' || *mask == u'*')) ++mask;
+  return name == name_end && mask == mask_end;
+}
+
+namespace {
+
+// Wine leaves these out of a listing of Z:\ (measured with Wine 8).
+bool IsHiddenAtRoot(const char* name) {
+  return std::strcmp(name, "dev") == 0 || std::strcmp(name, "proc") == 0 || std::strcmp(name, "sys") == 0;
+}
+
+}  // namespace
+
+}  // namespace posix
+
+using namespace posix;
+
+SystemHandle PosixPlatform::FindFirstFileA(const char* pattern, FindData* found) {
+  auto fail = [this](std::uint32_t error) {
+    last_error_ = error;
+    return kInvalidHandle;
+  };
+  std::u16string wide;
+  if (const std::uint32_t error = converters_->WideName(pattern, kErrorFileNotFound, &wide)) return fail(error);
+  const std::u16string full = FullPathWide(wide);
+  const std::size_t separator = full.rfind(u'\\');
+  if (separator == std::u16string::npos) return fail(kErrorPathNotFound);
+  std::u16string mask = full.substr(separator + 1);
+  if (mask.empty()) return fail(kErrorFileNotFound);  // "folder\" and "Z:\" find nothing
+  const std::u16string folder = full.substr(0, std::max<std::size_t>(separator, 3));
+  if (folder.size() >= 3 && AsciiUpper(folder[0]) != u'Z' && folder[1] == u':') return fail(kErrorPathNotFound);
+  DiskPath disk = ToDiskPath(folder.size() == 2 ? folder + u'\\' : folder);
+  if (disk.error == kErrorFileNotFound) disk.error = kErrorPathNotFound;  // the folder is the one missing
+  if (disk.error != 0) return fail(disk.error);
+
+  DIR* dir = ::opendir(disk.unix_path.c_str());
+  if (dir == nullptr) {
+    const int error = errno;
+    struct stat info;
+    if (error == ENOENT) return fail(kErrorPathNotFound);
+    if (error == ENOTDIR) {  // Wine: 123 when the folder named is a file, 3 further up
+      return fail(::stat(disk.unix_path.c_str(), &info) == 0 ? kErrorInvalidName : kErrorPathNotFound);
+    }
+    return fail(TranslateErrno(error));
+  }
+  auto open = std::make_unique<Open>();
+  open->dir = dir;
+  open->exact = !HasWildcard(mask);
+  open->mask = std::move(mask);
+  open->at_root = disk.unix_path == "/";
+  struct stat info;
+  if (::fstat(::dirfd(dir), &info) == 0) open->device = info.st_dev;
+  if (!NextMatch(*open, found)) return fail(kErrorFileNotFound);
+  return Insert(std::move(open));
+}
+
+// Reads on to the next entry matching the mask. Every entry is answered;
+// a name with characters CP932 lacks comes back with "?" for them, as Wine
+// gives it, and then names nothing a later call can open (123).
+bool PosixPlatform::NextMatch(Open& search, FindData* found) {
+  if (search.exact && search.mask.empty()) return false;
+  while (const dirent* entry = ::readdir(search.dir)) {
+    const bool dot_or_dotdot = std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0;
+    if (search.at_root && (dot_or_dotdot || IsHiddenAtRoot(entry->d_name))) continue;
+    const std::u16string name = Utf8ToUtf16(entry->d_name);
+    if (!MatchMask(name, search.mask)) continue;
+    struct stat info;
+    const int folder = ::dirfd(search.dir);
+    if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    std::uint32_t attributes = 0;
+    if (S_ISLNK(info.st_mode)) {
+      attributes |= posix::kAttributeReparsePoint;  // FILE_ATTRIBUTE_REPARSE_POINT, as Wine marks symbolic links
+      if (::fstatat(folder, entry->d_name, &info, 0) != 0) info.st_mode = S_IFREG | 0666;
+    } else if (S_ISDIR(info.st_mode) && !dot_or_dotdot && info.st_dev != search.device) {
+      attributes |= posix::kAttributeReparsePoint;  // a mount point, as Wine reports it
+    }
+    attributes |= S_ISDIR(info.st_mode) ? kAttributeDirectory : kAttributeArchive;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttributeReadOnly;
+    if (entry->d_name[0] == '.' && !dot_or_dotdot) attributes |= kAttributeHidden;
+    found->attributes = attributes;
+    found->name = converters_->ToAnsi(name);
+    if (search.exact) search.mask.clear();
+    return true;
+  }
+  return false;
+}
+
+bool PosixPlatform::FindNextFileA(SystemHandle search, FindData* found) {
+  Open* open = Lookup(search, true);
+  if (open == nullptr) return Fail(kErrorInvalidHandle);
+  if (!NextMatch(*open, found)) return Fail(kErrorNoMoreFiles);
+  return true;
+}
+
+bool PosixPlatform::FindClose(SystemHandle search) {
+  if (Lookup(search, true) == nullptr) return Fail(kErrorInvalidHandle);
+  handles_[static_cast<std::size_t>(search / 4 - 1)].reset();
+  return true;
+}
+
+}  // namespace karawaku
