@@ -1,6 +1,6 @@
-// What every implementation of the dialogs checks and derives before it shows
-// anything: the argument limits, the filter list, the initial folder and the
-// file-name field. Portable: paths go through Platform.
+// What every shell checks and derives before it shows anything: the argument
+// limits, the filter list, the initial folder and the file-name field; and
+// the text colour rule. Portable: paths go through Platform.
 #pragma once
 
 #include "services/platform.h"
@@ -8,6 +8,9 @@
 #include "ui/text_screen.h"
 
 namespace karawaku {
+
+// The two file dialogs, which differ in their flags and checks.
+enum class FileDialogKind { kOpen, kSave };
 
 // Each raises 5 for an argument over its limit or out of range.
 void CheckFileDialog(const Text& title, const Text& initialFile, int option);

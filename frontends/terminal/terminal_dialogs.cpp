@@ -144,61 +144,63 @@ Text TerminalDialogs::FileDialog(FileDialogKind kind, const Text& title, const T
       Say(kPromptCancelled);
       return kCancelMark;
     }
-    Text chosen;
-    if (line.text.empty()) {
-      chosen = paths_.Join(folder, name);
-    } else {
-      const std::optional<std::string> word = ShellWord(line.text);
-      if (!word) {
-        Say(kPromptUnclosedQuote);
-        continue;
-      }
-      const std::optional<Text> full = paths_.Resolve(*word, folder);
-      const std::optional<Text> typed = text_.FromTerminal(*word);
-      if (!full || !typed) {
-        Say(kPromptPathUnusable);
-        continue;
-      }
-      // A typed path means what it says: an existing folder is that folder,
-      // an existing file the file in its folder, and a last part that does
-      // not exist is never dropped, but for the preset file name. Only a
-      // name beginning with 000 in an existing folder asks for a removal.
-      if (paths_.IsFolder(*full)) {
-        chosen = paths_.Join(*full, name);
-      } else if (paths_.IsFile(*full)) {
-        chosen = *full;
-      } else if (!paths_.EndsWithSeparator(*typed) && paths_.IsFolder(paths_.FolderOf(*full)) &&
-                 (paths_.NameOf(*full) == name ||
-                  (kind == FileDialogKind::kOpen && paths_.NameOf(*full).starts_with("000")))) {
-        chosen = *full;  // the dialog's own file name, or a removal
-      } else {
-        device_.Write(text_.ToTerminal(kPromptNoFolder) + paths_.Shown(*full) + "\r\n");
-        if (kind != FileDialogKind::kSave || !OfferToCreate(*full)) continue;
-        chosen = paths_.Join(*full, name);
-      }
-    }
-    // As OFN_PATHMUSTEXIST, the folder must exist.
-    const Text chosenFolder = paths_.FolderOf(chosen);
-    if (!paths_.IsFolder(chosenFolder)) {
-      device_.Write(text_.ToTerminal(kPromptNoFolder) + paths_.Shown(chosenFolder) + "\r\n");
-      continue;
-    }
-    if (chosen.size() >= kPathBuffer) {
-      Say(kPromptPathTooLong);
-      continue;
-    }
-    if (option == 0 && kind == FileDialogKind::kOpen && !paths_.IsFile(chosen)) {
-      Say(kPromptNoFile);
-      continue;
-    }
-    if (option == 0 && kind == FileDialogKind::kSave && paths_.IsFile(chosen) &&
-        !AskYesNo(chosen + kPromptOverwrite)) {
-      continue;
-    }
-    if (kind == FileDialogKind::kOpen && paths_.NameOf(chosen).starts_with("000") && !ConfirmRemoval()) continue;
-    Say(kPromptChosen + chosen);
-    return chosen;
+    const std::optional<Text> chosen =
+        line.text.empty() ? paths_.Join(folder, name) : TypedChoice(kind, line.text, folder, name);
+    if (!chosen || !Accepts(kind, *chosen, option)) continue;
+    Say(kPromptChosen + *chosen);
+    return *chosen;
   }
+}
+
+// A typed path means what it says: an existing folder is that folder, an
+// existing file the file in its folder, and a last part that does not exist
+// is never dropped, but for the preset file name. Only a name beginning with
+// 000 in an existing folder asks for a removal. Nothing: say why, ask again.
+std::optional<Text> TerminalDialogs::TypedChoice(FileDialogKind kind, const std::string& line, const Text& folder,
+                                                 const Text& name) {
+  const std::optional<std::string> word = ShellWord(line);
+  if (!word) {
+    Say(kPromptUnclosedQuote);
+    return std::nullopt;
+  }
+  const std::optional<Text> full = paths_.Resolve(*word, folder);
+  const std::optional<Text> typed = text_.FromTerminal(*word);
+  if (!full || !typed) {
+    Say(kPromptPathUnusable);
+    return std::nullopt;
+  }
+  if (paths_.IsFolder(*full)) return paths_.Join(*full, name);
+  if (paths_.IsFile(*full)) return *full;
+  if (!paths_.EndsWithSeparator(*typed) && paths_.IsFolder(paths_.FolderOf(*full)) &&
+      (paths_.NameOf(*full) == name || (kind == FileDialogKind::kOpen && paths_.NameOf(*full).starts_with("000")))) {
+    return *full;  // the dialog's own file name, or a removal
+  }
+  device_.Write(text_.ToTerminal(kPromptNoFolder) + paths_.Shown(*full) + "\r\n");
+  if (kind != FileDialogKind::kSave || !OfferToCreate(*full)) return std::nullopt;
+  return paths_.Join(*full, name);
+}
+
+// The checks of the Windows dialog's flags on a chosen path, and the removal
+// question; false: said why, ask again.
+bool TerminalDialogs::Accepts(FileDialogKind kind, const Text& chosen, int option) {
+  // As OFN_PATHMUSTEXIST, the folder must exist.
+  const Text chosenFolder = paths_.FolderOf(chosen);
+  if (!paths_.IsFolder(chosenFolder)) {
+    device_.Write(text_.ToTerminal(kPromptNoFolder) + paths_.Shown(chosenFolder) + "\r\n");
+    return false;
+  }
+  if (chosen.size() >= kPathBuffer) {
+    Say(kPromptPathTooLong);
+    return false;
+  }
+  if (option == 0 && kind == FileDialogKind::kOpen && !paths_.IsFile(chosen)) {
+    Say(kPromptNoFile);
+    return false;
+  }
+  if (option == 0 && kind == FileDialogKind::kSave && paths_.IsFile(chosen) && !AskYesNo(chosen + kPromptOverwrite)) {
+    return false;
+  }
+  return !(kind == FileDialogKind::kOpen && paths_.NameOf(chosen).starts_with("000") && !ConfirmRemoval());
 }
 
 int TerminalDialogs::MessageDialog(const Text& caption, const Text& text, int buttons, int icon) {

@@ -3,6 +3,10 @@
 // edited line. Terminal side of the shell seam.
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "ui/dialog_rules.h"
 #include "ui/shell.h"
 #include "frontends/terminal/line_editor.h"
 #include "frontends/terminal/terminal_device.h"
@@ -11,8 +15,6 @@
 #include "services/platform.h"
 
 namespace karawaku {
-
-enum class FileDialogKind { kOpen, kSave };
 
 // How the terminal is used, from the options and the environment.
 struct TerminalStyle {
@@ -45,6 +47,9 @@ class TerminalDialogs {
   void Heading(const Text& title);
   // A destination folder that does not exist: made after y; true when it is there.
   bool OfferToCreate(const Text& full);
+  // The file dialog's typed line as a chosen path, and the checks on it.
+  std::optional<Text> TypedChoice(FileDialogKind kind, const std::string& line, const Text& folder, const Text& name);
+  bool Accepts(FileDialogKind kind, const Text& chosen, int option);
 
   Platform& os_;
   TerminalDevice& device_;

@@ -3,13 +3,12 @@
 // shell seam; the argument checks come from app/dialog_rules.h.
 #pragma once
 
+#include "ui/dialog_rules.h"
 #include "ui/shell.h"
 #include "frontends/win32/ui_gateway.h"
 #include "services/platform.h"
 
 namespace karawaku {
-
-enum class FileDialogKind { Open, Save };
 
 struct FileDialogRequest {
   FileDialogKind kind;  // open or save

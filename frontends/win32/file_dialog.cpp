@@ -13,7 +13,7 @@ constexpr std::size_t kPathBuffer = 260;
 
 DWORD FileDialogFlags(FileDialogKind kind, int option) {
   DWORD flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;  // 80C
-  if (option == 0) flags |= kind == FileDialogKind::Open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT;
+  if (option == 0) flags |= kind == FileDialogKind::kOpen ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT;
   return flags;
 }
 
@@ -70,7 +70,7 @@ Text ShowFileDialog(Platform& os, const FileDialogRequest& request) {
   dialog.Flags = flags;
 
   const CurrentDirectoryKeeper keeper;
-  const BOOL chosen = request.kind == FileDialogKind::Open ? GetOpenFileNameA(&dialog) : GetSaveFileNameA(&dialog);
+  const BOOL chosen = request.kind == FileDialogKind::kOpen ? GetOpenFileNameA(&dialog) : GetSaveFileNameA(&dialog);
   return chosen ? Text(path) : kCancelMark;
 }
 

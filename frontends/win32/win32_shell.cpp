@@ -109,13 +109,13 @@ void Win32Shell::WaitForKey() {
 Text Win32Shell::OpenFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter,
                                 int option) {
   ShowPending();
-  return ShowFileDialog(os_, {FileDialogKind::Open, ResolveWindow(window), title, initialFile, filter, option});
+  return ShowFileDialog(os_, {FileDialogKind::kOpen, ResolveWindow(window), title, initialFile, filter, option});
 }
 
 Text Win32Shell::SaveFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter,
                                 int option) {
   ShowPending();
-  return ShowFileDialog(os_, {FileDialogKind::Save, ResolveWindow(window), title, initialFile, filter, option});
+  return ShowFileDialog(os_, {FileDialogKind::kSave, ResolveWindow(window), title, initialFile, filter, option});
 }
 
 int Win32Shell::MessageDialog(int window, const Text& caption, const Text& text, int buttons, int icon) {

@@ -23,19 +23,19 @@ void FolderWalk::CreateLevelTables() {
 }
 
 void FolderWalk::Walk() {
-  // 1-3: the source folder itself.
+  // The source folder itself first.
   CurrentLevel = 0;
   CurrentPath.clear();
   ListSubfolders(74);
   if (FoundCount == 0) return;
   for (;;) {
-    // 4: descend while the folder just listed has subfolders.
+    // Down while the folder just listed has subfolders.
     do {
       ++CurrentLevel;
       CurrentPath = (*PathTable)[CurrentLevel - 1][LevelCursor[CurrentLevel - 1]];
       ListSubfolders(103);
     } while (FoundCount > 0);
-    // 5-6: ascend to the next sibling still to walk.
+    // Up to the next sibling still to walk; done when none is left at the top.
     for (;;) {
       --CurrentLevel;
       ++LevelCursor[CurrentLevel];
@@ -47,10 +47,10 @@ void FolderWalk::Walk() {
 
 void FolderWalk::ListSubfolders(StepNumber openStep) {
   auto& dirs = rt_.dirs;
-  // 1: one enumeration at a time, closed before any folder is created.
+  // One enumeration at a time, closed before any folder is created.
   FoundCount = 0;
   rt_.Step(openStep, [&] { dirs.OpenFindSlot(SourceRoot + CurrentPath + "\\*.*", kFindSlot); });
-  // 2-4: collect the names of the subfolders.
+  // The names of the subfolders.
   for (bool ended = false; !ended;) {
     rt_.Step(112, [&] {
       dirs.NextFindEntry(kFindSlot);
@@ -63,9 +63,8 @@ void FolderWalk::ListSubfolders(StepNumber openStep) {
       (*NameList)[FoundCount++] = std::move(name);
     });
   }
-  // 5: close the slot.
   rt_.Step([&] { dirs.CloseFindSlot(kFindSlot); });
-  // 6: place them at this level.
+  // Placed at this level, in order.
   if (FoundCount > 0) {
     PlaceSubfolders();
     LevelLast[CurrentLevel] = static_cast<std::int16_t>(FoundCount - 1);
