@@ -81,21 +81,9 @@ std::string ControlText(HWND dialog, int id) {
   return text;
 }
 
-}  // namespace
-
-int main() {
-  MainWindow window;
-  if (!window.Create(GetModuleHandleA(nullptr))) {
-    Report(false, "main window created");
-    return 1;
-  }
-  window.Show(SW_SHOWNORMAL);
-  Win32Platform os;
-  Win32Shell shell(os, window);
+// Arguments over their limits fail with 5 before anything is shown.
+void CheckRefusals(Win32Shell& shell) {
   const Text title65(65, 't');
-  const Text text64(64, 'x');
-
-  // Arguments over their limits fail with 5 before anything is shown.
   struct Refusal {
     const char* name;
     std::function<void()> call;
@@ -122,8 +110,11 @@ int main() {
     Report(code == refusal.code && !any.Seen(), refusal.name,
            "code " + std::to_string(code) + (any.Seen() ? ", a dialog was shown" : ""));
   }
+}
 
-  // Cancels return exactly the one byte 1B; an empty confirmed input is empty.
+// The file dialogs: a cancel returns exactly the one byte 1B, DUMMY is
+// confirmed in the current directory, which the dialogs leave as it was.
+void CheckFileDialogs(Win32Shell& shell) {
   {
     Watcher cancel("open", IDCANCEL);
     const Text answer = shell.OpenFileDialog(0, "open", "DUMMY", "(*.*)", 1);
@@ -172,8 +163,10 @@ int main() {
              Text(shownFolder) + " / field " + shownName + " / " + answer);
     }
   }
+}
 
-  // Two filter entries: two file types, the first listing *.txt and *.log.
+// Two filter entries: two file types, the first listing *.txt and *.log.
+void CheckFilterList(Win32Shell& shell) {
   {
     CreateDirectoryA("filter", nullptr);
     for (const char* name : {"filter\\a.txt", "filter\\b.log", "filter\\c.dat"}) {
@@ -198,8 +191,10 @@ int main() {
            "count " + std::to_string(types));
     Report(listed == 2, "the first type lists *.txt and *.log only", "listed " + std::to_string(listed));
   }
+}
 
-  // Message box: Yes 5, No 6; an empty caption stays empty.
+// Message box: Yes 5, No 6; an empty caption stays empty.
+void CheckMessageBox(Win32Shell& shell) {
   for (auto [button, expected] : {std::pair{IDYES, 5}, std::pair{IDNO, 6}}) {
     std::string caption = "?";
     Watcher press("", button, [&](HWND dialog) { caption = ControlText(dialog, 0xFFFF); });
@@ -207,8 +202,11 @@ int main() {
     Report(result == expected && caption == "question", "yes/no box returns " + std::to_string(expected),
            "result " + std::to_string(result) + ", text " + caption);
   }
+}
 
-  // The input dialog: its controls as built, the limit, the answers.
+// The input dialog: its controls as built, the limit, the answers.
+void CheckInputDialog(Win32Shell& shell) {
+  const Text text64(64, 'x');
   {
     LRESULT limit = 0;
     DWORD editStyle = 0, okStyle = 0, cancelStyle = 0, labelStyle = 0, dialogStyle = 0;
@@ -245,13 +243,33 @@ int main() {
     const Text answer = shell.InputDialog(0, "input", "l", "default");
     Report(answer == kCancelMark, "cancelled input dialog returns 1B", Hex(answer));
   }
+}
 
-  // A closed window: the panel and the dialogs find no window.
+// A closed window: the panel and the dialogs find no window.
+void CheckClosedWindow(MainWindow& window, Win32Shell& shell) {
   window.Destroy();
   Report(!shell.PanelAvailable(), "no panel once the window is gone");
   Report(RaisedCode([&] { shell.PutPanelText("x"); }) == 1000, "panel text without a window is 1000");
   Report(RaisedCode([&] { shell.MessageDialog(0, "t", "m", 0, 0); }) == 1000, "message box without a window is 1000");
+}
 
+}  // namespace
+
+int main() {
+  MainWindow window;
+  if (!window.Create(GetModuleHandleA(nullptr))) {
+    Report(false, "main window created");
+    return 1;
+  }
+  window.Show(SW_SHOWNORMAL);
+  Win32Platform os;
+  Win32Shell shell(os, window);
+  CheckRefusals(shell);
+  CheckFileDialogs(shell);
+  CheckFilterList(shell);
+  CheckMessageBox(shell);
+  CheckInputDialog(shell);
+  CheckClosedWindow(window, shell);
   std::printf("%d checks, %d failed\n", number, failures);
   return failures == 0 ? 0 : 1;
 }
