@@ -179,29 +179,29 @@ void Model::RemoveFolder(const Text& path) {
 // --- The replication run ---------------------------------------------------
 
 void Model::Replicate(const ReplicationJob& job) {
-  listFile_ = job.workDir + "\\作成歴1.TXT";
-  countFile_ = job.workDir + "\\作成歴2.TXT";
-  source_ = job.sourceRoot;
-  destination_ = job.destinationRoot;
+  HistoryListFile = job.workDir + "\\作成歴1.TXT";
+  HistoryCountFile = job.workDir + "\\作成歴2.TXT";
+  SourceRoot = job.sourceRoot;
+  DestinationRoot = job.destinationRoot;
   try {
     Step(5, [&] {
       if (Injected(SystemCall::kGetCurrentDirectoryA)) RaiseSystem(error_);
     });
     out_.dialogs += job.parentSegment.empty() ? 3 : 4;  // source, parent, name, destination
     Step(55, [&] {  // the guard's held forms; a failed one falls back to the path as given
-      Injected(SystemCall::kGetLongPathNameA, destination_ + "\\");
-      Injected(SystemCall::kGetLongPathNameA, source_ + "\\");
+      Injected(SystemCall::kGetLongPathNameA, DestinationRoot + "\\");
+      Injected(SystemCall::kGetLongPathNameA, SourceRoot + "\\");
     });
     Step(60, [&] { handler_ = [this] { ReplicationHandler(); }; });
     if (!job.parentSegment.empty()) {
-      CreateAndShow(64, destination_ + job.parentSegment, destination_);
-      Step(0, [&] { destination_ += job.parentSegment; });
+      CreateAndShow(64, DestinationRoot + job.parentSegment, DestinationRoot);
+      Step(0, [&] { DestinationRoot += job.parentSegment; });
     }
     Walk(Text(), 0);
     Step(0, [&] { PanelLine(""); });
-    Step(0, [&] { PanelLine(" フォルダは" + Number(createdCount_) + "個　複製されました"); });
-    if (createdCount_ > 0) {
-      Step(95, [&] { Write(2, Number(createdCount_) + "\r\n"); });
+    Step(0, [&] { PanelLine(" フォルダは" + Number(CreatedCount) + "個　複製されました"); });
+    if (CreatedCount > 0) {
+      Step(95, [&] { Write(2, Number(CreatedCount) + "\r\n"); });
       Step(96, [&] { CloseAll(); });
     }
     EndOfRun();
@@ -213,7 +213,7 @@ void Model::Replicate(const ReplicationJob& job) {
 }
 
 void Model::ReplicationHandler() {
-  creationFailed_ = 1;
+  CreationFailed = 1;
   if (code_ == 64) {
     colour_ = 6;
     return;
@@ -223,36 +223,36 @@ void Model::ReplicationHandler() {
 }
 
 void Model::CreateAndShow(int step, const Text& path, const Text& parent) {
-  Step(0, [&] { creationFailed_ = 0; });
+  Step(0, [&] { CreationFailed = 0; });
   Step(step, [&] { MakeFolder(path, parent); });
-  if (creationFailed_ == 0) Record(path);
+  if (CreationFailed == 0) Record(path);
   Step(0, [&] { PanelLine(" " + path); });
   Step(0, [&] { colour_ = 7; });
 }
 
 void Model::Record(const Text& path) {
-  if (createdCount_ == 0) {
+  if (CreatedCount == 0) {
     bool exists = false;
-    Step(180, [&] { exists = IsExistingFile(listFile_); });
+    Step(180, [&] { exists = IsExistingFile(HistoryListFile); });
     if (exists) {
-      Step(181, [&] { DeleteWorkFile(listFile_); });
-      Step(182, [&] { DeleteWorkFile(countFile_); });
+      Step(181, [&] { DeleteWorkFile(HistoryListFile); });
+      Step(182, [&] { DeleteWorkFile(HistoryCountFile); });
     }
-    Step(184, [&] { Open(listFile_, 1, 'O'); });
-    Step(185, [&] { Open(countFile_, 2, 'O'); });
+    Step(184, [&] { Open(HistoryListFile, 1, 'O'); });
+    Step(185, [&] { Open(HistoryCountFile, 2, 'O'); });
   }
   Step(187, [&] { Write(1, path + "\r\n"); });
-  Step(0, [&] { createdCount_ += 1; });
+  Step(0, [&] { CreatedCount += 1; });
 }
 
 // Lists one source folder, creates its subfolders in byte order, then walks
 // into each of them in turn.
 void Model::Walk(const Text& relative, int level) {
-  const Text pattern = source_ + relative + "\\*.*";
+  const Text pattern = SourceRoot + relative + "\\*.*";
   Step(relative.empty() ? 74 : 103, [&] {
     if (pattern.size() > 260) Raise(5);
   });
-  const std::vector<FindData>& entries = world_.listings[source_ + relative];
+  const std::vector<FindData>& entries = world_.listings[SourceRoot + relative];
   std::vector<Text> names;
   bool started = false, entry = false, searching = false;
   std::size_t at = 0;
@@ -281,7 +281,7 @@ void Model::Walk(const Text& relative, int level) {
     Step(142, [&] {
       if (level >= 21) Raise(9);
     });
-    CreateAndShow(145, destination_ + relative + "\\" + name, destination_ + relative);
+    CreateAndShow(145, DestinationRoot + relative + "\\" + name, DestinationRoot + relative);
   }
   for (const Text& name : names) Walk(relative + "\\" + name, level + 1);
 }
@@ -289,51 +289,51 @@ void Model::Walk(const Text& relative, int level) {
 // --- The removal run -------------------------------------------------------
 
 void Model::Remove(const RemovalJob& job) {
-  listFile_ = job.workDir + "\\作成歴1.TXT";
-  countFile_ = job.workDir + "\\作成歴2.TXT";
-  logFile_ = job.workDir + "\\削除ｴﾗｰ.TXT";
+  HistoryListFile = job.workDir + "\\作成歴1.TXT";
+  HistoryCountFile = job.workDir + "\\作成歴2.TXT";
+  RemovalLogFile = job.workDir + "\\削除ｴﾗｰ.TXT";
   try {
     Step(5, [&] {
       if (Injected(SystemCall::kGetCurrentDirectoryA)) RaiseSystem(error_);
     });
     out_.dialogs += 1;  // the source dialog, answered with 000
     bool listed = false;
-    Step(193, [&] { listed = IsExistingFile(listFile_); });
+    Step(193, [&] { listed = IsExistingFile(HistoryListFile); });
     if (listed) {
-      Step(194, [&] { Open(countFile_, 1, 'I'); });
-      Step(195, [&] { createdCount_ = ReadCount(1); });
+      Step(194, [&] { Open(HistoryCountFile, 1, 'I'); });
+      Step(195, [&] { CreatedCount = ReadCount(1); });
       Step(196, [&] { CloseAll(); });
       Step(198, [&] {
-        if (createdCount_ - 1 < 0) Raise(5);
+        if (CreatedCount - 1 < 0) Raise(5);
       });
-      Step(200, [&] { Open(listFile_, 1, 'I'); });
-      for (int k = 0; k < createdCount_; ++k) Step(202, [&] { removalList_.push_back(ReadTextLine(1)); });
-      std::reverse(removalList_.begin(), removalList_.end());
+      Step(200, [&] { Open(HistoryListFile, 1, 'I'); });
+      for (int k = 0; k < CreatedCount; ++k) Step(202, [&] { RemovalList.push_back(ReadTextLine(1)); });
+      std::reverse(RemovalList.begin(), RemovalList.end());
       Step(204, [&] { CloseAll(); });
       Step(206, [&] { handler_ = [this] { RemovalHandler(); }; });
-      Step(207, [&] { pending_ = 0; });
-      Step(208, [&] { failures_ = 0; });
-      Step(209, [&] { index_ = 0; });
+      Step(207, [&] { FailurePending = 0; });
+      Step(208, [&] { RemovalFailureCount = 0; });
+      Step(209, [&] { CurrentIndex = 0; });
       for (bool more = true; more;) {
-        const Text entry = removalList_[static_cast<std::size_t>(index_)];
+        const Text entry = RemovalList[static_cast<std::size_t>(CurrentIndex)];
         Step(210, [&] { RemoveFolder(entry); });
         Step(211, [&] { PanelLine(" " + entry); });
         Step(212, [&] { colour_ = 7; });
         Step(213, [&] {
-          if (pending_ == 1) LogRemovalFailure();
+          if (FailurePending == 1) LogRemovalFailure();
         });
         Step(214, [&] {
-          index_ += 1;
-          more = index_ <= createdCount_ - 1;
+          CurrentIndex += 1;
+          more = CurrentIndex <= CreatedCount - 1;
         });
       }
     }
     Step(217, [&] { PanelLine(""); });
-    Step(218, [&] { PanelLine(" " + Number(createdCount_) + "個のフォルダを削除しました"); });
-    if (failures_ > 0) {
+    Step(218, [&] { PanelLine(" " + Number(CreatedCount) + "個のフォルダを削除しました"); });
+    if (RemovalFailureCount > 0) {
       Step(220, [&] { CloseAll(); });
       Step(221, [&] { PanelLine(""); });
-      Step(222, [&] { PanelLine(" その内" + Number(failures_) + "個の削除エラーが出ました"); });
+      Step(222, [&] { PanelLine(" その内" + Number(RemovalFailureCount) + "個の削除エラーが出ました"); });
       Step(223, [&] { PanelLine(" 詳細は削除ｴﾗｰ.TXTファイルを見て下さい"); });
     }
     EndOfRun();
@@ -345,37 +345,37 @@ void Model::Remove(const RemovalJob& job) {
 }
 
 void Model::RemovalHandler() {
-  pending_ = 1;
+  FailurePending = 1;
   if (code_ == 75) {
-    reason_ = "ﾌｧｲﾙ/ﾌｫﾙﾀﾞ有り";
+    FailureReason = "ﾌｧｲﾙ/ﾌｫﾙﾀﾞ有り";
     colour_ = 3;
   } else if (code_ == 63) {
-    reason_ = " 該当ﾌｫﾙﾀﾞ無し";
+    FailureReason = " 該当ﾌｫﾙﾀﾞ無し";
     colour_ = 6;
   } else {
-    reason_ = "　　　原因不明";
+    FailureReason = "　　　原因不明";
     colour_ = 2;
   }
 }
 
 void Model::LogRemovalFailure() {
-  Step(241, [&] { pending_ = 0; });
-  if (failures_ == 0) {
+  Step(241, [&] { FailurePending = 0; });
+  if (RemovalFailureCount == 0) {
     bool exists = false;
-    Step(243, [&] { exists = IsExistingFile(logFile_); });
+    Step(243, [&] { exists = IsExistingFile(RemovalLogFile); });
     Step(244, [&] {
-      if (exists) DeleteWorkFile(logFile_);
+      if (exists) DeleteWorkFile(RemovalLogFile);
     });
-    Step(246, [&] { Open(logFile_, 1, 'O'); });
+    Step(246, [&] { Open(RemovalLogFile, 1, 'O'); });
   }
   Step(248, [&] {
-    Write(1, reason_);
+    Write(1, FailureReason);
     Write(1, " : ");
-    Write(1, removalList_[static_cast<std::size_t>(index_)] + "\r\n");
+    Write(1, RemovalList[static_cast<std::size_t>(CurrentIndex)] + "\r\n");
   });
-  Step(249, [&] { failures_ += 1; });
+  Step(249, [&] { RemovalFailureCount += 1; });
   Step(250, [&] {
-    pending_ = 0;
+    FailurePending = 0;
     colour_ = 7;
   });
 }

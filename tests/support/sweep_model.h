@@ -127,14 +127,15 @@ class Model {
   int step_ = 0, failedStep_ = 0, code_ = 0;
   int colour_ = 7;
 
-  Text listFile_, countFile_, logFile_;
-  Text source_, destination_;
-  double createdCount_ = 0;
-  int creationFailed_ = 0;
-  std::vector<Text> removalList_;
-  double index_ = 0, failures_ = 0;
-  int pending_ = 0;
-  Text reason_;
+  // The job state, under the names the program gives it.
+  Text HistoryListFile, HistoryCountFile, RemovalLogFile;
+  Text SourceRoot, DestinationRoot;
+  double CreatedCount = 0;
+  int CreationFailed = 0;
+  std::vector<Text> RemovalList;
+  double CurrentIndex = 0, RemovalFailureCount = 0;
+  int FailurePending = 0;
+  Text FailureReason;
 };
 
 }  // namespace karawaku::model
