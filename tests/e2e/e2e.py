@@ -489,8 +489,8 @@ class Suite:
             equal(width, 640, f"{name} frame: outer width")
             equal((left, top), ((1024 - width) // 2, (768 - height) // 2), f"{name} frame: centred")
 
-    # "_" is seen in Wine's own edit fields: an underscore adds ink where a
-    # space adds none.
+    # "_" is seen in Wine's own edit fields (an underscore adds ink where a
+    # space adds none) and inside its own cell on the panel.
     def underscores(self):
         root, win = self.case_dir("underscore")
         make_tree(os.path.join(root, "src"), {"node_modules": {}})
@@ -514,6 +514,9 @@ class Suite:
             self.env.robot("find", CLOSING, "30")
             for row, line in enumerate((f" {win}\\dst\\a_b", f" {win}\\dst\\a_b\\node_modules")):
                 run.row_shows(row, line)
+                for column in (i for i, c in enumerate(line) if c == "_"):
+                    lit = int(self.env.robot("cell", str(row), str(column), "1").stdout.split()[0])
+                    check(lit > 0, f"the panel's cell of \"_\" at row {row}, column {column} has ink")
             run.finish()
         finally:
             run.kill()
@@ -560,7 +563,7 @@ class Suite:
         self.run_case("a code page other than 932 stops at one box", self.other_code_page)
         self.run_case("window size: 35 rows under any frame", self.window_size)
         self.run_case("manifest: not DPI aware, GDI scaling", self.manifest)
-        self.run_case("underscores show in edit fields", self.underscores)
+        self.run_case("underscores show in edit fields and on the panel", self.underscores)
         self.run_case("dialog rules through real calls", self.dialog_checks)
 
 

@@ -30,16 +30,21 @@ def wine_environment(display, prefix):
 
 
 # The Japanese system fonts, which Wine does not have: "ＭＳ ゴシック" (the
-# panel) drawn with IPAGothic, which gives its 6 x 12 cell for "."; "MS UI
-# Gothic" (Wine's own dialogs and edit fields) with VL PGothic, since
-# IPAGothic puts "_" below the line there, where it is not seen. The same
+# panel) drawn with IPAGothic Panel, which scripts/make-panel-font writes
+# into the prefix: IPAGothic's 6 x 12 cell for ".", with a "_" that shows
+# inside the cell; "MS UI Gothic" (Wine's own dialogs and edit fields) with
+# VL PGothic, since IPAGothic puts "_" below the line there too. The same
 # set-up as scripts/run's.
-FONT_REPLACEMENTS = (("ＭＳ ゴシック", "IPAGothic"), ("MS UI Gothic", "VL PGothic"))
+FONT_REPLACEMENTS = (("ＭＳ ゴシック", "IPAGothic Panel"), ("MS UI Gothic", "VL PGothic"))
+MAKE_PANEL_FONT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "make-panel-font")
 
 
 def configure_prefix(env):
     """Creates the prefix: the Japanese fonts replaced, no wait at dialog closes."""
     subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    fonts = os.path.join(env["WINEPREFIX"], "drive_c", "windows", "Fonts")
+    os.makedirs(fonts, exist_ok=True)
+    subprocess.run([MAKE_PANEL_FONT, os.path.join(fonts, "ipagpanel.ttf")], check=True)
     settings = [("HKCU\\Software\\Wine\\Fonts\\Replacements", name, font) for name, font in FONT_REPLACEMENTS]
     settings += [("HKCU\\Software\\Wine\\X11 Driver", "Managed", "N")]
     for key, name, value in settings:
