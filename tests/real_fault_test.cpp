@@ -13,12 +13,6 @@ namespace {
 
 class RealFault : public JobTest {
  protected:
-  void ScriptReplication(const Text& source, const Text& destination) {
-    shell.AnswerOpen(source + "\\DUMMY");
-    shell.AnswerMessage(kResultNo);
-    shell.AnswerSave(destination + "\\DUMMY");
-    shell.AnswerMessage(kResultOk);
-  }
   std::vector<Text> HistoryLines(const Text& work) {
     std::vector<Text> lines;
     const Text list = ReadFile(work + "\\作成歴1.TXT");
@@ -38,7 +32,7 @@ TEST_F(RealFault, DestinationOnAFileSystemOutOfInodesStopsWithDiskFull) {
   const char* small = std::getenv("KARAWAKU_SMALL_FS_FOLDER");
   if (small == nullptr) GTEST_SKIP() << "KARAWAKU_SMALL_FS_FOLDER not set (needs a tmpfs with few inodes, as root)";
   for (int i = 0; i < 40; ++i) MakeFolders({"src\\f" + std::to_string(100 + i)});
-  ScriptReplication(Path("src"), small);
+  AnswerReplication(Path("src"), small);
   EXPECT_EQ(RunJob(), 0);
   // 112 (disk full) is failure code 67, at the creation of a folder.
   ASSERT_GE(Rows().size(), 2u);
@@ -66,7 +60,7 @@ TEST_F(RealFault, DestinationPathsAroundThe260ByteLimit) {
     ASSERT_LT(name.size(), 255u);
     MakeFolders({"src" + std::to_string(length) + "\\" + name});
     shell = ScriptedShell(fault);
-    ScriptReplication(Path("src" + std::to_string(length)), destination);
+    AnswerReplication(Path("src" + std::to_string(length)), destination);
     EXPECT_EQ(RunJob(), 0);
     const Text path = destination + "\\" + name;
     ASSERT_EQ(path.size(), length);
@@ -106,7 +100,7 @@ TEST_F(RealFault, WorkingDirectoryWithAnOpeningBracket) {
     const Text work = Path(c.folder);
     MakeFolders({c.folder, Text(c.folder) + "\\out"});
     shell = ScriptedShell(fault);
-    ScriptReplication(Path("src"), work + "\\out");
+    AnswerReplication(Path("src"), work + "\\out");
     EXPECT_EQ(RunJob(work), 0);
     EXPECT_EQ(Rows().back(), c.last);
     EXPECT_TRUE(IsFolder(work + "\\out\\A")) << "made before the history was refused, and left";

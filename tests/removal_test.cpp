@@ -77,11 +77,8 @@ TEST_F(RemovalTest, NoListFileRemovesNothingAndLeavesAnOlderLog) {
 TEST_F(RemovalTest, ReplicateThenRemoveTwiceRestoresTheDestinationAndLogsTheSecond) {
   MakeFolders({"src\\b\\x\\deep", "src\\b\\y", "src\\A", "src\\C\\z", "out\\keep", "out\\src\\C"});
   WriteFile(Path("out\\keep\\file.txt"), "mine");
-  shell.AnswerOpen(Path("src") + "\\DUMMY");
-  shell.AnswerMessage(kResultYes);
-  shell.AnswerInput("src");
-  shell.AnswerSave(Path("out") + "\\DUMMY");
-  shell.AnswerMessage(kResultOk);
+  const Text parent = "src";
+  AnswerReplication(Path("src"), Path("out"), &parent);
   EXPECT_EQ(RunJob(), 0);
   const Text list = ReadFile(Path("作成歴1.TXT"));
 
@@ -126,11 +123,8 @@ TEST_F(RemovalTest, AThousandFoldersWithCp932NamesComeAndGoWithoutATrace) {
   const std::vector<Text> before = ListFolders(Path("out"));
   const std::vector<Text> filesBefore = ListFiles(Path("out"));
 
-  shell.AnswerOpen(Path("src") + "\\DUMMY");
-  shell.AnswerMessage(kResultYes);
-  shell.AnswerInput("src");
-  shell.AnswerSave(Path("out") + "\\DUMMY");
-  shell.AnswerMessage(kResultOk);
+  const Text parent = "src";
+  AnswerReplication(Path("src"), Path("out"), &parent);
   EXPECT_EQ(RunJob(), 0);
   EXPECT_EQ(ListFolders(Path("out")).size(), 1 + 1110 + 1u);  // the copy under src, and mine
   EXPECT_EQ(ReadFile(Path("作成歴2.TXT")), " 1108 \r\n\x1a");  // src, ソ and ソ\表 existed

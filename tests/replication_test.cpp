@@ -23,12 +23,11 @@ class ReplicationTest : public JobTest {
 
   // Script: source, parent answer (and the name typed), destination, then OK
   // on the closing box.
+  // Folders relative to the test folder; the parent name typed is the
+  // proposal unless typed is given.
   void ScriptReplication(const Text& source, bool parent, const Text& destination, const Text* typed = nullptr) {
-    shell.AnswerOpen(Path(source) + "\\DUMMY");
-    shell.AnswerMessage(parent ? kResultYes : kResultNo);
-    if (parent) shell.AnswerInput(typed ? *typed : SplitName(source));
-    shell.AnswerSave(Path(destination) + "\\DUMMY");
-    shell.AnswerMessage(kResultOk);
+    const Text name = typed ? *typed : SplitName(source);
+    AnswerReplication(Path(source), Path(destination), parent ? &name : nullptr);
   }
   static Text SplitName(const Text& relative) { return relative.substr(relative.rfind('\\') + 1); }
 

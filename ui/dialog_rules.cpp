@@ -24,6 +24,12 @@ void CheckMessageDialog(int buttons, int icon) {
   if ((buttons & 0xFFFF) > kButtonsRetryCancel || (icon & 0xFFFF) > kIconNone) RaiseFailure(kFailBadArgument);
 }
 
+void ApplyTextColour(TextScreen& screen, int textColour, int mask) {
+  if (!(mask & kMaskTextColour)) return;
+  if (textColour < 0 || textColour > 15) RaiseFailure(kFailBadArgument);
+  screen.SetColour(textColour);
+}
+
 void CheckInputDialog(const Text& title, const Text& label, const Text& defaultText) {
   if (title.size() > kMaxInputText || label.size() > kMaxInputText || defaultText.size() > kMaxInputText) {
     RaiseFailure(kFailBadArgument);

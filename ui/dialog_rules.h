@@ -3,8 +3,9 @@
 // file-name field. Portable: paths go through Platform.
 #pragma once
 
-#include "ui/shell.h"
 #include "services/platform.h"
+#include "ui/shell.h"
+#include "ui/text_screen.h"
 
 namespace karawaku {
 
@@ -12,6 +13,9 @@ namespace karawaku {
 void CheckFileDialog(const Text& title, const Text& initialFile, int option);
 void CheckMessageDialog(int buttons, int icon);
 void CheckInputDialog(const Text& title, const Text& label, const Text& defaultText);
+// SetTextColour: with the text-colour bit in mask, the colour (0..15, else
+// 5) becomes the screen's colour for the text that follows.
+void ApplyTextColour(TextScreen& screen, int textColour, int mask);
 
 // The system filter list for a filter text: description NUL patterns NUL,
 // per entry, and a final NUL. Raises 5 for an invalid text.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frontends/terminal/options.h"
+#include "base/texts.h"
 #include "frontends/terminal/terminal_shell.h"
 #include "frontends/terminal/tracking_platform.h"
 #include "job/driver/program.h"
@@ -137,13 +138,13 @@ int Main(const std::vector<std::string>& arguments) {
       line = "refused a folder name that would lead elsewhere ";
     }
     if (line.empty()) line = "failed ";
-    line += "(" + std::to_string(trap.FailureStepNumber()) + text.ToTerminal(" 行, エラー ") +
+    line += "(" + std::to_string(trap.FailureStepNumber()) + text.ToTerminal(kPromptStepAndCode) +
             std::to_string(trap.CurrentFailureCode()) + ")";
     Complain(line);
     return kExitFailure;
   }
   if (os.FailedRemovals() > 0) {
-    Complain(std::to_string(os.FailedRemovals()) + " folders could not be removed; see " + text.ToTerminal("削除ｴﾗｰ.TXT"));
+    Complain(std::to_string(os.FailedRemovals()) + " folders could not be removed; see " + text.ToTerminal(kRemovalLogName + 1));
     return kExitFailure;
   }
   return 0;

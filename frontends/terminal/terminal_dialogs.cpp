@@ -2,6 +2,7 @@
 // Terminal side of the shell seam.
 #include "frontends/terminal/terminal_dialogs.h"
 
+#include "base/texts.h"
 #include "ui/dialog_rules.h"
 
 #include <cstdlib>
@@ -23,12 +24,12 @@ struct Button {
 };
 
 constexpr Button kOk{kResultOk, '\n', "OK[Enter]"};
-constexpr Button kCancel{kResultCancel, TerminalDevice::kEscape, "ｷｬﾝｾﾙ[Esc]"};
-constexpr Button kAbort{kResultAbort, 'a', "中止[A]"};
-constexpr Button kRetry{kResultRetry, 'r', "再試行[R]"};
-constexpr Button kIgnore{kResultIgnore, 'i', "無視[I]"};
-constexpr Button kYes{kResultYes, 'y', "はい[Y]"};
-constexpr Button kNo{kResultNo, 'n', "いいえ[N]"};
+constexpr Button kCancel{kResultCancel, TerminalDevice::kEscape, kButtonCancelEsc};
+constexpr Button kAbort{kResultAbort, 'a', kButtonAbort};
+constexpr Button kRetry{kResultRetry, 'r', kButtonRetry};
+constexpr Button kIgnore{kResultIgnore, 'i', kButtonIgnore};
+constexpr Button kYes{kResultYes, 'y', kButtonYes};
+constexpr Button kNo{kResultNo, 'n', kButtonNo};
 
 std::vector<Button> ButtonsOf(int set) {
   switch (set & 0xFFFF) {
@@ -44,10 +45,10 @@ std::vector<Button> ButtonsOf(int set) {
 
 const char* IconMark(int icon) {
   switch (icon & 0xFFFF) {
-    case kIconStop: return "× ";
-    case kIconQuestion: return "？ ";
-    case kIconExclamation: return "！ ";
-    case kIconInformation: return "ｉ ";
+    case kIconStop: return kIconMarkStop;
+    case kIconQuestion: return kIconMarkQuestion;
+    case kIconExclamation: return kIconMarkExclamation;
+    case kIconInformation: return kIconMarkInformation;
   }
   return "";
 }
@@ -66,7 +67,7 @@ bool TerminalDialogs::AskYesNo(const Text& question) {
 }
 
 void TerminalDialogs::Heading(const Text& title) {
-  device_.Write((style_.colour ? kBold : "") + text_.ToTerminal("■ " + title) + (style_.colour ? kPlain : "") + "\r\n");
+  device_.Write((style_.colour ? kBold : "") + text_.ToTerminal(kPromptHeadingMark + title) + (style_.colour ? kPlain : "") + "\r\n");
 }
 
 bool TerminalDialogs::AskDefaultNo(const Text& question) {
@@ -76,19 +77,19 @@ bool TerminalDialogs::AskDefaultNo(const Text& question) {
     throw ProgramEnd{0};
   }
   const bool yes = Lower(key) == 'y';
-  Say(yes ? "はい" : "いいえ");
+  Say(yes ? kAnswerYes : kAnswerNo);
   return yes;
 }
 
 bool TerminalDialogs::OfferToCreate(const Text& full) {
   if (!paths_.IsFolder(paths_.FolderOf(full))) return false;  // one level only
   if (style_.dryRun) {
-    Say("  (--dry-run: 作成しません)");
+    Say(kPromptDryRunNotMade);
     return false;
   }
-  if (!AskDefaultNo("  作成しますか?")) return false;
+  if (!AskDefaultNo(kPromptCreateQuestion)) return false;
   if (!os_.CreateDirectoryA(full.c_str()) || !paths_.IsFolder(full)) {
-    Say("  作成できませんでした");
+    Say(kPromptNotCreated);
     return false;
   }
   return true;
@@ -100,8 +101,9 @@ bool TerminalDialogs::ConfirmRemoval() {
   const std::uint32_t length = os_.GetCurrentDirectoryA(sizeof buffer, buffer);
   if (length == 0 || length >= sizeof buffer) return true;
   const Text here(buffer, length);
-  const std::optional<std::string> list = paths_.ReadDiskFile(paths_.Join(here, "作成歴1.TXT"));
-  const std::optional<std::string> count = paths_.ReadDiskFile(paths_.Join(here, "作成歴2.TXT"));
+  // The history file names without their leading "\".
+  const std::optional<std::string> list = paths_.ReadDiskFile(paths_.Join(here, kHistoryListName + 1));
+  const std::optional<std::string> count = paths_.ReadDiskFile(paths_.Join(here, kHistoryCountName + 1));
   if (!list || !count) return true;  // nothing to remove: the run says so
   std::vector<Text> lines;
   for (std::size_t at = 0; at < list->size();) {
@@ -112,25 +114,25 @@ bool TerminalDialogs::ConfirmRemoval() {
     at = end + 2;
   }
   const long listed = std::strtol(count->c_str(), nullptr, 10);
-  Heading("削除の確認");
-  Say("  作成歴1.TXT の " + std::to_string(listed) + " 個のフォルダを、最後に作成したものから削除します");
+  Heading(kPromptRemovalHeading);
+  Say(kPromptRemovalListLead + std::to_string(listed) + kPromptRemovalListText);
   if (!lines.empty()) {
-    Say("  最初: " + lines.front());
+    Say(kPromptFirst + lines.front());
     const std::size_t last = listed > 0 && static_cast<std::size_t>(listed) <= lines.size() ? listed - 1 : lines.size() - 1;
-    Say("  最後: " + lines[last]);
+    Say(kPromptLast + lines[last]);
   }
-  return AskDefaultNo("  削除しますか?");
+  return AskDefaultNo(kPromptRemoveQuestion);
 }
 
 Text TerminalDialogs::FileDialog(FileDialogKind kind, const Text& title, const Text& initialFile, int option) {
   const Text folder = InitialFolder(os_, initialFile);
   const Text name = FileNameField(os_, initialFile);
   Heading(title);
-  device_.Write(text_.ToTerminal("  場所: ") + paths_.Shown(folder) + text_.ToTerminal("   ファイル名: " + name) +
+  device_.Write(text_.ToTerminal(kPromptFolder) + paths_.Shown(folder) + text_.ToTerminal(kPromptFileName + name) +
                 "\r\n");
   // Two short lines: each fits 80 columns whole.
-  Say("  フォルダ[/ファイル名]を入力  Enter: このまま  Tab: 補完");
-  Say("  ↑↓: 前の答え  Esc/Ctrl-D: キャンセル");
+  Say(kPromptFolderHint1);
+  Say(kPromptFolderHint2);
 
   LineRequest request;
   request.prompt = "> ";
@@ -139,7 +141,7 @@ Text TerminalDialogs::FileDialog(FileDialogKind kind, const Text& title, const T
     const LineResult line = editor_.ReadLine(request);
     if (line.end == LineEnd::kClosed) throw ProgramEnd{0};
     if (line.end == LineEnd::kCancelled) {
-      Say("  (キャンセル)");
+      Say(kPromptCancelled);
       return kCancelMark;
     }
     Text chosen;
@@ -148,13 +150,13 @@ Text TerminalDialogs::FileDialog(FileDialogKind kind, const Text& title, const T
     } else {
       const std::optional<std::string> word = ShellWord(line.text);
       if (!word) {
-        Say("  引用符が閉じていません");
+        Say(kPromptUnclosedQuote);
         continue;
       }
       const std::optional<Text> full = paths_.Resolve(*word, folder);
       const std::optional<Text> typed = text_.FromTerminal(*word);
       if (!full || !typed) {
-        Say("  このパスは使えません");
+        Say(kPromptPathUnusable);
         continue;
       }
       // A typed path means what it says: an existing folder is that folder,
@@ -170,7 +172,7 @@ Text TerminalDialogs::FileDialog(FileDialogKind kind, const Text& title, const T
                   (kind == FileDialogKind::kOpen && paths_.NameOf(*full).starts_with("000")))) {
         chosen = *full;  // the dialog's own file name, or a removal
       } else {
-        device_.Write(text_.ToTerminal("  フォルダがありません: ") + paths_.Shown(*full) + "\r\n");
+        device_.Write(text_.ToTerminal(kPromptNoFolder) + paths_.Shown(*full) + "\r\n");
         if (kind != FileDialogKind::kSave || !OfferToCreate(*full)) continue;
         chosen = paths_.Join(*full, name);
       }
@@ -178,23 +180,23 @@ Text TerminalDialogs::FileDialog(FileDialogKind kind, const Text& title, const T
     // As OFN_PATHMUSTEXIST, the folder must exist.
     const Text chosenFolder = paths_.FolderOf(chosen);
     if (!paths_.IsFolder(chosenFolder)) {
-      device_.Write(text_.ToTerminal("  フォルダがありません: ") + paths_.Shown(chosenFolder) + "\r\n");
+      device_.Write(text_.ToTerminal(kPromptNoFolder) + paths_.Shown(chosenFolder) + "\r\n");
       continue;
     }
     if (chosen.size() >= kPathBuffer) {
-      Say("  パスが長すぎます");
+      Say(kPromptPathTooLong);
       continue;
     }
     if (option == 0 && kind == FileDialogKind::kOpen && !paths_.IsFile(chosen)) {
-      Say("  ファイルがありません");
+      Say(kPromptNoFile);
       continue;
     }
     if (option == 0 && kind == FileDialogKind::kSave && paths_.IsFile(chosen) &&
-        !AskYesNo(chosen + " は既に存在します。上書きしますか?")) {
+        !AskYesNo(chosen + kPromptOverwrite)) {
       continue;
     }
     if (kind == FileDialogKind::kOpen && paths_.NameOf(chosen).starts_with("000") && !ConfirmRemoval()) continue;
-    Say("  → " + chosen);
+    Say(kPromptChosen + chosen);
     return chosen;
   }
 }
@@ -229,7 +231,7 @@ int TerminalDialogs::MessageDialog(const Text& caption, const Text& text, int bu
 Text TerminalDialogs::InputDialog(const Text& title, const Text& label, const Text& defaultText) {
   Heading(title);
   Say("  " + label);
-  Say("  (Enter: OK  Esc: ｷｬﾝｾﾙ  64バイトまで)");
+  Say(kPromptInputHint);
   LineRequest request;
   request.prompt = "> ";
   request.initial = text_.ToTerminal(defaultText);
@@ -240,7 +242,7 @@ Text TerminalDialogs::InputDialog(const Text& title, const Text& label, const Te
   const LineResult line = editor_.ReadLine(request);
   if (line.end == LineEnd::kClosed) throw ProgramEnd{0};
   if (line.end == LineEnd::kCancelled) {
-    Say("  (キャンセル)");
+    Say(kPromptCancelled);
     return kCancelMark;
   }
   return *text_.FromTerminal(line.text);

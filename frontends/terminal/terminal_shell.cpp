@@ -126,10 +126,7 @@ void TerminalShell::PutPanelText(std::string_view text) {
 
 void TerminalShell::SetTextColour(int window, int textColour, int, int, int, int mask) {
   ResolveWindow(window);
-  if (mask & kMaskTextColour) {
-    if (textColour < 0 || textColour > 15) RaiseFailure(kFailBadArgument);
-    screen_.SetColour(textColour);
-  }
+  ApplyTextColour(screen_, textColour, mask);
 }
 
 void TerminalShell::WaitForKey() {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "base/texts.h"
 #include "base/cp932.h"
 
 namespace karawaku {
@@ -74,7 +75,7 @@ std::string TerminalText::LocaleCharset() {
 
 bool TerminalText::LocaleHoldsJapanese() {
   const Converter probe(LocaleCharset().c_str(), kCp932);
-  return probe.Run("日本語", false).has_value();
+  return probe.Run(kCharsetProbe, false).has_value();
 }
 
 TerminalText::TerminalText() {

@@ -2,6 +2,7 @@
 #include "frontends/win32/win32_shell.h"
 
 #include "frontends/win32/dialogs.h"
+#include "ui/dialog_rules.h"
 #include "services/failure.h"
 #include "services/path_text.h"
 
@@ -59,10 +60,7 @@ void Win32Shell::PutPanelText(std::string_view text) {
 
 void Win32Shell::SetTextColour(int window, int textColour, int, int, int, int mask) {
   ResolveWindow(window);
-  if (mask & kMaskTextColour) {
-    if (textColour < 0 || textColour > 15) RaiseFailure(kFailBadArgument);
-    window_.Screen().SetColour(textColour);
-  }
+  ApplyTextColour(window_.Screen(), textColour, mask);
 }
 
 void Win32Shell::WaitForKey() {

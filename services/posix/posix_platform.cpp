@@ -49,11 +49,7 @@ std::uint32_t PosixPlatform::GetCurrentDirectoryA(std::uint32_t size, char* buff
   std::uint32_t error = 0;
   const std::u16string wide = CurrentDirectoryWide(&error);
   if (wide.empty()) return Fail(error), 0;
-  std::string cwd;
-  if (!converters_->ToAnsiExact(wide, &cwd)) return Fail(kErrorInvalidName), 0;
-  if (size < cwd.size() + 1) return static_cast<std::uint32_t>(cwd.size() + 1);
-  std::memcpy(buffer, cwd.c_str(), cwd.size() + 1);
-  return static_cast<std::uint32_t>(cwd.size());
+  return Answer(wide, size, buffer);
 }
 
 std::uint32_t PosixPlatform::GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) {
@@ -66,8 +62,8 @@ std::uint32_t PosixPlatform::GetFullPathNameA(const char* name, std::uint32_t si
   return Answer(full, size, buffer);
 }
 
-// The wide path in CP932 into buffer, GetFullPathNameA's way; 123 when it
-// has no exact CP932 form.
+// The wide path in CP932 into buffer, the A calls' way; 123 when it has no
+// exact CP932 form.
 std::uint32_t PosixPlatform::Answer(const std::u16string& wide, std::uint32_t size, char* buffer) {
   std::string ansi;
   if (!converters_->ToAnsiExact(wide, &ansi)) return Fail(kErrorInvalidName), 0;

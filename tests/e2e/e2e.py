@@ -18,18 +18,14 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import wine_session  # noqa: E402
 from checks import CheckFailed, check, equal, run_case  # noqa: E402
 from history_files import creation_order, folders_on_disk, history_count, history_list, make_tree, read  # noqa: E402
+from texts import DESTINATION_TITLE as DEST, NESTED_CAPTION as REFUSED, PARENT_CAPTION as PARENT  # noqa: E402
+from texts import RENAME_TITLE as RENAME, SOURCE_TITLE as SOURCE, WINDOW_TITLE as MAIN  # noqa: E402
+from texts import HISTORY_COUNT as COUNT, HISTORY_LIST as LIST, REMOVAL_LOG as LOG  # noqa: E402
 
-MAIN = "KARAWAKU\u3000Ver.1.1"
-SOURCE = "複写したいフォルダ群のある場所は？"
-PARENT = "親のフォルダーも複写しますか"
-RENAME = "親のフォルダー名を変更しますか"
-DEST = "出力先の場所は？"
-REFUSED = "複写できません"
 CLOSING = "-"  # the closing box has an empty caption
 WHITE, YELLOW = "ffffff", "ffff00"
 FILE_NAME, EDIT = "0x47C", "100"
 IDOK, IDCANCEL, IDYES, IDNO = "1", "2", "6", "7"
-LIST, COUNT, LOG = "作成歴1.TXT", "作成歴2.TXT", "削除ｴﾗｰ.TXT"
 
 
 class Environment:

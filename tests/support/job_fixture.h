@@ -41,6 +41,16 @@ class JobTest : public FolderTest {
 
   JobDriver& Job() { return program->Job(); }
 
+  // The answers of one replication from source to destination (full paths):
+  // No at the parent question, or Yes and the name typed; OK on the close.
+  void AnswerReplication(const Text& source, const Text& destination, const Text* parentName = nullptr) {
+    shell.AnswerOpen(source + "\\DUMMY");
+    shell.AnswerMessage(parentName ? kResultYes : kResultNo);
+    if (parentName) shell.AnswerInput(*parentName);
+    shell.AnswerSave(destination + "\\DUMMY");
+    shell.AnswerMessage(kResultOk);
+  }
+
   // A panel row without its trailing spaces.
   std::string Row(int row) const {
     std::string_view text = shell.Screen().RowText(row);

@@ -21,11 +21,13 @@ def _load():
 
 
 TEXTS = _load()
+WINDOW_TITLE = TEXTS["kWindowTitle"]
 SOURCE_TITLE = TEXTS["kSourceTitle"]
 PARENT_CAPTION = TEXTS["kParentCaption"]
 PARENT_TEXT = TEXTS["kParentText"]
 RENAME_TITLE = TEXTS["kRenameTitle"]
 DESTINATION_TITLE = TEXTS["kDestinationTitle"]
+NESTED_CAPTION = TEXTS["kNestedCaption"]
 CLOSING_TEXT = TEXTS["kClosingText"]
 # File names of the working folder, without the leading "\".
 HISTORY_LIST = TEXTS["kHistoryListName"].lstrip("\\")

@@ -9,7 +9,7 @@ import os
 import shutil
 import sys
 
-from support import SOURCE, TREE, check, creation_order, equal, folders_on_disk, history_count, \
+from support import DEST, PARENT, SOURCE, TREE, check, creation_order, equal, folders_on_disk, history_count, \
     history_list, make_tree, panel_texts, read, z_form, LIST, COUNT, LOG
 
 E2E = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e", "e2e.py")
@@ -81,11 +81,11 @@ class CrossHistory:
         run = self.suite.start(root)
         try:
             run.file_dialog(SOURCE, "../src")
-            run.message("■ 親のフォルダーも複写しますか", "y" if parent else "n")
+            run.message(PARENT, "y" if parent else "n")
             if parent:
                 run.wait_last("> src")
                 run.keys("Enter")
-            run.file_dialog("■ 出力先の場所は？", "../dst")
+            run.file_dialog(DEST, "../dst")
             run.finish()
         finally:
             run.close()

@@ -14,14 +14,16 @@ from checks import CheckFailed, check, equal  # noqa: E402,F401
 from history_files import (creation_order, folders_on_disk, history_count, history_list,  # noqa: E402,F401
                            make_tree, read, removal_log)
 
-SOURCE = "■ 複写したいフォルダ群のある場所は？"
-PARENT = "■ 親のフォルダーも複写しますか"
-RENAME = "■ 親のフォルダー名を変更しますか"
-DEST = "■ 出力先の場所は？"
-REFUSED = "■ 複写できません"
-CLOSING = "  終了します"
+from texts import HISTORY_COUNT as COUNT, HISTORY_LIST as LIST, REMOVAL_LOG as LOG, TEXTS  # noqa: E402
+
+# A dialog's heading in the terminal is its title after the heading mark.
+SOURCE = TEXTS["kPromptHeadingMark"] + TEXTS["kSourceTitle"]
+PARENT = TEXTS["kPromptHeadingMark"] + TEXTS["kParentCaption"]
+RENAME = TEXTS["kPromptHeadingMark"] + TEXTS["kRenameTitle"]
+DEST = TEXTS["kPromptHeadingMark"] + TEXTS["kDestinationTitle"]
+REFUSED = TEXTS["kPromptHeadingMark"] + TEXTS["kNestedCaption"]
+CLOSING = "  " + TEXTS["kClosingText"]
 WHITE, YELLOW = 37, 33  # ANSI foreground numbers
-LIST, COUNT, LOG = "作成歴1.TXT", "作成歴2.TXT", "削除ｴﾗｰ.TXT"
 TREE = {"a": {"b": {}}, "c": {}, "ソフト": {"表": {}}}
 WAIT = 10.0
 
