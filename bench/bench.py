@@ -195,6 +195,8 @@ class Pane:
         self.config = os.path.join(data, "tmux.conf")
         self.env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         self.env.pop("TMUX", None)
+        # Typed after each command in the pane: its end, told to the bench.
+        self.signal = f"tmux -L {self.socket} wait-for -S bench-done"
 
     def tmux(self, *args):
         result = subprocess.run(["tmux", "-L", self.socket, "-f", self.config, *args], env=self.env,
@@ -237,7 +239,7 @@ class Pane:
     def run_line(self, command):
         """Types command into the shell; returns the seconds from its Enter to its end."""
         self.tmux("send-keys", "-t", "bench", "clear", "Enter")
-        self.keys(f"{command}; tmux wait-for -S bench-done", literal=True)
+        self.keys(f"{command}; {self.signal}", literal=True)
         start = time.perf_counter()
         self.keys("Enter")
         self.tmux("wait-for", "bench-done")
@@ -247,7 +249,7 @@ class Pane:
         """Starts karawaku in work and answers its three questions; the seconds
         from the Enter of the last answer to the closing line."""
         self.tmux("send-keys", "-t", "bench", "clear", "Enter")
-        self.keys(f"cd '{work}' && '{program}'; tmux wait-for -S bench-done", literal=True)
+        self.keys(f"cd '{work}' && '{program}'; {self.signal}", literal=True)
         self.keys("Enter")
         self.wait_line(self.SOURCE)
         self.wait_last(">")

@@ -125,7 +125,6 @@ bool PanelPainter::Present(const TextScreen& screen) {
     ++frames_;
     if (dc_) {
       BitBlt(dc_, 0, top * cellHeight_, width, (bottom - top) * cellHeight_, memory_, 0, top * cellHeight_, SRCCOPY);
-      GdiFlush();  // to the display now, not at the next idle message processing
     }
   }
   return drawn;
