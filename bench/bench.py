@@ -183,6 +183,93 @@ class Wine:
             wine_session.stop(self.xvfb, self.env)
 
 
+class Pane:
+    """A tmux pane of a fixed size with a shell in it, on a private server;
+    karawaku is started and answered in it as a user would, and rsync is
+    typed into the same shell."""
+    SIZE = (120, 40)
+    SOURCE, PARENT, DEST, CLOSING = "■ 複写したいフォルダ群のある場所は？", "■ 親のフォルダーも複写しますか", "■ 出力先の場所は？", "  終了します"
+
+    def __init__(self, data):
+        self.socket = f"bench-{os.getpid()}"
+        self.config = os.path.join(data, "tmux.conf")
+        self.env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        self.env.pop("TMUX", None)
+        # Typed after each command in the pane: its end, told to the bench.
+        self.signal = f"tmux -L {self.socket} wait-for -S bench-done"
+
+    def tmux(self, *args):
+        result = subprocess.run(["tmux", "-L", self.socket, "-f", self.config, *args], env=self.env,
+                                capture_output=True)
+        check(result.returncode == 0, f"tmux {' '.join(args)}: {result.stderr.decode(errors='replace').strip()}")
+        return result.stdout.decode("utf-8", "replace")
+
+    def start(self):
+        with open(self.config, "w") as file:
+            file.write("set -g status off\nset -g history-limit 2000\n")
+        width, height = self.SIZE
+        self.tmux("new-session", "-d", "-s", "bench", "-x", str(width), "-y", str(height),
+                  "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color bash --norc --noprofile")
+        self.tmux("resize-window", "-t", "bench", "-x", str(width), "-y", str(height))
+        self.run_line("true")
+
+    def stop(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], env=self.env, capture_output=True)
+
+    def lines(self):
+        return [line.rstrip() for line in self.tmux("capture-pane", "-p", "-t", "bench").rstrip("\n").split("\n")]
+
+    def wait(self, condition, what, poll=0.02):
+        deadline = time.monotonic() + 600
+        while time.monotonic() < deadline:
+            if condition(self.lines()):
+                return time.perf_counter()
+            time.sleep(poll)
+        raise CheckFailed(f"tmux pane: waiting for {what}: " + "\n".join(self.lines()[-10:]))
+
+    def wait_last(self, text):
+        return self.wait(lambda lines: [line for line in lines if line][-1:] == [text], repr(text))
+
+    def wait_line(self, text, poll=0.02):
+        return self.wait(lambda lines: any(line.startswith(text) for line in lines), repr(text), poll)
+
+    def keys(self, *keys, literal=False):
+        self.tmux("send-keys", "-t", "bench", *(["-l"] if literal else []), *keys)
+
+    def run_line(self, command):
+        """Types command into the shell; returns the seconds from its Enter to its end."""
+        self.tmux("send-keys", "-t", "bench", "clear", "Enter")
+        self.keys(f"{command}; {self.signal}", literal=True)
+        start = time.perf_counter()
+        self.keys("Enter")
+        self.tmux("wait-for", "bench-done")
+        return time.perf_counter() - start
+
+    def karawaku(self, program, work, src, dst):
+        """Starts karawaku in work and answers its three questions; the seconds
+        from the Enter of the last answer to the closing line."""
+        self.tmux("send-keys", "-t", "bench", "clear", "Enter")
+        self.keys(f"cd '{work}' && '{program}'; {self.signal}", literal=True)
+        self.keys("Enter")
+        self.wait_line(self.SOURCE)
+        self.wait_last(">")
+        self.keys(src, literal=True)
+        self.keys("Enter")
+        self.wait_line(self.PARENT)
+        self.wait_last("  はい[Y] いいえ[N] >")
+        self.keys("n")
+        self.wait_line(self.DEST)
+        self.wait_last(">")
+        self.keys(dst, literal=True)
+        start = time.perf_counter()
+        self.keys("Enter")
+        end = self.wait_line(self.CLOSING, poll=0.005)
+        self.wait_last("  OK[Enter] >")
+        self.keys("Enter")
+        self.tmux("wait-for", "bench-done")
+        return end - start
+
+
 def peak_kb(pid):
     """VmHWM of the program's process (Wine runs it in the process it started)."""
     try:
@@ -335,6 +422,37 @@ class Bench:
         check_copy(dst, order, "rsync")
         self.add(size, "native_rsync", wall)
 
+    # ---- karawaku as a user starts it, in a tmux pane, beside rsync there
+    def bare_tree(self, size, tree):
+        """The same folders without any file, made once."""
+        bare = os.path.join(self.data, f"{tree}-bare")
+        marker = os.path.join(self.data, f"{tree}-bare-complete")
+        if not os.path.exists(marker):
+            fresh(bare)
+            status, _, _, err = timed(["rsync", "-a", "-f+ */", "-f- *", os.path.join(self.data, tree, "src") + "/",
+                                       bare + "/"])
+            check(status == 0, f"rsync for the bare tree: {err}")
+            open(marker, "w").close()
+        return bare
+
+    def tmux_karawaku(self, size, order, tree):
+        work, dst = os.path.join(self.data, "twork"), os.path.join(self.data, "dst")
+        fresh(work)
+        fresh(dst)
+        bare = self.bare_tree(size, tree)
+        seconds = self.pane.karawaku(os.path.join(self.native, "karawaku"), work, bare, dst)
+        check_history(work, "Z:" + dst.replace("/", "\\"), order, "karawaku in tmux")
+        check_copy(dst, order, "karawaku in tmux")
+        self.add(size, "tmux_karawaku", seconds)
+
+    def tmux_rsync(self, size, order, tree):
+        dst = os.path.join(self.data, "dst")
+        fresh(dst)
+        bare = self.bare_tree(size, tree)
+        seconds = self.pane.run_line(f"rsync -a -f'+ */' -f'- *' '{bare}/' '{dst}/'")
+        check_copy(dst, order, "rsync in tmux")
+        self.add(size, "tmux_rsync", seconds)
+
     def panel_cost(self):
         lines = os.path.join(self.data, "panel-lines.txt")
         with open(lines, "wb") as file:
@@ -350,6 +468,8 @@ class Bench:
         self.orders = {size: build_tree(os.path.join(self.data, f"tree{size}"), size) for size in SIZES}
         self.wine = Wine(self.data)
         self.wine.start()
+        self.pane = Pane(self.data)
+        self.pane.start()
         try:
             for size in SIZES:
                 tree = f"tree{size}"
@@ -360,7 +480,9 @@ class Bench:
                                   lambda: self.xcopy(size, order, tree)]
                     native_sides = [lambda: self.native_karawaku(size, order, tree),
                                     lambda: self.native_floor(size, order, tree),
-                                    lambda: self.rsync(size, order, tree)]
+                                    lambda: self.rsync(size, order, tree),
+                                    lambda: self.tmux_karawaku(size, order, tree),
+                                    lambda: self.tmux_rsync(size, order, tree)]
                     if run % 2:
                         wine_sides.reverse()
                         native_sides.reverse()
@@ -374,6 +496,7 @@ class Bench:
             self.panel_cost()
         finally:
             self.wine.stop()
+            self.pane.stop()
         shutil.rmtree(os.path.join(self.data, "dst"), ignore_errors=True)
 
 
@@ -412,6 +535,8 @@ LABELS = [
     ("native_rsync", "`rsync -a -f'+ */' -f'- *'`, whole process"),
     ("native_karawaku_remove", "native build, removal"),
     ("native_floor_remove", "native floor: rmdir loop over the same list"),
+    ("tmux_karawaku", "`karawaku` in a tmux pane 120 × 40, tree without files (Enter of the last answer → closing line)"),
+    ("tmux_rsync", "`rsync -a -f'+ */' -f'- *'` typed into the same pane, same tree (Enter → its end)"),
 ]
 
 
@@ -422,13 +547,13 @@ def ratio(bench, size, top, bottom):
 def plot(bench, path):
     data = os.path.join(bench.data, "plot.dat")
     names = ["wine_karawaku", "wine_floor", "wine_xcopy", "wine_karawaku_remove", "wine_floor_remove",
-             "native_karawaku", "native_floor", "native_rsync"]
+             "native_karawaku", "native_floor", "native_rsync", "tmux_karawaku", "tmux_rsync"]
     with open(data, "w") as file:
         for size in SIZES:
             file.write(f"{size} " + " ".join(f"{med(bench.samples[(size, n)]):.6f}" for n in names) + "\n")
     titles = ["KARAWAKU.EXE (Wine)", "CreateDirectoryA floor (Wine)", "xcopy /T /E /I (Wine)",
               "KARAWAKU.EXE removal (Wine)", "RemoveDirectoryA floor (Wine)", "KARAWAKU native",
-              "mkdir floor (native)", "rsync (native)"]
+              "mkdir floor (native)", "rsync (native)", "karawaku in tmux", "rsync in tmux"]
     plots = ", ".join(f"'{data}' using 1:{i + 2} with linespoints lw 2 title '{t}'" for i, t in enumerate(titles))
     script = (f"set terminal pngcairo size 900,600 font 'Sans,10'; set output '{path}';"
               "set logscale xy; set xlabel 'folders'; set ylabel 'seconds (median)';"
@@ -463,12 +588,25 @@ def report(bench, doc, png):
     row("a. KARAWAKU.EXE ÷ xcopy (whole process)", "wine_karawaku", "wine_xcopy")
     row("xcopy ÷ floor (both whole process)", "wine_xcopy", "wine_floor_process")
     row("b. KARAWAKU.EXE removal ÷ RemoveDirectoryA floor", "wine_karawaku_remove", "wine_floor_remove", 1.3)
-    row("c. native KARAWAKU ÷ native mkdir floor", "native_karawaku", "native_floor", 1.3)
+    row("c. native KARAWAKU ÷ native mkdir floor", "native_karawaku", "native_floor", 1.2)
     row("c. native KARAWAKU ÷ rsync", "native_karawaku", "native_rsync")
     row("rsync ÷ native floor", "native_rsync", "native_floor")
     row("native removal ÷ rmdir floor", "native_karawaku_remove", "native_floor_remove")
+    row("d. karawaku in a tmux pane ÷ rsync in the same pane", "tmux_karawaku", "tmux_rsync", 1.0)
 
-    lines += ["", "## Scaling and memory", "",
+    lines += ["", "## Scaling", "", "Each program's ratio to its floor (or peer) at the larger tree over the same at the smaller.",
+              "", f"| what | ratio at {small} | ratio at {large} | {large} ÷ {small} | target |", "|---|---|---|---|---|"]
+    for label, top, bottom in (("KARAWAKU.EXE replication ÷ CreateDirectoryA floor", "wine_karawaku", "wine_floor"),
+                               ("KARAWAKU.EXE removal ÷ RemoveDirectoryA floor", "wine_karawaku_remove",
+                                "wine_floor_remove"),
+                               ("native build ÷ mkdir floor", "native_karawaku", "native_floor"),
+                               ("karawaku in tmux ÷ rsync in tmux", "tmux_karawaku", "tmux_rsync")):
+        values = [ratio(bench, size, top, bottom) for size in SIZES]
+        scaling = values[1] / values[0]
+        lines.append(f"| {label} | {values[0]:.2f} | {values[1]:.2f} | {scaling:.2f} | ≤ 1.1 "
+                     f"{'met' if scaling <= 1.1 else '**missed**'} |")
+
+    lines += ["", "## Time per folder and memory", "",
               f"| what | {small} | {large} | {large} ÷ {small} | target |", "|---|---|---|---|---|"]
     for key, label in (("wine_karawaku", "KARAWAKU.EXE, µs per folder"),
                        ("wine_karawaku_remove", "KARAWAKU.EXE removal, µs per folder"),
@@ -499,19 +637,24 @@ def report(bench, doc, png):
                   "`bench_panel` feeds KARAWAKU.EXE's own window, panel painter and shell the 20,000 paths of",
                   "the history, 5,000 progress lines in the scrolling phase, as the item writer sends them (the",
                   "item \" \", then the path with CR LF, each through PutPanelText), with one yield point a line",
-                  "(messages processed every eleventh line); median of 3.", "",
+                  "(messages processed every eleventh line); median of 3. The grid takes every line; the window",
+                  "is given the rows that changed at most once a frame (15 ms), from an off-screen bitmap.", "",
                   "| what | figure | target |", "|---|---|---|",
-                  f"| µs per progress line (grid, draw, one-row scroll) | {take('us_per_line'):.1f} | ≤ 100 "
-                  f"{'met' if take('us_per_line') <= 100 else '**missed**'} |",
+                  f"| µs per progress line in the scrolling phase | {take('us_per_line'):.1f} | ≤ 30 "
+                  f"{'met' if take('us_per_line') <= 30 else '**missed**'} |",
                   f"| µs per progress line with a yield point's message processing every line (the "
                   f"replication's rate: about eleven yield points a folder) | "
                   f"{take('us_per_line_pump_every_line'):.1f} | |",
+                  f"| the same, the processing asking PeekMessageA (PM_NOREMOVE) first | {take('us_per_line_peek'):.1f} | |",
+                  f"| the same, asking GetQueueStatus(QS_ALLINPUT) first (the program's way) | "
+                  f"{take('us_per_line_queue_status'):.1f} | |",
+                  f"| the same, asking MsgWaitForMultipleObjectsEx with a zero wait first | "
+                  f"{take('us_per_line_msgwait'):.1f} | |",
                   f"| µs per bare TabbedTextOutA of the same text, for scale | {take('bare_text_us_per_line'):.1f} | |",
-                  f"| cells drawn per line ÷ bytes placed per line | {take('cells_drawn_per_line'):.2f} ÷ "
-                  f"{take('bytes_per_line'):.2f} | equal |",
+                  f"| frames; lines per frame; rows drawn per frame | {take('frames'):.0f}; "
+                  f"{take('lines_per_frame'):.1f}; {take('rows_per_frame'):.1f} | |",
                   f"| WM_PAINT during the lines; invalid area left | {take('paints_during_lines'):.0f}; "
-                  f"{take('invalid_after'):.0f} | 0; 0 |",
-                  f"| one-row scrolls | {take('scrolls'):.0f} | one per line |"]
+                  f"{take('invalid_after'):.0f} | 0; 0 |"]
 
     lines += ["", "## Plot", "", "![Time against folders](performance.png)", ""]
     notes = os.path.join(REPO, "bench", "findings.md")

@@ -13,24 +13,6 @@
 
 namespace {
 
-using karawaku::ScreenPainter;
-
-// Forwards to the real painter and counts what it is asked to draw.
-struct CountingPainter : ScreenPainter {
-  ScreenPainter* real;
-  long cells = 0, runs = 0, scrolls = 0;
-  explicit CountingPainter(ScreenPainter* painter) : real(painter) {}
-  void DrawRun(int row, int column, std::string_view bytes, int colour) override {
-    cells += static_cast<long>(bytes.size());
-    ++runs;
-    real->DrawRun(row, column, bytes, colour);
-  }
-  void ScrollUp() override {
-    ++scrolls;
-    real->ScrollUp();
-  }
-};
-
 long paints = 0;
 WNDPROC original = nullptr;
 
@@ -39,13 +21,23 @@ LRESULT CALLBACK CountPaints(HWND window, UINT message, WPARAM wParam, LPARAM lP
   return CallWindowProcA(original, window, message, wParam, lParam);
 }
 
-// What a yield point does every eleventh step.
-void Pump() {
+void Dispatch() {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
+}
+
+// The ways a message processing can find out whether anything waits, each
+// followed by the same dispatch loop when it does.
+bool Peeked() {
+  MSG message;
+  return PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) != 0;
+}
+bool QueueStatus() { return HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0; }
+bool WaitedZero() {
+  return MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE) != WAIT_TIMEOUT;
 }
 
 std::vector<std::string> ReadLines(const char* path) {
@@ -84,66 +76,80 @@ int main(int argc, char** argv) {
   original = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(window.Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountPaints)));
   HDC dc = GetDC(window.Handle());
-  Pump();
+  Dispatch();
 
   // As the program writes a progress line: the item " ", then the path item
   // with its line end, each through PutPanelText.
   karawaku::Win32Platform os;
   karawaku::Win32Shell shell(os, window);
+  karawaku::PanelPainter& painter = window.Painter();
   auto line = [&](long i) {
     shell.PutPanelText(" ");
     shell.PutPanelText(paths[i % paths.size()] + "\r\n");
   };
+  auto settle = [&] {
+    for (long i = 0; i < karawaku::TextScreen::kRows; ++i) line(i);  // fill the grid: scrolling from here on
+    painter.Present(window.Screen());
+    GetPixel(dc, 0, 0);  // waits for the display
+    Dispatch();
+    paints = 0;
+  };
   // yields: yield points per line (a yield point processes messages every
   // eleventh time; the replication has about eleven per folder).
   auto timedLines = [&](long yields) {
-    for (long i = 0; i < karawaku::TextScreen::kRows; ++i) line(i);  // fill the grid: scrolling from here on
-    GetPixel(dc, 0, 0);                                                // waits for the display
-    Pump();
-    paints = 0;
+    settle();
     const double start = Now();
     for (long i = 0; i < count; ++i) {
       line(i);
       for (long y = 0; y < yields; ++y) shell.YieldPoint();
     }
+    painter.Present(window.Screen());
     GetPixel(dc, 0, 0);
     return Now() - start;
   };
+  const long framesBefore = painter.Frames(), rowsBefore = painter.RowsDrawn();
   const double seconds = timedLines(1);
-  Pump();
+  const long frames = painter.Frames() - framesBefore, rows = painter.RowsDrawn() - rowsBefore;
+  Dispatch();
   RECT pending{};
   const bool invalid = GetUpdateRect(window.Handle(), &pending, FALSE) != 0;
   const long paintsDuring = paints;
   const double everyLine = timedLines(11);
 
-  // What the painter is told, counted over the same lines (not timed).
-  CountingPainter painter(&window.Painter());
-  long bytes = 0;
-  for (long i = 0; i < count; ++i) {
-    const std::string& path = paths[i % paths.size()];
-    bytes += 1 + static_cast<long>(path.size());
-    window.Screen().Put(" ", &painter);
-    window.Screen().Put(path + "\r\n", &painter);
-    window.Painter().Flush();
-  }
+  // One message processing a line, asked each way (the frame and the
+  // dispatch as the shell does them).
+  auto timedWay = [&](bool (*waiting)()) {
+    settle();
+    const double start = Now();
+    for (long i = 0; i < count; ++i) {
+      line(i);
+      painter.PresentIfDue(window.Screen());
+      if (waiting()) Dispatch();
+    }
+    painter.Present(window.Screen());
+    GetPixel(dc, 0, 0);
+    return Now() - start;
+  };
+  const double byPeek = timedWay(&Peeked), byStatus = timedWay(&QueueStatus), byWait = timedWay(&WaitedZero);
 
   // For scale: a bare text draw of the same line, no grid and no scroll.
-  const int y = (karawaku::TextScreen::kRows - 1) * window.Painter().CellHeight();
+  const int y = (karawaku::TextScreen::kRows - 1) * painter.CellHeight();
   const double bareStart = Now();
   for (long i = 0; i < count; ++i) {
     const std::string& text = paths[i % paths.size()];
-    TabbedTextOutA(dc, window.Painter().CellWidth(), y, text.data(), static_cast<int>(text.size()), 0, nullptr, 0);
+    TabbedTextOutA(dc, painter.CellWidth(), y, text.data(), static_cast<int>(text.size()), 0, nullptr, 0);
   }
   GetPixel(dc, 0, 0);
   const double bare = Now() - bareStart;
 
   std::printf("lines=%ld\nus_per_line=%.1f\nus_per_line_pump_every_line=%.1f\nbare_text_us_per_line=%.1f\n", count,
               seconds * 1e6 / count, everyLine * 1e6 / count, bare * 1e6 / count);
-  std::printf("cells_drawn_per_line=%.2f\nbytes_per_line=%.2f\nruns_per_line=%.2f\nscrolls=%ld\n",
-              static_cast<double>(painter.cells) / count, static_cast<double>(bytes) / count,
-              static_cast<double>(painter.runs) / count, painter.scrolls);
+  std::printf("us_per_line_peek=%.1f\nus_per_line_queue_status=%.1f\nus_per_line_msgwait=%.1f\n",
+              byPeek * 1e6 / count, byStatus * 1e6 / count, byWait * 1e6 / count);
+  std::printf("frames=%ld\nlines_per_frame=%.1f\nrows_per_frame=%.1f\n", frames,
+              frames ? static_cast<double>(count) / frames : 0.0, frames ? static_cast<double>(rows) / frames : 0.0);
   std::printf("paints_during_lines=%ld\ninvalid_after=%d\ncell=%dx%d\n", paintsDuring, invalid ? 1 : 0,
-              window.Painter().CellWidth(), window.Painter().CellHeight());
+              painter.CellWidth(), painter.CellHeight());
   ReleaseDC(window.Handle(), dc);
   window.Destroy();
   return 0;

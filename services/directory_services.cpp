@@ -73,10 +73,11 @@ void DirectoryServices::NextFindEntry(int slot) {
   if (found.started && !found.hasEntry) RaiseFailure(kFailPastEnd);
   if (!found.started) {
     found.started = true;
-    found.search = SearchHandle(os_, os_.FindFirstFileA(found.pattern.c_str(), &found.entry));
+    // The kind first: the rest of the attributes only when field 4 is read.
+    found.search = SearchHandle(os_, os_.FindFirstKindA(found.pattern.c_str(), &found.entry));
     found.hasEntry = static_cast<bool>(found.search);
   } else {
-    found.hasEntry = os_.FindNextFileA(found.search.Get(), &found.entry);
+    found.hasEntry = os_.FindNextKindA(found.search.Get(), &found.entry);
   }
 }
 
@@ -91,13 +92,19 @@ Text DirectoryServices::FindEntryField(int slot, int kind) {
   FindSlot& found = OpenSlot(slot);
   switch (kind) {
     case 0: return found.entry.name;
-    case 4: return AttributeText(found.entry.attributes);
+    case 4:
+      if (found.entry.unknown != 0) os_.FindEntryDetails(found.search.Get(), &found.entry);
+      return AttributeText(found.entry.attributes);
     default: return Text();  // kinds 1 to 3 are never read
   }
 }
 
 std::int16_t DirectoryServices::FindEntryIsLink(int slot) {
   return (OpenSlot(slot).entry.attributes & kAttributeReparsePoint) != 0 ? -1 : 0;
+}
+
+std::int16_t DirectoryServices::FindEntryIsFolder(int slot) {
+  return (OpenSlot(slot).entry.attributes & kAttributeDirectory) != 0 ? -1 : 0;
 }
 
 void DirectoryServices::CloseFindSlot(int slot) {

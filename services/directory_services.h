@@ -41,6 +41,8 @@ class DirectoryServices {
   // -1 when the current entry is a link, junction or mount point (the
   // reparse-point attribute), else 0.
   std::int16_t FindEntryIsLink(int slot);
+  // -1 when the current entry is a folder (the D of its attribute text), else 0.
+  std::int16_t FindEntryIsFolder(int slot);
   void CloseFindSlot(int slot);
 
   int OpenSlotCount() const;

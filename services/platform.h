@@ -55,6 +55,7 @@ enum FileAttribute : std::uint32_t {
 struct FindData {
   std::uint32_t attributes = 0;  // FileAttribute bits
   std::string name;              // entry name, CP932, no path
+  std::uint32_t unknown = 0;     // FileAttribute bits not looked up yet (FindEntryDetails), else 0
 };
 
 class Platform {
@@ -90,6 +91,14 @@ class Platform {
   // First entry matching pattern; kInvalidHandle when none (error 2 or 3).
   virtual SystemHandle FindFirstFileA(const char* pattern, FindData* found) = 0;
   virtual bool FindNextFileA(SystemHandle search, FindData* found) = 0;  // false: 18 at the end
+  // The same answers, save that an entry may come with only its name and
+  // the directory and reparse-point bits known, the other bits left in
+  // found->unknown for FindEntryDetails. A layer that learns every bit at
+  // once answers as the calls above.
+  virtual SystemHandle FindFirstKindA(const char* pattern, FindData* found) { return FindFirstFileA(pattern, found); }
+  virtual bool FindNextKindA(SystemHandle search, FindData* found) { return FindNextFileA(search, found); }
+  // Looks up found->unknown for the entry the search found last.
+  virtual void FindEntryDetails(SystemHandle, FindData* found) { found->unknown = 0; }
   // Ends a search; false (error 6) for a handle that is not one.
   virtual bool FindClose(SystemHandle search) = 0;
   // The error of the latest call that failed, as a Win32 error number.

@@ -45,15 +45,23 @@ class PlatformTest : public TestFolder {
   };
   // Every answer of one search, sorted; the error of FindFirstFileA as a
   // single "<error N>" entry, and a wrong end code as "<end N>".
-  std::vector<Entry> Find(const std::string& pattern) {
+  // kind: through the calls that may leave bits for FindEntryDetails, each
+  // entry then completed, so that the answers compare with the plain calls'.
+  std::vector<Entry> Find(const std::string& pattern, bool kind = false) {
     FindData found;
-    const SystemHandle search = system().FindFirstFileA(pattern.c_str(), &found);
+    const SystemHandle search = kind ? system().FindFirstKindA(pattern.c_str(), &found)
+                                     : system().FindFirstFileA(pattern.c_str(), &found);
     if (search == kInvalidHandle) return {{"<error " + std::to_string(Error()) + ">", 0}};
     std::vector<Entry> entries;
-    do entries.push_back({found.name, found.attributes});
-    while (system().FindNextFileA(search, &found));
+    auto next = [&] { return kind ? system().FindNextKindA(search, &found) : system().FindNextFileA(search, &found); };
+    do {
+      EXPECT_EQ(found.unknown & (kAttributeDirectory | kAttributeReparsePoint), 0u) << found.name;
+      if (found.unknown != 0) system().FindEntryDetails(search, &found);
+      EXPECT_EQ(found.unknown, 0u) << found.name;
+      entries.push_back({found.name, found.attributes});
+    } while (next());
     if (Error() != 18) entries.push_back({"<end " + std::to_string(Error()) + ">", 0});
-    EXPECT_FALSE(system().FindNextFileA(search, &found)) << "past the end";
+    EXPECT_FALSE(next()) << "past the end";
     EXPECT_TRUE(system().FindClose(search));
     std::sort(entries.begin(), entries.end());
     return entries;
@@ -333,6 +341,7 @@ TEST_F(PlatformTest, MasksMatchAsWin32Does) {
   EXPECT_EQ(Find(At("*")), every);
   EXPECT_EQ(Find(At("*.*")), every) << "*.* takes names without a dot too";
   EXPECT_EQ(Find(At("*.")), every) << "a trailing dot of the mask is dropped";
+  EXPECT_EQ(Find(At("*"), true), every) << "the kind first, the rest on request: the same answers";
 
   struct Case {
     const char* mask;
@@ -399,14 +408,16 @@ TEST_F(PlatformTest, ListedNamesAreExactOrRefusedAndLinksAreMarked) {
     ASSERT_TRUE(MakeHostFolders(host + name)) << name;
   }
   ASSERT_TRUE(MakeHostLink(host + "/lnk", "d"));
-  EXPECT_EQ(Find(At("*")), (std::vector<Entry>{{".", 0x10},
-                                               {"..", 0x10},
-                                               {"?", 0x10},  // 〜 U+301C, − U+2212, é: no exact form
-                                               {"?", 0x10},
-                                               {"?", 0x10},
-                                               {"d", 0x10},
-                                               {"lnk", 0x410},
-                                               {"価格?100", 0x10}}));
+  const std::vector<Entry> listed = {{".", 0x10},
+                                     {"..", 0x10},
+                                     {"?", 0x10},  // 〜 U+301C, − U+2212, é: no exact form
+                                     {"?", 0x10},
+                                     {"?", 0x10},
+                                     {"d", 0x10},
+                                     {"lnk", 0x410},
+                                     {"価格?100", 0x10}};
+  EXPECT_EQ(Find(At("*")), listed);
+  EXPECT_EQ(Find(At("*"), true), listed) << "the kind first";
   EXPECT_TRUE(RemoveHostTree(host + "/lnk"));
   for (const char* name : {"/\xE4\xBE\xA1\xE6\xA0\xBC\xC2\xA5" "100", "/\xE3\x80\x9C", "/\xE2\x88\x92",
                            "/\xC3\xA9"}) {

@@ -50,6 +50,7 @@ class TextScreen {
   int CursorRow() const { return row_; }
   Cell CellAt(int row, int column) const;
   std::string_view RowText(int row) const;  // all kColumns bytes of the row
+  const std::uint8_t* RowColours(int row) const { return colours_.data() + row * kColumns; }  // kColumns of them
 
  private:
   void PlaceRun(std::string_view run, ScreenPainter* painter);

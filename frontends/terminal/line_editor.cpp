@@ -159,6 +159,7 @@ LineEditor::LineEditor(TerminalDevice& terminal) : device_(terminal) {
 LineResult LineEditor::ReadLine(const LineRequest& line) {
   request = &line;
   device = &device_;
+  device_.Flush();  // readline writes through stdio, after what the device holds
   cancelled = false;
   lastAccepted.clear();
   lastPoint = 0;

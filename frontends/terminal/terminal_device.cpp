@@ -4,6 +4,7 @@
 
 #include <poll.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +52,13 @@ std::string PlainBytes(std::string_view bytes, bool keepColour) {
   return out;
 }
 
+// <chrono> does not build with the CP932 execution charset.
+std::int64_t NowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 void Install(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -94,6 +102,7 @@ TerminalDevice::TerminalDevice() : interactive_(::isatty(STDIN_FILENO) == 1) {
 }
 
 TerminalDevice::~TerminalDevice() {
+  Flush();
   Install(SIGHUP, SIG_DFL);
   Install(SIGINT, SIG_DFL);
   Install(SIGTERM, SIG_DFL);
@@ -129,20 +138,35 @@ bool TerminalDevice::ShowsOutput() const {
 }
 
 void TerminalDevice::Write(std::string_view bytes) {
-  std::string plain;
   if (plain_) {
-    plain = PlainBytes(bytes, keepColour_);
-    bytes = plain;
+    pending_ += PlainBytes(bytes, keepColour_);
+  } else {
+    pending_.append(bytes);
   }
+  if (pending_.size() >= kBlock) {
+    Flush();
+  } else {
+    FlushIfDue();
+  }
+}
+
+void TerminalDevice::FlushIfDue() {
+  if (!pending_.empty() && NowMs() - writtenMs_ >= kFrameMs) Flush();
+}
+
+void TerminalDevice::Flush() {
+  writtenMs_ = NowMs();
+  std::string_view bytes = pending_;
   while (!bytes.empty()) {
     const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       MarkClosed();
-      return;
+      break;
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+  pending_.clear();
 }
 
 bool TerminalDevice::InputWithin(int milliseconds) const {
@@ -165,6 +189,7 @@ int TerminalDevice::ReadKey(bool discard, std::string_view prompt) {
 
   if (!interactive_) {
     Write(prompt);
+    Flush();
     const int first = readByte();
     for (int byte = first; byte != '\n' && byte != kClosed;) byte = readByte();
     return first;
@@ -173,6 +198,7 @@ int TerminalDevice::ReadKey(bool discard, std::string_view prompt) {
   RawMode raw;
   if (discard) ::tcflush(STDIN_FILENO, TCIFLUSH);
   Write(prompt);
+  Flush();
   int key = readByte();
   // A function key arrives as ESC and more bytes at once; a lone ESC is Esc.
   if (key == kEscape && InputWithin(30)) {

@@ -3,6 +3,8 @@
 // treats like a closed window. Terminal side of the shell seam.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace karawaku {
@@ -38,8 +40,15 @@ class TerminalDevice {
   bool Interactive() const { return interactive_; }  // input is a terminal
   bool ShowsOutput() const;                          // output is a terminal
 
-  // Writes at once; a terminal that refuses the bytes counts as closed.
+  // Collects the bytes and writes them at the display's pace: what came
+  // within one frame leaves in one write, or sooner as a block when many
+  // came. A terminal that refuses the bytes counts as closed.
   void Write(std::string_view bytes);
+  // Writes what is collected now: before input is read, before stderr is
+  // written, at the end.
+  void Flush();
+  // Writes what is collected if a frame's time has passed since the last write.
+  void FlushIfDue();
   // One key: raw mode while waiting, restored afterwards. Without a terminal
   // one line is read and its first byte taken ('\n' for an empty line).
   // discard: keys typed earlier are dropped first, and the rest after.
@@ -49,9 +58,14 @@ class TerminalDevice {
   bool InputWithin(int milliseconds) const;
 
  private:
+  static constexpr std::int64_t kFrameMs = 16;
+  static constexpr std::size_t kBlock = 64 * 1024;
+
   bool interactive_;
   bool plain_ = false;
   bool keepColour_ = false;
+  std::string pending_;        // collected, not yet written
+  std::int64_t writtenMs_ = 0;  // when the last write left
 };
 
 }  // namespace karawaku

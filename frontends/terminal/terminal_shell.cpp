@@ -39,6 +39,7 @@ void TerminalShell::Close() {
   } else if (screen_.CursorColumn() > 0 && !style_.quiet) {
     device_.Write("\n");
   }
+  device_.Flush();  // all on the terminal before stderr's last line
 }
 
 void TerminalShell::YieldPoint() {
@@ -50,6 +51,7 @@ void TerminalShell::YieldPoint() {
   pumpCountdown_ = 10;
   if (device_.Closed()) throw ProgramEnd{0};
   ShowStatus();
+  device_.FlushIfDue();  // the last lines, when none came since
 }
 
 void TerminalShell::ShowStatus() {
@@ -80,6 +82,7 @@ void TerminalShell::ClearStatus() {
 
 void TerminalShell::Refuse(const std::string& why) {
   ClearStatus();
+  device_.Flush();
   const std::string line = "karawaku: " + why + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   throw ProgramEnd{2};

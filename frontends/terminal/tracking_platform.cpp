@@ -125,15 +125,29 @@ bool TrackingPlatform::RemoveDirectoryA(const char* name) {
 }
 
 SystemHandle TrackingPlatform::FindFirstFileA(const char* pattern, FindData* found) {
-  answered_ = false;
-  const SystemHandle search = system_.FindFirstFileA(pattern, found);
-  if (search == kInvalidHandle) Failed("list", pattern);
-  return search;
+  return Listed(pattern, [&] { return system_.FindFirstFileA(pattern, found); });
 }
 
 bool TrackingPlatform::FindNextFileA(SystemHandle search, FindData* found) {
   answered_ = false;
   return system_.FindNextFileA(search, found);  // false at the end of the list is no failure
+}
+
+SystemHandle TrackingPlatform::FindFirstKindA(const char* pattern, FindData* found) {
+  return Listed(pattern, [&] { return system_.FindFirstKindA(pattern, found); });
+}
+
+template <class Find>
+SystemHandle TrackingPlatform::Listed(const char* pattern, Find&& find) {
+  answered_ = false;
+  const SystemHandle search = find();
+  if (search == kInvalidHandle) Failed("list", pattern);
+  return search;
+}
+
+bool TrackingPlatform::FindNextKindA(SystemHandle search, FindData* found) {
+  answered_ = false;
+  return system_.FindNextKindA(search, found);
 }
 
 bool TrackingPlatform::FindClose(SystemHandle search) {

@@ -43,6 +43,9 @@ class TrackingPlatform : public Platform {
   bool RemoveDirectoryA(const char* name) override;
   SystemHandle FindFirstFileA(const char* pattern, FindData* found) override;
   bool FindNextFileA(SystemHandle search, FindData* found) override;
+  SystemHandle FindFirstKindA(const char* pattern, FindData* found) override;
+  bool FindNextKindA(SystemHandle search, FindData* found) override;
+  void FindEntryDetails(SystemHandle search, FindData* found) override { system_.FindEntryDetails(search, found); }
   bool FindClose(SystemHandle search) override;
   std::uint32_t GetLastError() override;
   const char* CharNextA(const char* text) override;
@@ -50,6 +53,9 @@ class TrackingPlatform : public Platform {
  private:
   // Records a failed call of the system layer; returns false for the caller.
   bool Failed(const char* verb, const char* path);
+  // A search begun by find: a failure to list is recorded.
+  template <class Find>
+  SystemHandle Listed(const char* pattern, Find&& find);
   // The answer of a dry run: success, or failure with error.
   bool Answer(std::uint32_t error);
   bool Exists(const char* path);

@@ -81,7 +81,7 @@ void MainWindow::Recheck() {
 
 void MainWindow::Destroy() {
   if (Exists()) {
-    painter_.Flush();  // what the grid holds is on the screen until the window goes
+    painter_.Present(screen_);  // what the grid holds is on the screen until the window goes
     DestroyWindow(window_);
   }
   window_ = nullptr;
@@ -126,12 +126,12 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::OnPaint() {
-  // The pending run first: the paint may cover only part of it. A failure is
-  // left for the next paint, as in Repaint.
-  painter_.Flush();
+  // The rows changed since the last frame first, wherever they are; then
+  // the area to paint from the bitmap. A failed draw is not raised here.
+  painter_.Present(screen_);
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window_, &paint);
-  painter_.Repaint(dc, screen_);
+  painter_.Paint(dc, paint.rcPaint);
   EndPaint(window_, &paint);
 }
 

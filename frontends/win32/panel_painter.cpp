@@ -1,13 +1,17 @@
-// The panel's drawing: runs of cells over the black background, joined while
-// they continue one another, and the one-row scroll as a blit of the window's
-// own content. Windows side of the panel.
+// The panel's drawing: rows of cells over the black background into an
+// off-screen bitmap of the grid, its scroll a blit inside the bitmap, and the
+// window brought up to date from it once a frame. Windows side of the panel.
 #include "frontends/win32/panel_painter.h"
 
-#include "services/failure.h"
+#include <algorithm>
+#include <cstring>
 
 namespace karawaku {
 
 namespace {
+constexpr int kColumns = TextScreen::kColumns;
+constexpr int kRows = TextScreen::kRows;
+
 // Colour numbers 0..7 as bits: 1 blue, 2 red, 4 green; 8..15 the same hues dimmed.
 COLORREF ColourOfNumber(int number) {
   const int level = number < 8 ? 255 : 128;
@@ -26,72 +30,113 @@ void PanelPainter::Attach(HWND window, HDC dc) {
     cellHeight_ = dot.cy;
   }
   for (int number = 0; number < 16; ++number) colours_[number] = GetNearestColor(dc, ColourOfNumber(number));
+
+  ReleaseBitmap();
+  const int width = kColumns * cellWidth_, height = kRows * cellHeight_;
+  memory_ = CreateCompatibleDC(dc);
+  bitmap_ = CreateCompatibleBitmap(dc, width, height);
+  if (memory_ && bitmap_) {
+    firstBitmap_ = SelectObject(memory_, bitmap_);
+    SelectObject(memory_, GetCurrentObject(dc, OBJ_FONT));
+    SetBkMode(memory_, TRANSPARENT);
+    RECT all{0, 0, width, height};
+    FillRect(memory_, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  }
+  // A fresh grid: spaces in the initial colour, which the black bitmap shows.
+  shownBytes_.fill(' ');
+  shownColours_.fill(TextScreen::kInitialColour);
+  scrolls_ = 0;
 }
 
-bool PanelPainter::Draw(HDC dc, int row, int column, std::string_view bytes, int colour) {
-  if (bytes.empty()) return true;
-  const int x = column * cellWidth_;
-  const int y = row * cellHeight_;
-  RECT cells{x, y, x + static_cast<int>(bytes.size()) * cellWidth_, y + cellHeight_};
-  FillRect(dc, &cells, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  SetTextColor(dc, colours_[colour & 15]);
-  return TabbedTextOutA(dc, x, y, bytes.data(), static_cast<int>(bytes.size()), 0, nullptr, 0) != 0;
+void PanelPainter::ReleaseBitmap() {
+  if (memory_) {
+    if (firstBitmap_) SelectObject(memory_, firstBitmap_);
+    DeleteDC(memory_);
+  }
+  if (bitmap_) DeleteObject(bitmap_);
+  memory_ = nullptr;
+  bitmap_ = nullptr;
+  firstBitmap_ = nullptr;
 }
 
 void PanelPainter::Detach() {
-  pending_.length = 0;
   window_ = nullptr;
   dc_ = nullptr;
+  ReleaseBitmap();
 }
 
-void PanelPainter::DrawRun(int row, int column, std::string_view bytes, int colour) {
-  if (bytes.empty()) return;
-  PendingRun& run = pending_;
-  const bool joins = run.length > 0 && row == run.row && column == run.column + run.length && colour == run.colour &&
-                     run.length + bytes.size() <= run.bytes.size();
-  if (!joins) {
-    if (!Flush()) RaiseFailure(kFailSystem);
-    run.row = row;
-    run.column = column;
-    run.colour = colour;
-  }
-  bytes.copy(run.bytes.data() + run.length, bytes.size());
-  run.length += static_cast<int>(bytes.size());
-}
-
-bool PanelPainter::Flush() {
-  if (pending_.length == 0) return true;
-  const int length = pending_.length;
-  pending_.length = 0;
-  return Draw(dc_, pending_.row, pending_.column, std::string_view(pending_.bytes.data(), length), pending_.colour);
-}
-
-void PanelPainter::ScrollUp() {
-  // The pending run belongs to the rows before the scroll: drawn first, so
-  // that the blit carries it up with the rest.
-  const bool drawn = Flush();
-  RECT client{};
-  GetClientRect(window_, &client);
-  const int gridBottom = TextScreen::kRows * cellHeight_;
-  // Rows 1..last move up one row; the screen is updated at once, no repaint.
-  BitBlt(dc_, 0, 0, client.right, gridBottom - cellHeight_, dc_, 0, cellHeight_, SRCCOPY);
-  RECT last{0, gridBottom - cellHeight_, client.right, gridBottom};
-  FillRect(dc_, &last, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  if (!drawn) RaiseFailure(kFailSystem);
-}
-
-void PanelPainter::Repaint(HDC dc, const TextScreen& screen) {
-  // Runs inside WM_PAINT: a failed run is left for the next paint, never raised.
-  struct Target : ScreenPainter {
-    PanelPainter& painter;
-    HDC dc;
-    Target(PanelPainter& p, HDC d) : painter(p), dc(d) {}
-    void DrawRun(int row, int column, std::string_view bytes, int colour) override {
-      painter.Draw(dc, row, column, bytes, colour);
+bool PanelPainter::DrawRow(const TextScreen& screen, int row) {
+  // As a repaint: each run of one colour over the background under its cells.
+  const std::string_view text = screen.RowText(row);
+  const std::uint8_t* colours = screen.RowColours(row);
+  const int y = row * cellHeight_;
+  bool drawn = true;
+  int start = 0;
+  for (int column = 1; column <= kColumns; ++column) {
+    if (column < kColumns && colours[column] == colours[start]) continue;
+    const int x = start * cellWidth_;
+    RECT cells{x, y, column * cellWidth_, y + cellHeight_};
+    FillRect(memory_, &cells, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const std::string_view run = text.substr(start, column - start);
+    if (run.find_first_not_of(' ') != std::string_view::npos) {
+      SetTextColor(memory_, colours_[colours[start] & 15]);
+      drawn &= TabbedTextOutA(memory_, x, y, run.data(), static_cast<int>(run.size()), 0, nullptr, 0) != 0;
     }
-    void ScrollUp() override {}
-  } target(*this, dc);
-  screen.Redraw(target);
+    start = column;
+  }
+  return drawn;
+}
+
+bool PanelPainter::Present(const TextScreen& screen) {
+  lastFrame_ = GetTickCount();
+  if (!memory_) return true;
+  const int width = kColumns * cellWidth_;
+  int top = kRows, bottom = 0;  // the rows the window must be given
+  if (scrolls_ > 0) {
+    // The bitmap scrolls as the grid did; only the rows that came in are new.
+    const int moved = kRows - scrolls_;
+    if (moved > 0) {
+      BitBlt(memory_, 0, 0, width, moved * cellHeight_, memory_, 0, scrolls_ * cellHeight_, SRCCOPY);
+      std::memmove(shownBytes_.data(), shownBytes_.data() + scrolls_ * kColumns, moved * kColumns);
+      std::memmove(shownColours_.data(), shownColours_.data() + scrolls_ * kColumns, moved * kColumns);
+    }
+    std::fill(shownColours_.begin() + std::max(moved, 0) * kColumns, shownColours_.end(), kUnknown);
+    scrolls_ = 0;
+    top = 0;
+    bottom = kRows;
+  }
+  bool drawn = true;
+  for (int row = 0; row < kRows; ++row) {
+    char* bytes = shownBytes_.data() + row * kColumns;
+    std::uint8_t* colours = shownColours_.data() + row * kColumns;
+    const std::string_view text = screen.RowText(row);
+    if (std::memcmp(bytes, text.data(), kColumns) == 0 &&
+        std::memcmp(colours, screen.RowColours(row), kColumns) == 0) {
+      continue;
+    }
+    drawn &= DrawRow(screen, row);
+    ++rowsDrawn_;
+    std::memcpy(bytes, text.data(), kColumns);
+    std::memcpy(colours, screen.RowColours(row), kColumns);
+    top = std::min(top, row);
+    bottom = std::max(bottom, row + 1);
+  }
+  if (top < bottom) {
+    ++frames_;
+    if (dc_) {
+      BitBlt(dc_, 0, top * cellHeight_, width, (bottom - top) * cellHeight_, memory_, 0, top * cellHeight_, SRCCOPY);
+    }
+  }
+  return drawn;
+}
+
+void PanelPainter::Paint(HDC dc, const RECT& area) {
+  if (!memory_) return;
+  // BeginPaint has erased the area black; the bitmap covers the grid only.
+  const int right = std::min<int>(area.right, kColumns * cellWidth_);
+  const int bottom = std::min<int>(area.bottom, kRows * cellHeight_);
+  if (right <= area.left || bottom <= area.top) return;
+  BitBlt(dc, area.left, area.top, right - area.left, bottom - area.top, memory_, area.left, area.top, SRCCOPY);
 }
 
 }  // namespace karawaku

@@ -18,7 +18,12 @@ void Win32Shell::YieldPoint() {
 }
 
 bool Win32Shell::ProcessMessages() {
-  ShowPending();
+  // A frame may be due although no line was written since; its draw belongs
+  // to no step, so a failure is not raised.
+  if (window_.Exists()) window_.Painter().PresentIfDue(window_.Screen());
+  // Asking the queue's state first is far cheaper than an empty peek, which
+  // also pushes the window's surface to the display each time.
+  if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0) return true;
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
     if (GetMessageA(&message, nullptr, 0, 0) <= 0) return false;
@@ -30,9 +35,8 @@ bool Win32Shell::ProcessMessages() {
 }
 
 void Win32Shell::ShowPending() {
-  // Only text without a line end can still be pending here; its draw belongs
-  // to no step, so a failure is not raised.
-  if (window_.Exists()) window_.Painter().Flush();
+  // Someone is about to look: the grid on the screen now, whatever the frame.
+  if (window_.Exists()) window_.Painter().Present(window_.Screen());
 }
 
 HWND Win32Shell::ResolveWindow(int window) {
@@ -50,8 +54,8 @@ void Win32Shell::PutPanelText(std::string_view text) {
   if (!window_.Exists()) RaiseFailure(kFailNoWindow);
   PanelPainter& painter = window_.Painter();
   window_.Screen().Put(text, &painter);
-  // A line end closes the step's drawing: its failure is raised in this step.
-  if (text.find_first_of("\r\n") != std::string_view::npos && !painter.Flush()) RaiseFailure(kFailSystem);
+  // A frame drawn in this step raises its failure in this step.
+  if (!painter.PresentIfDue(window_.Screen())) RaiseFailure(kFailSystem);
 }
 
 void Win32Shell::SetTextColour(int window, int textColour, int, int, int, int mask) {

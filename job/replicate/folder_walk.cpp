@@ -56,7 +56,7 @@ void FolderWalk::ListSubfolders(StepNumber openStep) {
       dirs.NextFindEntry(kFindSlot);
       ended = dirs.FindSlotEnded(kFindSlot) != 0;
       // A link is passed over like a file: neither made nor entered.
-      if (ended || dirs.FindEntryIsLink(kFindSlot) != 0 || dirs.FindEntryField(kFindSlot, 4)[0] != 'D') return;
+      if (ended || dirs.FindEntryIsLink(kFindSlot) != 0 || dirs.FindEntryIsFolder(kFindSlot) == 0) return;
       Text name = dirs.FindEntryField(kFindSlot, 0);
       if (name == "." || name == "..") return;
       if (FoundCount >= kWalkPositions) RaiseFailure(kFailIndexOutOfRange);

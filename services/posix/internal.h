@@ -100,6 +100,7 @@ struct PosixPlatform::Open {
   bool exact = false;          // search: mask without wildcards, one answer at most
   bool at_root = false;        // search: folder is "/", which lists no "." and ".."
   dev_t device = 0;            // search: device of the folder, to spot mount points
+  std::string entry;           // search: the last entry answered (its name on disk)
 
   ~Open() {
     if (fd >= 0) ::close(fd);

@@ -33,6 +33,9 @@ class PosixPlatform : public Platform {
   bool RemoveDirectoryA(const char* name) override;
   SystemHandle FindFirstFileA(const char* pattern, FindData* found) override;
   bool FindNextFileA(SystemHandle search, FindData* found) override;
+  SystemHandle FindFirstKindA(const char* pattern, FindData* found) override;
+  bool FindNextKindA(SystemHandle search, FindData* found) override;
+  void FindEntryDetails(SystemHandle search, FindData* found) override;
   bool FindClose(SystemHandle search) override;
   std::uint32_t GetLastError() override;
   const char* CharNextA(const char* text) override;
@@ -45,7 +48,10 @@ class PosixPlatform : public Platform {
   std::uint32_t Answer(const std::u16string& wide, std::uint32_t size, char* buffer);
   Open* Lookup(SystemHandle handle, bool search);
   SystemHandle Insert(std::unique_ptr<Open> open);
-  bool NextMatch(Open& search, FindData* found);
+  // kind_only: the type from the directory entry where it tells; the
+  // read-only bit, which needs the mode, is then left unknown.
+  SystemHandle FindFirst(const char* pattern, FindData* found, bool kind_only);
+  bool NextMatch(Open& search, FindData* found, bool kind_only);
 
   std::unique_ptr<Converters> converters_;
   std::vector<std::unique_ptr<Open>> handles_;  // slot i is handle (i + 1) * 4

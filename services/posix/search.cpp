@@ -62,6 +62,14 @@ bool IsHiddenAtRoot(const char* name) {
 using namespace posix;
 
 SystemHandle PosixPlatform::FindFirstFileA(const char* pattern, FindData* found) {
+  return FindFirst(pattern, found, false);
+}
+
+SystemHandle PosixPlatform::FindFirstKindA(const char* pattern, FindData* found) {
+  return FindFirst(pattern, found, true);
+}
+
+SystemHandle PosixPlatform::FindFirst(const char* pattern, FindData* found, bool kind_only) {
   auto fail = [this](std::uint32_t error) {
     last_error_ = error;
     return kInvalidHandle;
@@ -96,35 +104,62 @@ SystemHandle PosixPlatform::FindFirstFileA(const char* pattern, FindData* found)
   open->at_root = disk.unix_path == "/";
   struct stat info;
   if (::fstat(::dirfd(dir), &info) == 0) open->device = info.st_dev;
-  if (!NextMatch(*open, found)) return fail(kErrorFileNotFound);
+  if (!NextMatch(*open, found, kind_only)) return fail(kErrorFileNotFound);
   return Insert(std::move(open));
 }
 
+namespace {
+
+// What Wine answers from the entry's lstat (and, for a link, its target's).
+std::uint32_t AttributesOf(int folder, const char* name, bool dot_or_dotdot, dev_t device, struct stat& info) {
+  std::uint32_t attributes = 0;
+  if (S_ISLNK(info.st_mode)) {
+    attributes |= posix::kAttributeReparsePoint;  // FILE_ATTRIBUTE_REPARSE_POINT, as Wine marks symbolic links
+    if (::fstatat(folder, name, &info, 0) != 0) info.st_mode = S_IFREG | 0666;
+  } else if (S_ISDIR(info.st_mode) && !dot_or_dotdot && info.st_dev != device) {
+    attributes |= posix::kAttributeReparsePoint;  // a mount point, as Wine reports it
+  }
+  attributes |= S_ISDIR(info.st_mode) ? kAttributeDirectory : kAttributeArchive;
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttributeReadOnly;
+  return attributes;
+}
+
+// Types whose entry alone says: not a folder, not a link, not a mount point.
+bool TypeTellsFile(unsigned char type) {
+  return type == DT_REG || type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK;
+}
+
+bool IsDotOrDotDot(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
+
+}  // namespace
+
 // Reads on to the next entry matching the mask. Every entry is answered;
 // a name with characters CP932 lacks comes back with "?" for them, as Wine
-// gives it, and then names nothing a later call can open (123).
-bool PosixPlatform::NextMatch(Open& search, FindData* found) {
+// gives it, and then names nothing a later call can open (123). A folder
+// always needs its lstat (the mount point is in st_dev); a file, when only
+// the kind is asked, does not.
+bool PosixPlatform::NextMatch(Open& search, FindData* found, bool kind_only) {
   if (search.exact && search.mask.empty()) return false;
   while (const dirent* entry = ::readdir(search.dir)) {
-    const bool dot_or_dotdot = std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0;
+    const bool dot_or_dotdot = IsDotOrDotDot(entry->d_name);
     if (search.at_root && (dot_or_dotdot || IsHiddenAtRoot(entry->d_name))) continue;
     const std::u16string name = Utf8ToUtf16(entry->d_name);
     if (!MatchMask(name, search.mask)) continue;
-    struct stat info;
-    const int folder = ::dirfd(search.dir);
-    if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
     std::uint32_t attributes = 0;
-    if (S_ISLNK(info.st_mode)) {
-      attributes |= posix::kAttributeReparsePoint;  // FILE_ATTRIBUTE_REPARSE_POINT, as Wine marks symbolic links
-      if (::fstatat(folder, entry->d_name, &info, 0) != 0) info.st_mode = S_IFREG | 0666;
-    } else if (S_ISDIR(info.st_mode) && !dot_or_dotdot && info.st_dev != search.device) {
-      attributes |= posix::kAttributeReparsePoint;  // a mount point, as Wine reports it
+    found->unknown = 0;
+    if (kind_only && TypeTellsFile(entry->d_type)) {
+      attributes = kAttributeArchive;
+      found->unknown = kAttributeReadOnly;
+    } else {
+      struct stat info;
+      const int folder = ::dirfd(search.dir);
+      if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+      attributes = AttributesOf(folder, entry->d_name, dot_or_dotdot, search.device, info);
     }
-    attributes |= S_ISDIR(info.st_mode) ? kAttributeDirectory : kAttributeArchive;
-    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttributeReadOnly;
     if (entry->d_name[0] == '.' && !dot_or_dotdot) attributes |= kAttributeHidden;
     found->attributes = attributes;
     found->name = converters_->ToAnsi(name);
+    if (found->unknown != 0) search.entry = entry->d_name;
     if (search.exact) search.mask.clear();
     return true;
   }
@@ -134,8 +169,28 @@ bool PosixPlatform::NextMatch(Open& search, FindData* found) {
 bool PosixPlatform::FindNextFileA(SystemHandle search, FindData* found) {
   Open* open = Lookup(search, true);
   if (open == nullptr) return Fail(kErrorInvalidHandle);
-  if (!NextMatch(*open, found)) return Fail(kErrorNoMoreFiles);
+  if (!NextMatch(*open, found, false)) return Fail(kErrorNoMoreFiles);
   return true;
+}
+
+bool PosixPlatform::FindNextKindA(SystemHandle search, FindData* found) {
+  Open* open = Lookup(search, true);
+  if (open == nullptr) return Fail(kErrorInvalidHandle);
+  if (!NextMatch(*open, found, true)) return Fail(kErrorNoMoreFiles);
+  return true;
+}
+
+void PosixPlatform::FindEntryDetails(SystemHandle search, FindData* found) {
+  Open* open = Lookup(search, true);
+  if (open == nullptr || found->unknown == 0) return;
+  struct stat info;
+  const int folder = ::dirfd(open->dir);
+  // Gone since it was listed: the bits the listing gave stay.
+  if (::fstatat(folder, open->entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    const std::uint32_t looked_up = AttributesOf(folder, open->entry.c_str(), false, open->device, info);
+    found->attributes = (found->attributes & ~found->unknown) | (looked_up & found->unknown);
+  }
+  found->unknown = 0;
 }
 
 bool PosixPlatform::FindClose(SystemHandle search) {

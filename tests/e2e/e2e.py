@@ -176,6 +176,9 @@ class Run:
 
 # Trees: dicts of name -> subtree; names as the user sees them (UTF-8 on disk).
 TREE = {"a": {"b": {}}, "c": {}, "ソフト": {"表": {}}}
+# A run that lasts some seconds under Wine.
+LONG_TREE = {f"d{i:02}": {f"e{j:03}": {} for j in range(100)} for i in range(60)}
+LONG_TREE_FOLDERS = 60 * 101
 
 
 class Suite:
@@ -393,18 +396,53 @@ class Suite:
             run.kill()
         equal(os.listdir(os.path.join(root, "work")), [], "work files")
 
-    # Closing the window during a long run, or a log-off, ends the program
-    # with exit code 0 and the history files closed with their end-of-file mark.
-    def stop_during_run(self, case, robot_command):
+    def long_run(self, case):
+        """A replication of LONG_TREE under no parent folder, a second into its run."""
         root, win = self.case_dir(case)
-        tree = {f"d{i:02}": {f"e{j:03}": {} for j in range(100)} for i in range(60)}
-        make_tree(os.path.join(root, "src"), tree)
+        make_tree(os.path.join(root, "src"), LONG_TREE)
         run = Run(self.env, case, os.path.join(root, "work"))
         try:
             run.file_dialog(SOURCE, win + "\\src\\DUMMY")
             run.press(PARENT, IDNO)
             run.file_dialog(DEST, win + "\\dst\\DUMMY")
-            time.sleep(1.0)
+        except BaseException:
+            run.kill()
+            raise
+        time.sleep(1.0)
+        return root, win, run
+
+    # The window shrunk during a long run (client 372 x 160) and grown again
+    # once the closing box shows: the whole panel shows the last rows, not
+    # black where the small window was nor only the strip that came back.
+    def resize_during_run(self):
+        root, win, run = self.long_run("resize")
+        try:
+            equal(self.env.robot("resize", "372", "160").stdout.split(), [b"372", b"160"], "shrunk client area")
+            check(self.env.robot("find", CLOSING, "0", check_status=False).returncode != 0,
+                  "the run goes on after the shrink")
+            self.env.robot("find", CLOSING, "60")
+            equal(self.env.robot("resize", "632", "420").stdout.split(), [b"632", b"420"], "grown client area")
+            time.sleep(0.5)
+            listing = read(os.path.join(root, "work", LIST))
+            created = listing[:-1].decode("cp932").split("\r\n")[:-1]
+            equal(len(created), LONG_TREE_FOLDERS, "folders recorded")
+            # The last 35 rows: 29 progress lines, an empty line, the
+            # completion line, the three empty lines and the cursor's.
+            rows = run.rows()
+            equal([rows[row] for row in range(35)], [WHITE] * 29 + ["none", WHITE] + ["none"] * 4, "row colours")
+            for row in (0, 12, 13, 28):
+                run.row_shows(row, " " + created[row - 29])
+            run.shot("grown")
+            self.env.robot("press", CLOSING, IDOK)
+            run.exit_code(0)
+        finally:
+            run.kill()
+
+    # Closing the window during a long run, or a log-off, ends the program
+    # with exit code 0 and the history files closed with their end-of-file mark.
+    def stop_during_run(self, case, robot_command):
+        root, win, run = self.long_run(case)
+        try:
             run.shot("running")
             run.env.robot(robot_command)
             run.exit_code(0)
@@ -414,7 +452,8 @@ class Suite:
         check(listing.endswith(b"\r\n\x1a"), "list file ends with CR LF and 1A", listing[-8:])
         recorded = listing[:-1].decode("cp932").split("\r\n")[:-1]
         on_disk = folders_on_disk(os.path.join(root, "dst"))
-        check(0 < len(recorded) < 6060, f"the run was stopped part way ({len(recorded)} of 6060 recorded)")
+        check(0 < len(recorded) < LONG_TREE_FOLDERS,
+              f"the run was stopped part way ({len(recorded)} of {LONG_TREE_FOLDERS} recorded)")
         check(len(on_disk) - len(recorded) in (0, 1), "folders on disk are the recorded ones (and at most one more)",
               len(on_disk), len(recorded))
         equal({path[len(win + "\\dst\\"):] for path in recorded} - on_disk, set(), "recorded folders missing")
@@ -557,6 +596,7 @@ class Suite:
             self.run_case("removal mode after the replication", self.first_removal)
             self.run_case("second removal writes the failure log", self.second_removal)
         self.run_case("unhandled failure: report and key wait", self.unhandled_failure)
+        self.run_case("window shrunk during a long run and grown again", self.resize_during_run)
         self.run_case("window closed during a long run", lambda: self.stop_during_run("close", "close"))
         self.run_case("log-off during a long run", lambda: self.stop_during_run("endsession", "endsession"))
         self.run_case("working directory at a drive root", self.drive_root)

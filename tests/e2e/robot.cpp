@@ -8,6 +8,8 @@
 //   robot text TITLE ID               print the control's text (UTF-8)
 //   robot key | close                 post a key / WM_CLOSE to the main window
 //   robot geometry                    the main window: left top width height, client width height
+//   robot resize WIDTH HEIGHT         size the main window so that its client area is so
+//                                     large (as a user dragging its border); prints it
 //   robot manifest EXE                print the program file's application manifest
 //   robot cell ROW COLUMN [SAMPLES]   lit pixels of that panel cell at their most over
 //                                     SAMPLES looks 50 ms apart (30), and the caret's
@@ -306,6 +308,20 @@ int wmain(int argc, wchar_t** argv) {
     GetClientRect(main, &client);
     std::printf("%ld %ld %ld %ld %ld %ld\n", outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
                 client.right, client.bottom);
+    return 0;
+  }
+  if (command == L"resize" && argc >= 4) {
+    HWND main = FindTitled(kMainTitle);
+    if (!main) return Fail("no main window", kMainTitle);
+    RECT outer{}, client{};
+    GetWindowRect(main, &outer);
+    GetClientRect(main, &client);
+    const int width = outer.right - outer.left + ParseId(argv[2]) - client.right;
+    const int height = outer.bottom - outer.top + ParseId(argv[3]) - client.bottom;
+    // Sent to the program's thread: returns once a message processing there took it.
+    SetWindowPos(main, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GetClientRect(main, &client);
+    std::printf("%ld %ld\n", client.right, client.bottom);
     return 0;
   }
   if (command == L"manifest" && argc >= 3) {
