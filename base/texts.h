@@ -72,6 +72,9 @@ inline constexpr char kIconMarkQuestion[] = "\x81\x48 ";  // "？ "
 inline constexpr char kIconMarkExclamation[] = "\x81\x49 ";  // "！ "
 inline constexpr char kIconMarkInformation[] = "\x82\x89 ";  // "ｉ "
 inline constexpr char kCharsetProbe[] = "\x93\xFA\x96\x7B\x8C\xEA";  // "日本語"
+inline constexpr char kStatusFormat[] = "  %u \x8C\xC2%s  %.0f \x8C\xC2/\x95\x62  %d:%02d";  // "  %u 個%s  %.0f 個/秒  %d:%02d"
+inline constexpr char kStatusRemoved[] = "\x8D\xED\x8F\x9C";  // "削除"
+inline constexpr char kStatusMade[] = "\x8D\xEC\x90\xAC";  // "作成"
 // clang-format on
 
 }  // namespace karawaku

@@ -4,10 +4,10 @@
 
 #include <poll.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <string>
 
@@ -50,13 +50,6 @@ std::string PlainBytes(std::string_view bytes, bool keepColour) {
     }
   }
   return out;
-}
-
-// <chrono> does not build with the CP932 execution charset.
-std::int64_t NowMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 void Install(int signal, void (*handler)(int)) {
@@ -151,11 +144,11 @@ void TerminalDevice::Write(std::string_view bytes) {
 }
 
 void TerminalDevice::FlushIfDue() {
-  if (!pending_.empty() && NowMs() - writtenMs_ >= kFrameMs) Flush();
+  if (!pending_.empty() && MonotonicMs() - writtenMs_ >= kFrameMs) Flush();
 }
 
 void TerminalDevice::Flush() {
-  writtenMs_ = NowMs();
+  writtenMs_ = MonotonicMs();
   std::string_view bytes = pending_;
   while (!bytes.empty()) {
     const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -208,6 +201,11 @@ int TerminalDevice::ReadKey(bool discard, std::string_view prompt) {
   }
   if (discard) ::tcflush(STDIN_FILENO, TCIFLUSH);
   return Closed() ? kClosed : key;
+}
+
+std::int64_t MonotonicMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace karawaku

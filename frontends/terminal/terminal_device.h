@@ -9,6 +9,9 @@
 
 namespace karawaku {
 
+// Milliseconds of a clock that only goes forward.
+std::int64_t MonotonicMs();
+
 class TerminalDevice {
  public:
   static constexpr int kClosed = -1;    // ReadKey: the terminal is gone

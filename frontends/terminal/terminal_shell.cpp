@@ -2,10 +2,9 @@
 // Terminal side of the shell seam.
 #include "frontends/terminal/terminal_shell.h"
 
-#include <time.h>
-
 #include <cstdio>
 
+#include "base/texts.h"
 #include "ui/dialog_rules.h"
 #include "frontends/terminal/terminal_painter.h"
 #include "services/failure.h"
@@ -13,21 +12,13 @@
 namespace karawaku {
 
 namespace {
-constexpr const char* kTitle = "KARAWAKU　Ver.1.1";
 constexpr std::int64_t kStatusAfterMs = 300;  // a short run shows no status line
 constexpr std::int64_t kStatusEveryMs = 100;
-
-// <chrono> does not build with the CP932 execution charset.
-std::int64_t NowMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 }  // namespace
 
 void TerminalShell::Open() {
   // The window's title becomes the terminal's; the old one is pushed first.
-  if (style_.cursor) device_.Write("\x1b[22;0t\x1b]0;" + text_.ToTerminal(kTitle) + "\x07");
+  if (style_.cursor) device_.Write("\x1b[22;0t\x1b]0;" + text_.ToTerminal(kWindowTitle) + "\x07");
 }
 
 void TerminalShell::Close() {
@@ -57,7 +48,7 @@ void TerminalShell::YieldPoint() {
 void TerminalShell::ShowStatus() {
   // At the bottom, on the line the next panel line takes: made or removed so
   // far, the rate and the time since the job began.
-  const std::int64_t now = NowMs();
+  const std::int64_t now = MonotonicMs();
   if (startedMs_ < 0) startedMs_ = now;
   if (!style_.cursor || style_.quiet || now - startedMs_ < kStatusAfterMs || now - statusMs_ < kStatusEveryMs) return;
   const std::uint32_t done = os_.FoldersMade() + os_.FoldersRemoved();
@@ -66,8 +57,8 @@ void TerminalShell::ShowStatus() {
   const double seconds = static_cast<double>(now - startedMs_) / 1000.0;
   const int whole = static_cast<int>(seconds);
   char status[96];  // CP932
-  std::snprintf(status, sizeof status, "  %u 個%s  %.0f 個/秒  %d:%02d", done,
-                os_.FoldersRemoved() > 0 ? "削除" : "作成", done / seconds, whole / 60, whole % 60);
+  std::snprintf(status, sizeof status, kStatusFormat, done,
+                os_.FoldersRemoved() > 0 ? kStatusRemoved : kStatusMade, done / seconds, whole / 60, whole % 60);
   device_.Write(std::string(style_.colour ? "\x1b[2m" : "") + text_.ToTerminal(status) + (style_.colour ? "\x1b[0m" : "") +
                 "\x1b[K\r");
   statusShown_ = true;
