@@ -11,9 +11,9 @@
 #include <fstream>
 #include <string>
 
-#include "tests/doubles/scripted_shell.h"
 #include "job/driver/program.h"
 #include "services/posix/posix_platform.h"
+#include "tests/doubles/scripted_shell.h"
 
 namespace {
 

@@ -35,7 +35,9 @@ bool Peeked() {
   MSG message;
   return PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) != 0;
 }
-bool QueueStatus() { return HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0; }
+bool QueueStatus() {
+  return HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0;
+}
 bool WaitedZero() {
   return MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE) != WAIT_TIMEOUT;
 }
@@ -144,8 +146,8 @@ int main(int argc, char** argv) {
 
   std::printf("lines=%ld\nus_per_line=%.1f\nus_per_line_pump_every_line=%.1f\nbare_text_us_per_line=%.1f\n", count,
               seconds * 1e6 / count, everyLine * 1e6 / count, bare * 1e6 / count);
-  std::printf("us_per_line_peek=%.1f\nus_per_line_queue_status=%.1f\nus_per_line_msgwait=%.1f\n",
-              byPeek * 1e6 / count, byStatus * 1e6 / count, byWait * 1e6 / count);
+  std::printf("us_per_line_peek=%.1f\nus_per_line_queue_status=%.1f\nus_per_line_msgwait=%.1f\n", byPeek * 1e6 / count,
+              byStatus * 1e6 / count, byWait * 1e6 / count);
   std::printf("frames=%ld\nlines_per_frame=%.1f\nrows_per_frame=%.1f\n", frames,
               frames ? static_cast<double>(count) / frames : 0.0, frames ? static_cast<double>(rows) / frames : 0.0);
   std::printf("paints_during_lines=%ld\ninvalid_after=%d\ncell=%dx%d\n", paintsDuring, invalid ? 1 : 0,

@@ -36,7 +36,7 @@ class DirectoryServices {
 
   void OpenFindSlot(const Text& pattern, int slot);
   void NextFindEntry(int slot);
-  std::int16_t FindSlotEnded(int slot);  // -1 when the latest advance found nothing
+  std::int16_t FindSlotEnded(int slot);     // -1 when the latest advance found nothing
   Text FindEntryField(int slot, int kind);  // kind 0 the name, 4 the attribute text
   // -1 when the current entry is a link, junction or mount point (the
   // reparse-point attribute), else 0.

@@ -3,11 +3,16 @@
 
 namespace karawaku {
 
-void RaiseFailure(FailureCode code) { throw Failure{code, 0}; }
+void RaiseFailure(FailureCode code) {
+  throw Failure{code, 0};
+}
 
-void RaiseSystemFailure(std::uint32_t systemError) { throw Failure{SystemErrorMap(systemError), systemError}; }
+void RaiseSystemFailure(std::uint32_t systemError) {
+  throw Failure{SystemErrorMap(systemError), systemError};
+}
 
 FailureCode SystemErrorMap(std::uint32_t systemError) {
+  // clang-format off
   switch (systemError) {
     case 1:    return 5;   // ERROR_INVALID_FUNCTION
     case 2:    return 63;  // ERROR_FILE_NOT_FOUND
@@ -49,6 +54,7 @@ FailureCode SystemErrorMap(std::uint32_t systemError) {
     case 1155: return 55;  // ERROR_NO_ASSOCIATION
     default:   return 27;
   }
+  // clang-format on
 }
 
 }  // namespace karawaku

@@ -7,7 +7,6 @@
 #include <new>
 #include <stdexcept>
 
-
 namespace karawaku {
 
 using FailureCode = std::int16_t;

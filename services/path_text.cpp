@@ -58,8 +58,10 @@ std::size_t FindIgnoringAsciiCase(Platform& os, const std::string& haystack, con
     for (std::size_t i = 0; same && i < needle.size();) {
       const std::size_t next = NextCharOffset(os, needle, i);
       const std::size_t length = next - i;
-      if (length == 1) same = upper(haystack[at + i]) == upper(needle[i]);
-      else same = haystack.compare(at + i, length, needle, i, length) == 0;
+      if (length == 1)
+        same = upper(haystack[at + i]) == upper(needle[i]);
+      else
+        same = haystack.compare(at + i, length, needle, i, length) == 0;
       same = same && NextCharOffset(os, haystack, at + i) == at + next;
       i = next;
     }

@@ -25,9 +25,13 @@ bool IsRecordLength(std::string_view text) {
   return value >= 1 && value <= 2048;
 }
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char FoldCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Equal ignoring the case of single-byte letters; double-byte characters
 // compare exactly.
@@ -50,8 +54,7 @@ bool IsDeviceName(const Text& path) {
   for (char c : path) name += FoldCase(c);
   if (!name.empty() && name.back() == ':') name.pop_back();
   if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL") return true;
-  return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' &&
-         name[3] <= '9';
+  return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' && name[3] <= '9';
 }
 
 // The platform's full path (260 bytes), or the system failure.
@@ -122,6 +125,7 @@ struct OpenMode {
 };
 
 OpenMode OpenModeOf(char letter) {
+  // clang-format off
   switch (letter) {
     case 'I': return {kAccessRead,                kShareRead | kShareWrite, kOpenExisting};
     case 'O': return {kAccessWrite,               kShareRead,               kCreateNew};
@@ -129,6 +133,7 @@ OpenMode OpenModeOf(char letter) {
     case 'R': return {kAccessRead | kAccessWrite, kShareRead | kShareWrite, kOpenAlways};
     default: RaiseFailure(kFailBadFileMode);
   }
+  // clang-format on
 }
 
 // Name rules. An option list "(n)" is checked but left in the path: the file

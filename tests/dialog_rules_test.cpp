@@ -1,7 +1,8 @@
 // The dialog rules every shell applies: filters, the initial folder, limits.
+#include "ui/dialog_rules.h"
+
 #include <gtest/gtest.h>
 
-#include "ui/dialog_rules.h"
 #include "tests/support/job_fixture.h"
 
 namespace karawaku {
@@ -32,7 +33,11 @@ TEST_F(DialogRulesTest, InitialFolderAndFileName) {
   EXPECT_EQ(FileNameField(os, "DUMMY"), "DUMMY");
   EXPECT_EQ(InitialFolder(os, "Z:\\DUMMY"), "Z:\\");
   EXPECT_EQ(FileNameField(os, Root() + "\\ソ"), "ソ");
-  EXPECT_EQ(FileNameField(os, "Z:\\a\\\x83\x5C" "b"), "\x83\x5C" "b");  // 5C as a second byte is no separator
+  EXPECT_EQ(FileNameField(os,
+                          "Z:\\a\\\x83\x5C"
+                          "b"),
+            "\x83\x5C"
+            "b");  // 5C as a second byte is no separator
 }
 
 TEST_F(DialogRulesTest, LimitsAreCheckedBeforeAnythingIsShown) {

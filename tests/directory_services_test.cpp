@@ -1,8 +1,9 @@
 // Directory services through the real calls: the path split, one folder made
 // and removed, and the find slots' states and fields.
+#include "services/directory_services.h"
+
 #include <gtest/gtest.h>
 
-#include "services/directory_services.h"
 #include "tests/support/folder_test.h"
 
 namespace karawaku {
@@ -11,6 +12,7 @@ namespace {
 TEST(SplitPathTest, Parts) {
   struct Case {
     Text path, drive, directory, name, extension;
+    // clang-format off
   } cases[] = {
       {"C:\\data\\work\\DUMMY", "C:", "\\data\\work\\", "DUMMY", ""},
       {"C:\\DUMMY", "C:", "\\", "DUMMY", ""},
@@ -24,6 +26,7 @@ TEST(SplitPathTest, Parts) {
       {"1:\\x", "", "1:\\", "x", ""},
       {"", "", "", "", ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     PathParts parts = SplitPath(SystemPlatform(), c.path);
     EXPECT_EQ(parts.drive, c.drive) << c.path;
@@ -75,7 +78,7 @@ TEST_F(DirectoryServicesTest, MakesEnumeratesAndRemovesANameWithA5CSecondByte) {
 TEST_F(DirectoryServicesTest, SlotStates) {
   dirs.OpenFindSlot(Path("missing") + "\\*.*", 1);
   EXPECT_EQ(CodeOf([&] { dirs.FindSlotEnded(1); }), 5);  // before the first advance
-  dirs.NextFindEntry(1);                                  // a missing folder gives no entry, no failure
+  dirs.NextFindEntry(1);                                 // a missing folder gives no entry, no failure
   EXPECT_EQ(dirs.FindSlotEnded(1), -1);
   EXPECT_EQ(CodeOf([&] { dirs.NextFindEntry(1); }), 54);
   EXPECT_EQ(CodeOf([&] { dirs.OpenFindSlot(Root() + "\\*.*", 1); }), 52);
@@ -85,6 +88,7 @@ TEST_F(DirectoryServicesTest, SlotStates) {
     const char* what;
     std::function<void()> call;
     FailureCode code;
+    // clang-format off
   } cases[] = {
       {"slot 17", [&] { dirs.OpenFindSlot("x", 17); }, 50},
       {"slot 0", [&] { dirs.NextFindEntry(0); }, 50},
@@ -96,6 +100,7 @@ TEST_F(DirectoryServicesTest, SlotStates) {
       {"remove over 260", [&] { dirs.RemoveFolder(Text(261, 'p')); }, 5},
       {"close slot 99", [&] { dirs.CloseFindSlot(99); }, 50},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(CodeOf(c.call), c.code) << c.what;
   EXPECT_EQ(dirs.OpenSlotCount(), 0);
 }

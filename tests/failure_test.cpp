@@ -1,13 +1,14 @@
 // The failure mechanism: the system-error table, handlers that continue or
 // leave, failures inside handlers, and the failure report on the panel.
+#include "services/failure.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/doubles/scripted_shell.h"
 #include "job/core/failure_trap.h"
-#include "services/failure.h"
+#include "tests/doubles/scripted_shell.h"
 #include "tests/support/folder_test.h"
 
 namespace karawaku {
@@ -17,6 +18,7 @@ TEST(SystemErrorMapTest, MapsTheSystemErrorsTheRunsMeet) {
   struct Case {
     std::uint32_t error;
     FailureCode code;
+    // clang-format off
   } cases[] = {
       {1, 5},    {2, 63},   {3, 63},   {4, 66},   {5, 75},    {8, 7},   {11, 71}, {12, 75},  {14, 7},
       {15, 72},  {16, 72},  {17, 72},  {18, 67},  {19, 73},   {20, 60}, {21, 72}, {26, 71},  {27, 71},
@@ -24,6 +26,7 @@ TEST(SystemErrorMapTest, MapsTheSystemErrorsTheRunsMeet) {
       {80, 64},  {87, 5},   {108, 59}, {110, 63}, {111, 61},  {112, 67}, {113, 66}, {123, 55}, {183, 64},
       {267, 55}, {1155, 55}, {145, 27}, {206, 27}, {0, 27},   {99999, 27},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(SystemErrorMap(c.error), c.code) << "system error " << c.error;
 }
 

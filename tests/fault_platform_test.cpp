@@ -1,10 +1,11 @@
 // Tests of the fault injector over the system layer of this build: which
 // calls fail, what they leave on disk, and what the log records.
+#include "tests/doubles/fault_platform.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "tests/doubles/fault_platform.h"
 #include "tests/support/test_folder.h"
 
 namespace karawaku::test {
@@ -30,12 +31,14 @@ TEST_F(FaultPlatformTest, FailsTheNthCallOnceOrFromThenOn) {
     FaultPlatform::Repeat repeat;
     const char* made;
   };
+  // clang-format off
   const Case cases[] = {
       {1, FaultPlatform::Repeat::kOnce, "bcd"},
       {3, FaultPlatform::Repeat::kOnce, "abd"},
       {3, FaultPlatform::Repeat::kFromThenOn, "ab"},
       {5, FaultPlatform::Repeat::kOnce, "abcd"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     fault.ClearFaults();
     fault.FailCall(SystemCall::kCreateDirectoryA, c.nth, kErrorAccessDenied, c.repeat);

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "tests/doubles/scripted_shell.h"
 #include "job/driver/program.h"
 #include "tests/doubles/fault_platform.h"
+#include "tests/doubles/scripted_shell.h"
 #include "tests/support/folder_test.h"
 #include "tests/support/sweep_model.h"
 
@@ -99,8 +99,8 @@ std::string Difference(const model::Model& expected, const Actual& actual, const
     auto name = [](const std::vector<model::Call>& calls, std::size_t at) {
       return at < calls.size() ? std::string(SystemCallName(calls[at].call)) + " " + calls[at].path : "(none)";
     };
-    out << "calls differ at " << i << ": expected " << name(expected.Calls(), i) << ", made "
-        << name(actual.calls, i) << "\n";
+    out << "calls differ at " << i << ": expected " << name(expected.Calls(), i) << ", made " << name(actual.calls, i)
+        << "\n";
   }
   if (e.lines != a.lines) out << "lines, expected:\n" << Describe(e.lines) << "made:\n" << Describe(a.lines);
   if (e.dialogs != a.dialogs) out << "dialogs " << e.dialogs << " expected, " << a.dialogs << " shown\n";
@@ -113,8 +113,10 @@ std::string Difference(const model::Model& expected, const Actual& actual, const
   }
   for (const auto& [path, bytes] : e.files) {
     auto it = a.files.find(path);
-    if (it == a.files.end()) out << "file missing: " << path << "\n";
-    else if (it->second != bytes) out << "file " << path << " holds [" << it->second << "], expected [" << bytes << "]\n";
+    if (it == a.files.end())
+      out << "file missing: " << path << "\n";
+    else if (it->second != bytes)
+      out << "file " << path << " holds [" << it->second << "], expected [" << bytes << "]\n";
   }
   for (const auto& [path, bytes] : a.files) {
     if (!e.files.count(path)) out << "file not expected: " << path << "\n";
@@ -147,7 +149,8 @@ class FaultSweep : public FolderTest {
       if (skipSource && path == source) continue;
       world.folders.insert(path);
       for (const Text& relative : ListFolders(path)) world.folders.insert(path + "\\" + relative);
-      for (const Text& relative : ListFiles(path)) world.files[path + "\\" + relative] = ReadFile(path + "\\" + relative);
+      for (const Text& relative : ListFiles(path))
+        world.files[path + "\\" + relative] = ReadFile(path + "\\" + relative);
     }
     if (source.empty() || skipSource) return world;
     for (const Text& folder : world.folders) {
@@ -230,8 +233,7 @@ class FaultSweep : public FolderTest {
   // The baseline, then every (stride-th) call with every error; returns the
   // number of calls of the baseline.
   template <class Replay>
-  void Sweep(const char* name, const Text& source, const std::function<void(ScriptedShell&)>& script,
-             Replay replay) {
+  void Sweep(const char* name, const Text& source, const std::function<void(ScriptedShell&)>& script, Replay replay) {
     const World world = Snapshot(source);
     Actual baseline = Run(source, script, {}, model::kNoFault, 0);
     model::Model plain(world, model::kNoFault, 0, false);
@@ -271,10 +273,33 @@ class FaultSweep : public FolderTest {
 
 // The source tree below src, each folder after the one holding it; names
 // with a second byte 5C (ソ 83 5C, 表 95 5C, 能 94 5C, 十 8F 5C, 申 90 5C).
-const std::vector<Text> kTree = {
-    "A",  "A\\a1", "A\\a2", "A\\a2\\deep", "b", "b\\x", "b\\y", "ソフト", "ソフト\\表", "ソフト\\能力",
-    "ソフト\\能力\\十", "表", "表\\申請", "表\\ソ", "表\\ソ\\ソ", "ｱｲ", "C", "C\\z", "C\\z\\z2", "C\\z\\z2\\z3",
-    "v1.2", "D", "D\\d1", "D\\d2", "D\\d3", "D\\d4", "D\\d5"};
+const std::vector<Text> kTree = {"A",
+                                 "A\\a1",
+                                 "A\\a2",
+                                 "A\\a2\\deep",
+                                 "b",
+                                 "b\\x",
+                                 "b\\y",
+                                 "ソフト",
+                                 "ソフト\\表",
+                                 "ソフト\\能力",
+                                 "ソフト\\能力\\十",
+                                 "表",
+                                 "表\\申請",
+                                 "表\\ソ",
+                                 "表\\ソ\\ソ",
+                                 "ｱｲ",
+                                 "C",
+                                 "C\\z",
+                                 "C\\z\\z2",
+                                 "C\\z\\z2\\z3",
+                                 "v1.2",
+                                 "D",
+                                 "D\\d1",
+                                 "D\\d2",
+                                 "D\\d3",
+                                 "D\\d4",
+                                 "D\\d5"};
 
 struct ReplicationCase {
   const char* name;

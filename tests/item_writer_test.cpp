@@ -1,7 +1,8 @@
 // The item writer's lines on the panel and in files.
+#include "ui/item_writer.h"
+
 #include <gtest/gtest.h>
 
-#include "ui/item_writer.h"
 #include "tests/support/job_fixture.h"
 
 namespace karawaku {

@@ -37,11 +37,13 @@ TEST_F(JobTest, AWorkingFolderNoPathNamesExactlyStopsAtStep5) {
     const char* folder;  // UTF-8, below the test folder
     bool removed;        // deleted while current
     const char* report;
+    // clang-format off
   } cases[] = {
       {"w\xC2\xA5x", false, "KARAWAKU [5行]:エラー[55]"},  // w¥x: read back as w\x
       {"w\xE3\x80\x9Cx", false, "KARAWAKU [5行]:エラー[55]"},  // w〜x
       {"gone", true, "KARAWAKU [5行]:エラー[63]"},
   };
+  // clang-format on
   MakeFolders({"w\\x"});
   for (const Case& c : cases) {
     const std::string folder = host + "/" + c.folder;

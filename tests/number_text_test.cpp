@@ -14,6 +14,7 @@ struct NumberCase {
   const char* text;
 };
 
+// clang-format off
 const NumberCase kCases[] = {
     // Integers, as every count, step and failure code is written.
     {0, " 0 "},
@@ -57,6 +58,7 @@ const NumberCase kCases[] = {
     // although the shortest text of this double ends in 5.
     {2.421072493769445, " 2.42107249376944 "},
 };
+// clang-format on
 
 TEST(FormatNumber, WritesEachValueAsTheTableSays) {
   for (const NumberCase& c : kCases) {

@@ -49,8 +49,8 @@ class PlatformTest : public TestFolder {
   // entry then completed, so that the answers compare with the plain calls'.
   std::vector<Entry> Find(const std::string& pattern, bool kind = false) {
     FindData found;
-    const SystemHandle search = kind ? system().FindFirstKindA(pattern.c_str(), &found)
-                                     : system().FindFirstFileA(pattern.c_str(), &found);
+    const SystemHandle search =
+        kind ? system().FindFirstKindA(pattern.c_str(), &found) : system().FindFirstFileA(pattern.c_str(), &found);
     if (search == kInvalidHandle) return {{"<error " + std::to_string(Error()) + ">", 0}};
     std::vector<Entry> entries;
     auto next = [&] { return kind ? system().FindNextKindA(search, &found) : system().FindNextFileA(search, &found); };
@@ -96,6 +96,7 @@ TEST_F(PlatformTest, FailingCallsGiveTheWin32ErrorOfTheCase) {
     std::function<bool()> call;
     std::uint32_t error;
   };
+  // clang-format off
   const Case cases[] = {
       {"CreateDirectoryA, folder exists", [&] { return s.CreateDirectoryA(At("d").c_str()); }, 183},
       {"CreateDirectoryA, a file has the name", [&] { return s.CreateDirectoryA(At("f").c_str()); }, 183},
@@ -136,6 +137,7 @@ TEST_F(PlatformTest, FailingCallsGiveTheWin32ErrorOfTheCase) {
       {"FindFirstFileA, empty mask", [&] { return find(At("")); }, 2},
       {"FindFirstFileA, unmapped drive", [&] { return find("Q:\\*"); }, 3},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_FALSE(c.call()) << c.what;
     EXPECT_EQ(Error(), c.error) << c.what;
@@ -145,7 +147,9 @@ TEST_F(PlatformTest, FailingCallsGiveTheWin32ErrorOfTheCase) {
 }
 
 TEST_F(PlatformTest, NamesWithCharactersWin32RefusesAreInvalid) {
-  for (const char* name : {"a|b", "a<b", "a>b", "a\"b", "a*b", "a?b", "a\x01" "b"}) {
+  for (const char* name : {"a|b", "a<b", "a>b", "a\"b", "a*b", "a?b",
+                           "a\x01"
+                           "b"}) {
     EXPECT_FALSE(system().CreateDirectoryA(At(name).c_str())) << name;
     EXPECT_EQ(Error(), 123u) << name;
   }
@@ -287,6 +291,7 @@ TEST_F(PlatformTest, FullPathNamesFollowWin32Rules) {
   struct Case {
     std::string name, full;
   };
+  // clang-format off
   const Case cases[] = {
       {"Z:\\tmp\\\\a", "Z:\\tmp\\a"},
       {"Z:\\tmp\\.\\a\\..\\b", "Z:\\tmp\\b"},
@@ -319,6 +324,7 @@ TEST_F(PlatformTest, FullPathNamesFollowWin32Rules) {
       {"Z:\\tmp\\" + kSoft + "\\..\\c", "Z:\\tmp\\c"},
       {kTable + "\\.", r + "\\" + kTable},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(FullPath(c.name), c.full) << "GetFullPathNameA(\"" << c.name << "\")";
 
   char buffer[64];
@@ -336,8 +342,8 @@ TEST_F(PlatformTest, MasksMatchAsWin32Does) {
   for (const char* file : {"f.txt", "noext", ".hid", "ro"}) ASSERT_TRUE(WriteBytes(system(), At(file), "x"));
   ASSERT_TRUE(SetReadOnly(At("ro"), true));
 
-  const std::vector<Entry> every = {{".", 0x10},     {"..", 0x10},   {".hdir", 0x12}, {".hid", 0x22},
-                                    {"d", 0x10},     {"f.txt", 0x20}, {"noext", 0x20}, {"ro", 0x21}};
+  const std::vector<Entry> every = {{".", 0x10}, {"..", 0x10},    {".hdir", 0x12}, {".hid", 0x22},
+                                    {"d", 0x10}, {"f.txt", 0x20}, {"noext", 0x20}, {"ro", 0x21}};
   EXPECT_EQ(Find(At("*")), every);
   EXPECT_EQ(Find(At("*.*")), every) << "*.* takes names without a dot too";
   EXPECT_EQ(Find(At("*.")), every) << "a trailing dot of the mask is dropped";
@@ -347,6 +353,7 @@ TEST_F(PlatformTest, MasksMatchAsWin32Does) {
     const char* mask;
     std::vector<std::string> names;
   };
+  // clang-format off
   const Case cases[] = {
       {"*.txt", {"f.txt"}},
       {"f?txt", {"f.txt"}},
@@ -363,6 +370,7 @@ TEST_F(PlatformTest, MasksMatchAsWin32Does) {
       {"d", {"d"}},
       {"zz*", {"<error 2>"}},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(FindNames(At(c.mask)), c.names) << "mask " << c.mask;
 
   EXPECT_EQ(Find(At(".")), (std::vector<Entry>{{root().substr(root().rfind('\\') + 1), 0x10}}))
@@ -403,24 +411,20 @@ TEST_F(PlatformTest, NamesWithoutCp932FormComeBackWithQuestionMarks) {
 // never as another name; a link is listed with the reparse-point bit.
 TEST_F(PlatformTest, ListedNamesAreExactOrRefusedAndLinksAreMarked) {
   const std::string host = HostPath(root());
-  for (const char* name : {"/\xE4\xBE\xA1\xE6\xA0\xBC\xC2\xA5" "100", "/\xE3\x80\x9C", "/\xE2\x88\x92",
-                           "/\xC3\xA9", "/d/x"}) {
+  for (const char* name : {"/\xE4\xBE\xA1\xE6\xA0\xBC\xC2\xA5"
+                           "100",
+                           "/\xE3\x80\x9C", "/\xE2\x88\x92", "/\xC3\xA9", "/d/x"}) {
     ASSERT_TRUE(MakeHostFolders(host + name)) << name;
   }
   ASSERT_TRUE(MakeHostLink(host + "/lnk", "d"));
-  const std::vector<Entry> listed = {{".", 0x10},
-                                     {"..", 0x10},
-                                     {"?", 0x10},  // 〜 U+301C, − U+2212, é: no exact form
-                                     {"?", 0x10},
-                                     {"?", 0x10},
-                                     {"d", 0x10},
-                                     {"lnk", 0x410},
-                                     {"価格?100", 0x10}};
+  const std::vector<Entry> listed = {{".", 0x10}, {"..", 0x10}, {"?", 0x10},  // 〜 U+301C, − U+2212, é: no exact form
+                                     {"?", 0x10}, {"?", 0x10},  {"d", 0x10}, {"lnk", 0x410}, {"価格?100", 0x10}};
   EXPECT_EQ(Find(At("*")), listed);
   EXPECT_EQ(Find(At("*"), true), listed) << "the kind first";
   EXPECT_TRUE(RemoveHostTree(host + "/lnk"));
-  for (const char* name : {"/\xE4\xBE\xA1\xE6\xA0\xBC\xC2\xA5" "100", "/\xE3\x80\x9C", "/\xE2\x88\x92",
-                           "/\xC3\xA9"}) {
+  for (const char* name : {"/\xE4\xBE\xA1\xE6\xA0\xBC\xC2\xA5"
+                           "100",
+                           "/\xE3\x80\x9C", "/\xE2\x88\x92", "/\xC3\xA9"}) {
     EXPECT_TRUE(RemoveHostTree(host + name)) << name;
   }
 }
@@ -435,6 +439,7 @@ TEST_F(PlatformTest, LongPathNamesAreTheFoldersAsHeldWithLinksResolved) {
   };
   struct Case {
     std::string name, held;
+    // clang-format off
   } cases[] = {
       {At("d\\x"), At("d\\x")},
       {At("d\\"), At("d") + "\\"},
@@ -445,6 +450,7 @@ TEST_F(PlatformTest, LongPathNamesAreTheFoldersAsHeldWithLinksResolved) {
       {At("no"), "<error 2>"},
       {At("no\\x"), "<error 3>"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(held(c.name), c.held) << "GetLongPathNameA(\"" << c.name << "\")";
   char small[4];
   EXPECT_EQ(system().GetLongPathNameA(At("d").c_str(), sizeof small, small), At("d").size() + 1) << "the size needed";
@@ -475,8 +481,7 @@ TEST_F(PlatformTest, CreationDispositionsReportWhetherTheFileExisted) {
     EXPECT_EQ(Error(), c.error) << "creation " << c.creation << " exists " << c.exists;
     EXPECT_TRUE(system().CloseHandle(file));
     const bool truncates = c.creation == kCreateAlways;
-    EXPECT_EQ(ReadBytes(system(), name), std::string(c.exists && !truncates ? "old" : ""))
-        << "creation " << c.creation;
+    EXPECT_EQ(ReadBytes(system(), name), std::string(c.exists && !truncates ? "old" : "")) << "creation " << c.creation;
   }
 }
 
@@ -493,10 +498,9 @@ TEST_F(PlatformTest, ReadWriteAndFilePointer) {
     std::int32_t distance;
     std::uint32_t method, position;
   };
-  for (const Case& c : {Case{-2, kFileCurrent, 3}, Case{10, kFileEnd, 15}, Case{1, kFileBegin, 1},
-                        Case{0, kFileEnd, 5}}) {
-    EXPECT_EQ(system().SetFilePointer(file, c.distance, c.method), c.position)
-        << c.distance << " from " << c.method;
+  for (const Case& c :
+       {Case{-2, kFileCurrent, 3}, Case{10, kFileEnd, 15}, Case{1, kFileBegin, 1}, Case{0, kFileEnd, 5}}) {
+    EXPECT_EQ(system().SetFilePointer(file, c.distance, c.method), c.position) << c.distance << " from " << c.method;
   }
   EXPECT_EQ(system().SetFilePointer(file, -1, kFileBegin), kInvalidSetFilePointer);
   EXPECT_EQ(Error(), 131u) << "ERROR_NEGATIVE_SEEK";
@@ -523,11 +527,13 @@ TEST(CharNextA, StepsOverDoubleByteCharacters) {
     const char* text;
     int step;
   };
+  // clang-format off
   const Case cases[] = {
       {"ab", 1},        {"\x83\x5C" "a", 2}, {"\x95\x5C", 2}, {"\xE0\x40", 2}, {"\xFC\x40", 2},
       {"\x83", 1},      {"", 0},             {"\xA0x", 1},    {"\xB1x", 1},    {"\xFD" "x", 1},
       {"\x80x", 1},     {"\\a", 1},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(system.CharNextA(c.text) - c.text, c.step) << "text " << c.text;
 
   const std::string path = "Z:\\" + kSoft + "\\" + kTable;

@@ -1,6 +1,8 @@
 // Behaviour of the POSIX layer that has no Wine counterpart to compare with:
 // byte sequences CP932 does not define, the process running out of files; and
 // its path collapsing and masks, Wine's rules, case by case.
+#include "services/posix/posix_platform.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "services/posix/internal.h"
-#include "services/posix/posix_platform.h"
 #include "tests/support/test_folder.h"
 
 namespace karawaku::test {
@@ -53,6 +54,7 @@ TEST_F(PosixPlatformTest, RunningOutOfDescriptorsIsTooManyOpenFiles) {
 TEST(PosixPathRules, CollapsePath) {
   const struct {
     std::u16string path, collapsed;
+    // clang-format off
   } cases[] = {
       {u"Z:\\a\\b", u"Z:\\a\\b"},
       {u"Z:/a/b", u"Z:\\a\\b"},                // "/" is a separator
@@ -64,6 +66,7 @@ TEST(PosixPathRules, CollapsePath) {
       {u"Z:\\a\\b. . ", u"Z:\\a\\b"},          // all trailing dots and spaces of the last
       {u"Z:\\a\\\x30BD\\b", u"Z:\\a\\\x30BD\\b"},  // ソ: a character, no byte 5C in UTF-16
   };
+  // clang-format on
   for (const auto& c : cases) {
     std::u16string path = c.path;
     posix::CollapsePath(path, 3);
@@ -87,6 +90,7 @@ TEST(PosixPathRules, MatchMask) {
   const struct {
     std::u16string name, mask;
     bool matches;
+    // clang-format off
   } cases[] = {
       {u"abc", u"*", true},
       {u"abc", u"a*", true},
@@ -103,6 +107,7 @@ TEST(PosixPathRules, MatchMask) {
       {u"aXbXd", u"*X*c", false},
       {u"\x30BD\x30D5\x30C8", u"\x30BD*", true},  // ソフト
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(posix::MatchMask(c.name, c.mask), c.matches)
         << posix::Utf16ToUtf8(c.name) << " ~ " << posix::Utf16ToUtf8(c.mask);

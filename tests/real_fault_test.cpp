@@ -88,12 +88,14 @@ TEST_F(RealFault, WorkingDirectoryWithAnOpeningBracket) {
   struct Case {
     const char* folder;
     const char* last;  // the last row of a replication that makes one folder
+    // clang-format off
   } cases[] = {
       {"a(b", "  184 行でエラー 5 発生"},          // the folder is made, its record refused
       {"a(0)b", "  184 行でエラー 5 発生"},        // not a record length
       {"a(12)b", " フォルダは 1 個　複製されました"},  // a record length: accepted, the name kept
       {"a)b", " フォルダは 1 個　複製されました"},
   };
+  // clang-format on
   MakeFolders({"src\\A"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);

@@ -126,7 +126,7 @@ TEST_F(RemovalTest, AThousandFoldersWithCp932NamesComeAndGoWithoutATrace) {
   const Text parent = "src";
   AnswerReplication(Path("src"), Path("out"), &parent);
   EXPECT_EQ(RunJob(), 0);
-  EXPECT_EQ(ListFolders(Path("out")).size(), 1 + 1110 + 1u);  // the copy under src, and mine
+  EXPECT_EQ(ListFolders(Path("out")).size(), 1 + 1110 + 1u);   // the copy under src, and mine
   EXPECT_EQ(ReadFile(Path("作成歴2.TXT")), " 1108 \r\n\x1a");  // src, ソ and ソ\表 existed
 
   shell = ScriptedShell(fault);
@@ -145,9 +145,9 @@ TEST_F(RemovalTest, AFolderHoldingEntriesStaysAndItsReasonFollowsTheSystemsAnswe
   ScriptRemoval();
   EXPECT_EQ(RunJob(), 0);
   // "Not empty" is error 145, outside the map: 27, the unknown reason, red.
-  EXPECT_EQ(Rows(), (std::vector<std::string>{" " + Path("C"), " " + Path("B"), " " + Path("A"), "",
-                                              "  3 個のフォルダを削除しました", "", " その内 2 個の削除エラーが出ました",
-                                              " 詳細は削除ｴﾗｰ.TXTファイルを見て下さい"}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        " " + Path("C"), " " + Path("B"), " " + Path("A"), "", "  3 個のフォルダを削除しました", "",
+                        " その内 2 個の削除エラーが出ました", " 詳細は削除ｴﾗｰ.TXTファイルを見て下さい"}));
   EXPECT_EQ(RowColour(0), 7);
   EXPECT_EQ(RowColour(1), 2);
   EXPECT_EQ(RowColour(2), 2);
@@ -170,6 +170,7 @@ TEST_F(RemovalTest, ReasonsAndColoursByCode) {
     std::uint32_t error;
     Text reason;
     int colour;
+    // clang-format off
   } cases[] = {
       {kErrorAccessDenied, "ﾌｧｲﾙ/ﾌｫﾙﾀﾞ有り", 3},
       {kErrorPathNotFound, " 該当ﾌｫﾙﾀﾞ無し", 6},
@@ -177,6 +178,7 @@ TEST_F(RemovalTest, ReasonsAndColoursByCode) {
       {kErrorDirNotEmpty, "　　　原因不明", 2},
       {kErrorDiskFull, "　　　原因不明", 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     MakeFolders({"A", "B"});
     WriteHistory({Path("A"), Path("B")}, " 2 \r\n\x1a");
@@ -207,12 +209,13 @@ TEST_F(RemovalTest, ALogThatCannotBeWrittenDoesNotTurnLaterFoldersIntoFailures) 
   MakeFolders({"A", "B"});
   WriteHistory({Path("A"), Path("B"), Path("C")}, " 3 \r\n\x1a");
   const Text log = Path("削除ｴﾗｰ.TXT");
-  fault.FailWhere(SystemCall::kCreateFileA, [&](std::string_view path) { return path == log; }, kErrorAccessDenied);
+  fault.FailWhere(
+      SystemCall::kCreateFileA, [&](std::string_view path) { return path == log; }, kErrorAccessDenied);
   ScriptRemoval();
   EXPECT_EQ(RunJob(), 0);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{" " + Path("C"), " " + Path("B"), " " + Path("A"), "",
-                                              "  3 個のフォルダを削除しました", "", " その内 1 個の削除エラーが出ました",
-                                              " 詳細は削除ｴﾗｰ.TXTファイルを見て下さい"}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        " " + Path("C"), " " + Path("B"), " " + Path("A"), "", "  3 個のフォルダを削除しました", "",
+                        " その内 1 個の削除エラーが出ました", " 詳細は削除ｴﾗｰ.TXTファイルを見て下さい"}));
   EXPECT_EQ(RowColour(0), 6);  // C was gone
   EXPECT_EQ(RowColour(1), 7);  // B and A were removed
   EXPECT_EQ(RowColour(2), 7);
@@ -235,9 +238,10 @@ TEST_F(RemovalTest, FiveFoldersTwoFailing) {
 TEST_F(RemovalTest, HistoryFailuresBeforeTheHandlerTakeTheUnhandledCourse) {
   struct Case {
     const char* what;
-    Text count;      // empty: no count file
+    Text count;  // empty: no count file
     std::vector<Text> lines;
     const char* report;
+    // clang-format off
   } cases[] = {
       {"no count file", "", {"Z:\\x"}, "KARAWAKU [194行]:エラー[63]"},
       {"count of a stopped run", "\x1a", {"Z:\\x"}, "KARAWAKU [195行]:エラー[54]"},
@@ -248,6 +252,7 @@ TEST_F(RemovalTest, HistoryFailuresBeforeTheHandlerTakeTheUnhandledCourse) {
       {"count far above the lines", " 1000000000 \r\n\x1a", {"Z:\\x"}, "KARAWAKU [202行]:エラー[54]"},
       {"count too large to hold", " 3000000000 \r\n\x1a", {"Z:\\x"}, "KARAWAKU [198行]:エラー[6]"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Text list;
     for (const Text& line : c.lines) list += line + "\r\n";

@@ -122,6 +122,7 @@ TEST_F(ReplicationTest, SourceSplitAndProposedParentName) {
     Text choice;
     Text sourceRoot;
     Text proposal;
+    // clang-format off
   } cases[] = {
       {"Z:\\DUMMY", "Z:", "\\Z_drive"},
       {Path("data") + "\\DUMMY", Path("data"), "\\data"},
@@ -129,6 +130,7 @@ TEST_F(ReplicationTest, SourceSplitAndProposedParentName) {
       {Path("x\\ソフト") + "\\DUMMY", Path("x\\ソフト"), "\\ソフト"},
       {Path("表") + "\\DUMMY.txt", Path("表"), "\\表"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     shell.AnswerOpen(c.choice);
     shell.AnswerMessage(kResultYes);
@@ -187,6 +189,7 @@ TEST_F(ReplicationTest, HierarchyGuard) {
     Text source;
     Text destination;  // empty: the test folder, which holds the source
     bool refused;
+    // clang-format off
   } cases[] = {
       {"data", "data", true},
       {"data", "data\\sub", true},
@@ -194,6 +197,7 @@ TEST_F(ReplicationTest, HierarchyGuard) {
       {"data\\sub", "data", false},
       {"data", "", false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     MakeFolders({"data\\sub", "data2"});
     shell = ScriptedShell(fault);
@@ -205,7 +209,8 @@ TEST_F(ReplicationTest, HierarchyGuard) {
     EXPECT_EQ(RunJob(), 0);
     const auto& calls = shell.Calls();
     ASSERT_EQ(calls.size(), c.refused ? 5u : 4u) << c.source << " -> " << c.destination;
-    EXPECT_EQ(calls[3].text, c.refused ? "複写先が同じ階層の中です" : "終了します") << c.source << " -> " << c.destination;
+    EXPECT_EQ(calls[3].text, c.refused ? "複写先が同じ階層の中です" : "終了します")
+        << c.source << " -> " << c.destination;
   }
 }
 
@@ -218,7 +223,8 @@ TEST_F(ReplicationTest, AnotherDriveIsAcceptedForASourceAtADriveRoot) {
   shell.AnswerMessage(kResultNo);
   shell.AnswerSave("Q:\\DUMMY");
   shell.AnswerMessage(kResultOk);  // closing box: accepted, the run found nothing to do there
-  fault.FailCall(SystemCall::kFindFirstFileA, 1, kErrorPathNotFound, FaultPlatform::Repeat::kFromThenOn);  // the root's walk is not this test's
+  fault.FailCall(SystemCall::kFindFirstFileA, 1, kErrorPathNotFound,
+                 FaultPlatform::Repeat::kFromThenOn);  // the root's walk is not this test's
   EXPECT_EQ(RunJob(), 0);
   EXPECT_EQ(shell.Calls()[3].text, "複写先が同じ階層の中です");
   EXPECT_EQ(Row(1), " フォルダは 0 個　複製されました");
@@ -235,9 +241,9 @@ struct HostEntry {
 struct PlaceCase {
   const char* what;
   std::vector<HostEntry> entries;
-  const char* typed;        // the parent name typed (CP932), or nullptr for No
-  const char* destination;  // relative to cN
-  std::string lastRow;      // the failure line or the completion line; empty: refused
+  const char* typed;                 // the parent name typed (CP932), or nullptr for No
+  const char* destination;           // relative to cN
+  std::string lastRow;               // the failure line or the completion line; empty: refused
   std::vector<std::string> made;     // host folders added under cN
   std::vector<std::string> history;  // history lines, relative to cN
 };
@@ -246,37 +252,70 @@ struct PlaceCase {
 #define YEN "\xC2\xA5"
 #define WAVE_DASH "\xE3\x80\x9C"
 #define MINUS_SIGN "\xE2\x88\x92"
-#define KAKAKU "\xE4\xBE\xA1\xE6\xA0\xBC"  // 価格
+#define KAKAKU "\xE4\xBE\xA1\xE6\xA0\xBC"   // 価格
 #define SO_HYO "\xE3\x82\xBD/\xE8\xA1\xA8"  // ソ/表
-#define NOU "\xE8\x83\xBD"                   // 能
+#define NOU "\xE8\x83\xBD"                  // 能
 
 const std::string kFailed55At145 = "  145 行でエラー 55 発生";
 const std::string kFailed55At64 = "  64 行でエラー 55 発生";
 const std::string kRefused;
 
 const PlaceCase kPlaceCases[] = {
-    {"a yen sign climbing out of the destination", {{"src/0"}, {"src/" YEN ".." YEN ".." YEN "ESC"}}, nullptr,
-     "box\\out", kFailed55At145, {"box/out/0"}, {"box\\out\\0"}},
-    {"a yen sign alone", {{"src/0"}, {"src/" YEN}}, nullptr, "box\\out", kFailed55At145, {"box/out/0"},
+    {"a yen sign climbing out of the destination",
+     {{"src/0"}, {"src/" YEN ".." YEN ".." YEN "ESC"}},
+     nullptr,
+     "box\\out",
+     kFailed55At145,
+     {"box/out/0"},
+     {"box\\out\\0"}},
+    {"a yen sign alone",
+     {{"src/0"}, {"src/" YEN}},
+     nullptr,
+     "box\\out",
+     kFailed55At145,
+     {"box/out/0"},
      {"box\\out\\0"}},
     {"a yen sign in a name", {{"src/" KAKAKU YEN "100/x"}}, nullptr, "box\\out", kFailed55At145, {}, {}},
-    {"a backslash in a host name", {{"src/0"}, {"src/a\\..\\..\\ESC"}}, nullptr, "box\\out", kFailed55At145,
-     {"box/out/0"}, {"box\\out\\0"}},
+    {"a backslash in a host name",
+     {{"src/0"}, {"src/a\\..\\..\\ESC"}},
+     nullptr,
+     "box\\out",
+     kFailed55At145,
+     {"box/out/0"},
+     {"box\\out\\0"}},
     {"a source folder of three dots", {{"src/.../x"}}, nullptr, "box\\out", kFailed55At145, {}, {}},
-    {"characters that come back as others", {{"src/" WAVE_DASH "/x"}, {"src/" MINUS_SIGN}, {"src/\xEF\xBD\x9E"}},
-     nullptr, "box\\out", kFailed55At145, {}, {}},
+    {"characters that come back as others",
+     {{"src/" WAVE_DASH "/x"}, {"src/" MINUS_SIGN}, {"src/\xEF\xBD\x9E"}},
+     nullptr,
+     "box\\out",
+     kFailed55At145,
+     {},
+     {}},
     {"a parent name of three dots", {{"src/0"}}, "...", "box\\out", kFailed55At64, {}, {}},
     {"a parent name climbing out", {{"src/0"}}, "..\\..\\x", "box\\out", kFailed55At64, {}, {}},
     {"a parent name into the source", {{"src/0"}}, "..\\..\\src\\new", "box\\out", kFailed55At64, {}, {}},
     {"a parent name ending inside a character", {{"src/0"}}, "ab\x8A", "box\\out", kFailed55At64, {}, {}},
     {"the source in other letter case", {{"src/B"}}, nullptr, "SRC\\B", kRefused, {}, {}},
     {"the source reached through a link", {{"src/B"}, {"lnk", "src"}}, nullptr, "lnk\\B", kRefused, {}, {}},
-    {"a link to a folder above", {{"src/a"}, {"src/a/loop", ".."}}, nullptr, "box\\out",
-     " フォルダは 1 個　複製されました", {"box/out/a"}, {"box\\out\\a"}},
-    {"a link to a folder outside", {{"outside/o"}, {"src/ext", "../outside"}}, nullptr, "box\\out",
-     " フォルダは 0 個　複製されました", {}, {}},
-    {"second bytes 5C, a trailing dot and space", {{"src/" SO_HYO}, {"src/" NOU}, {"src/a."}, {"src/p "}},
-     nullptr, "box\\out", " フォルダは 5 個　複製されました",
+    {"a link to a folder above",
+     {{"src/a"}, {"src/a/loop", ".."}},
+     nullptr,
+     "box\\out",
+     " フォルダは 1 個　複製されました",
+     {"box/out/a"},
+     {"box\\out\\a"}},
+    {"a link to a folder outside",
+     {{"outside/o"}, {"src/ext", "../outside"}},
+     nullptr,
+     "box\\out",
+     " フォルダは 0 個　複製されました",
+     {},
+     {}},
+    {"second bytes 5C, a trailing dot and space",
+     {{"src/" SO_HYO}, {"src/" NOU}, {"src/a."}, {"src/p "}},
+     nullptr,
+     "box\\out",
+     " フォルダは 5 個　複製されました",
      {"box/out/a", "box/out/p", "box/out/\xE3\x82\xBD", "box/out/" SO_HYO, "box/out/" NOU},
      {"box\\out\\a.", "box\\out\\p ", "box\\out\\ソ", "box\\out\\能", "box\\out\\ソ\\表"}},
 };
@@ -288,9 +327,9 @@ TEST_F(ReplicationTest, EveryFolderMadeIsWhereTheUserPointed) {
     const std::string host = test::HostPath(Path(folder));
     for (const HostEntry& entry : c.entries) {
       const std::string path = host + "/" + entry.path;
-      const bool made = entry.link ? test::MakeHostFolders(path.substr(0, path.rfind('/'))) &&
-                                         test::MakeHostLink(path, entry.link)
-                                   : test::MakeHostFolders(path);
+      const bool made =
+          entry.link ? test::MakeHostFolders(path.substr(0, path.rfind('/'))) && test::MakeHostLink(path, entry.link)
+                     : test::MakeHostFolders(path);
       ASSERT_TRUE(made) << c.what << ": " << entry.path;
     }
     ASSERT_TRUE(test::MakeHostFolders(host + "/box/out"));
@@ -332,8 +371,8 @@ TEST_F(ReplicationTest, ParentNameClearedMakesTheDestinationItselfAndDoublesSepa
   ScriptReplication("src", true, "out", &empty);
   EXPECT_EQ(RunJob(), 0);
   const Text out = Path("out");
-  EXPECT_EQ(Rows(), (std::vector<std::string>{" " + out + "\\", " " + out + "\\\\A", "",
-                                              " フォルダは 1 個　複製されました"}));
+  EXPECT_EQ(Rows(),
+            (std::vector<std::string>{" " + out + "\\", " " + out + "\\\\A", "", " フォルダは 1 個　複製されました"}));
   EXPECT_EQ(RowColour(0), 6);
   EXPECT_EQ(RowColour(1), 7);
   EXPECT_EQ(HistoryList(), out + "\\\\A\r\n\x1a");
@@ -378,8 +417,8 @@ TEST_F(ReplicationTest, ExistingFoldersAreYellowNotRecordedButWalkedInto) {
   ScriptReplication("src", true, "out");
   EXPECT_EQ(RunJob(), 0);
   const Text out = Path("out") + "\\src";
-  const std::vector<std::pair<Text, int>> lines = {{"", 6},       {"\\A", 7},    {"\\C", 6},       {"\\b", 6},
-                                                   {"\\C\\z", 6}, {"\\b\\x", 7}, {"\\b\\y", 7},    {"\\b\\x\\deep", 7}};
+  const std::vector<std::pair<Text, int>> lines = {{"", 6},       {"\\A", 7},    {"\\C", 6},    {"\\b", 6},
+                                                   {"\\C\\z", 6}, {"\\b\\x", 7}, {"\\b\\y", 7}, {"\\b\\x\\deep", 7}};
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(Row(static_cast<int>(i)), " " + out + lines[i].first);
     EXPECT_EQ(RowColour(static_cast<int>(i)), lines[i].second) << lines[i].first;
@@ -514,9 +553,9 @@ TEST_F(ReplicationTest, OneMakeFolderOneHistoryWriteAndOneListingPerFolder) {
   ScriptReplication("src", false, "out");
   EXPECT_EQ(RunJob(), 0);
   EXPECT_EQ(fault.CallCount(SystemCall::kCreateDirectoryA), 7u);
-  EXPECT_EQ(fault.CallCount(SystemCall::kWriteFile), 7u + 1 + 2);  // lines, the count, two end marks
+  EXPECT_EQ(fault.CallCount(SystemCall::kWriteFile), 7u + 1 + 2);       // lines, the count, two end marks
   EXPECT_EQ(fault.CallCount(SystemCall::kFindFirstFileA), 1u + 7 + 1);  // every folder listed, one is-file test
-  EXPECT_EQ(fault.CallCount(SystemCall::kFindClose), 1u + 7);  // the is-file test found nothing
+  EXPECT_EQ(fault.CallCount(SystemCall::kFindClose), 1u + 7);           // the is-file test found nothing
 }
 
 }  // namespace

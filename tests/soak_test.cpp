@@ -12,8 +12,8 @@
 #include <malloc.h>
 #endif
 
-#include "tests/doubles/scripted_shell.h"
 #include "job/driver/program.h"
+#include "tests/doubles/scripted_shell.h"
 #include "tests/support/folder_test.h"
 
 namespace karawaku {
@@ -110,7 +110,8 @@ TEST_F(Soak, AThousandFoldersReplicatedAndRemovedAgainAndAgain) {
   std::vector<Text> leaves;
   for (const char* t : top) {
     for (int m = 0; m < 10; ++m) {
-      for (int n = 0; n < 9; ++n) leaves.push_back(Text("src\\") + t + "\\m" + std::to_string(m) + "\\n" + std::to_string(n));
+      for (int n = 0; n < 9; ++n)
+        leaves.push_back(Text("src\\") + t + "\\m" + std::to_string(m) + "\\n" + std::to_string(n));
     }
   }
   MakeFolders(leaves);
@@ -160,7 +161,8 @@ TEST_F(Soak, AThousandFoldersReplicatedAndRemovedAgainAndAgain) {
     EXPECT_LE(last.resident - warm.resident, 1024 * 1024) << "resident set grew";
   }
   std::printf("[  SOAK    ] %d cycles of 1010 folders; heap in use %lld -> %lld bytes, resident %lld -> %lld bytes%s\n",
-              cycles, warm.heap, last.heap, warm.resident, last.resident, kMemoryMeasured ? "" : " (not measured here)");
+              cycles, warm.heap, last.heap, warm.resident, last.resident,
+              kMemoryMeasured ? "" : " (not measured here)");
 }
 
 }  // namespace

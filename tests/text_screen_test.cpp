@@ -127,7 +127,8 @@ TEST(TextScreen, MovesADoubleByteCharacterThatWouldStartInTheLastColumnWhole) {
   EXPECT_EQ(pad.byte, ' ');
   EXPECT_EQ(pad.kind, kSingleByte);
   EXPECT_EQ(pad.colour, 6);
-  const unsigned char expected[][2] = {{0x95, kFirstByte}, {0x5C, kSecondByte}, {0x83, kFirstByte}, {0x5C, kSecondByte}};
+  const unsigned char expected[][2] = {
+      {0x95, kFirstByte}, {0x5C, kSecondByte}, {0x83, kFirstByte}, {0x5C, kSecondByte}};
   for (int column = 0; column < 4; ++column) {
     const Cell cell = screen.CellAt(1, column);
     EXPECT_EQ(cell.byte, expected[column][0]) << "column " << column;
@@ -170,7 +171,7 @@ TEST(TextScreen, TheThirtySixthLineScrollsTheFirstOut) {
   EXPECT_EQ(Trimmed(screen, 0), "line 2");
   EXPECT_EQ(Trimmed(screen, kLastRow - 1), "line 35");
   EXPECT_EQ(screen.RowText(kLastRow), kBlankRow);
-  EXPECT_EQ(screen.CellAt(kLastRow, 0).colour, 2);  // blank row in the current colour
+  EXPECT_EQ(screen.CellAt(kLastRow, 0).colour, 2);      // blank row in the current colour
   EXPECT_EQ(screen.CellAt(kLastRow - 1, 0).colour, 7);  // moved rows keep theirs
   EXPECT_EQ(screen.CursorRow(), kLastRow);
   EXPECT_EQ(screen.CursorColumn(), 0);
@@ -190,10 +191,8 @@ TEST(TextScreen, ReportsEachSegmentAndScrollInOrderWhenARunWrapsOnTheLastRow) {
   const std::string run = std::string(115, 'p') + "表" + std::string(128, 'q');  // 245 bytes
   screen.Put(run, &painter);
   const std::vector<std::string> expected = {
-      "draw 34,0 colour 7 [" + run.substr(0, 120) + "]",
-      "scroll",
-      "draw 34,0 colour 7 [" + run.substr(120, 120) + "]",
-      "scroll",
+      "draw 34,0 colour 7 [" + run.substr(0, 120) + "]",   "scroll",
+      "draw 34,0 colour 7 [" + run.substr(120, 120) + "]", "scroll",
       "draw 34,0 colour 7 [" + run.substr(240) + "]",
   };
   EXPECT_EQ(painter.events, expected);

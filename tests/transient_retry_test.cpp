@@ -1,12 +1,13 @@
 // The bounded retry of a folder removal over the fault layer: which errors
 // are tried again, how often, how long it waits, and what the caller reads
 // afterwards. Runs on both builds.
+#include "services/transient_retry.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "tests/doubles/fault_platform.h"
-#include "services/transient_retry.h"
 #include "tests/support/test_folder.h"
 
 namespace karawaku::test {
@@ -21,6 +22,7 @@ TEST_F(TransientRetryTest, RefusalsForAMomentAreTriedAgainAtMostFiveTimes) {
     bool removed;
     std::uint32_t calls;
     std::uint32_t lastError;  // what the caller reads after a failure
+    // clang-format off
   } cases[] = {
       {kErrorSharingViolation, 1, true, 2, 0},
       {kErrorAccessDenied, 4, true, 5, 0},          // the fifth call succeeds
@@ -29,6 +31,7 @@ TEST_F(TransientRetryTest, RefusalsForAMomentAreTriedAgainAtMostFiveTimes) {
       {kErrorFileNotFound, 1, false, 1, kErrorFileNotFound},  // final at once
       {kErrorInvalidName, 1, false, 1, kErrorInvalidName},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string folder = At("held");
     ASSERT_TRUE(system().CreateDirectoryA(folder.c_str()));

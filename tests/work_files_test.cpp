@@ -1,12 +1,13 @@
 // Work files through the real file calls: the bytes written, reads of lines
 // and numbers, the end-of-file mark, and the failure codes.
+#include "services/work_files.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
 #include "services/failure.h"
-#include "services/work_files.h"
 #include "tests/support/folder_test.h"
 
 namespace karawaku {
@@ -61,6 +62,7 @@ TEST_F(WorkFilesTest, LineReadingRules) {
   struct Case {
     Text bytes;
     std::vector<Text> lines;
+    // clang-format off
   } cases[] = {
       {"a\nb\r\n", {"a\nb"}},                       // a lone LF is part of the line
       {"a\rb", {"a", "b"}},                         // CR alone ends a line
@@ -68,6 +70,7 @@ TEST_F(WorkFilesTest, LineReadingRules) {
       {"a\x1a" "b\x1a", {"a\x1a" "b"}},             // 1A ends a line only as the last byte
       {"last", {"last"}},                           // the end of the file ends a line
   };
+  // clang-format on
   for (const Case& c : cases) {
     const Text path = Path("lines.txt");
     WriteFile(path, c.bytes);
@@ -89,8 +92,9 @@ TEST_F(WorkFilesTest, LongerThan32767BytesIs15) {
 TEST_F(WorkFilesTest, NumberFields) {
   struct Case {
     Text bytes;
-    double value;     // when code is 0
+    double value;  // when code is 0
     FailureCode code;
+    // clang-format off
   } cases[] = {
       {" 12 \r\n\x1a", 12, 0},
       {" 3 \r\n", 3, 0},
@@ -106,6 +110,7 @@ TEST_F(WorkFilesTest, NumberFields) {
       {"\r\n", 0, 58},
       {"12x", 0, 58},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const Text path = Path("count.txt");
     WriteFile(path, c.bytes);
@@ -135,6 +140,7 @@ TEST_F(WorkFilesTest, ArgumentFailures) {
     const char* what;
     std::function<void()> call;
     FailureCode code;
+    // clang-format off
   } cases[] = {
       {"mode of two letters", [&] { files.OpenWorkFile(path, 1, "IO"); }, 55},
       {"path over 260 bytes", [&] { files.OpenWorkFile(Text(261, 'a'), 1, "I"); }, 55},
@@ -159,6 +165,7 @@ TEST_F(WorkFilesTest, ArgumentFailures) {
       {"is-file with a wildcard", [&] { files.IsExistingFile(Path("?.txt")); }, 55},
       {"close number 0", [&] { files.CloseWorkFiles({0}); }, 50},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(CodeOf(c.call), c.code) << c.what;
   EXPECT_EQ(files.OpenCount(), 1);
 }

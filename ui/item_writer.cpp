@@ -3,8 +3,8 @@
 
 #include <new>
 
-#include "ui/number_text.h"
 #include "services/failure.h"
+#include "ui/number_text.h"
 
 namespace karawaku {
 
@@ -33,9 +33,7 @@ Text ExpandTabs(const Text& item, int start) {
 // nothing. width is 0 for a file, which has no rows.
 void AppendSeparator(Text& text, SeparatorCode separator, int column, int width) {
   switch (separator) {
-    case EndLine:
-      text += "\r\n";
-      break;
+    case EndLine: text += "\r\n"; break;
     case NextZone: {
       const int spaces = kZoneWidth - column % kZoneWidth;
       if (width == 0 || (column + spaces <= width && width - (column + spaces) >= kZoneWidth)) {
@@ -45,8 +43,7 @@ void AppendSeparator(Text& text, SeparatorCode separator, int column, int width)
       }
       break;
     }
-    case NoSeparator:
-      break;
+    case NoSeparator: break;
   }
 }
 
@@ -62,7 +59,9 @@ void ItemWriter::SelectFileOutput(int fileNumber) {
   fileNumber_ = fileNumber;
 }
 
-void ItemWriter::WriteTextItem(const Text& text, SeparatorCode separator) { WriteItem(text, separator); }
+void ItemWriter::WriteTextItem(const Text& text, SeparatorCode separator) {
+  WriteItem(text, separator);
+}
 
 void ItemWriter::WriteShortItem(std::int16_t value, SeparatorCode separator) {
   WriteItem(FormatNumber(value), separator);
@@ -72,7 +71,9 @@ void ItemWriter::WriteLongItem(std::int32_t value, SeparatorCode separator) {
   WriteItem(FormatNumber(value), separator);
 }
 
-void ItemWriter::WriteNumberItem(double value, SeparatorCode separator) { WriteItem(FormatNumber(value), separator); }
+void ItemWriter::WriteNumberItem(double value, SeparatorCode separator) {
+  WriteItem(FormatNumber(value), separator);
+}
 
 void ItemWriter::WriteItem(const Text& item, SeparatorCode separator) {
   const bool panel = fileNumber_ == 0;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "ui/shell.h"
 #include "services/work_files.h"
+#include "ui/shell.h"
 
 namespace karawaku {
 
@@ -16,7 +16,7 @@ class ItemWriter {
  public:
   ItemWriter(Shell& shell, WorkFiles& files) : shell_(shell), files_(files) {}
 
-  void SelectPanelOutput(int window);  // 1000 without a window
+  void SelectPanelOutput(int window);     // 1000 without a window
   void SelectFileOutput(int fileNumber);  // 50 out of range, 57 not open
   void WriteTextItem(const Text& text, SeparatorCode separator);
   void WriteShortItem(std::int16_t value, SeparatorCode separator);

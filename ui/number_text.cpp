@@ -101,8 +101,7 @@ Text FormatNumber(double value) {
 
   const Decimal decimal = Significant(std::fabs(value));
   const int exponent = decimal.exponent;
-  const bool plain =
-      exponent <= kLastPlainExponent && (exponent >= 0 || -exponent + decimal.count - 2 < kSignificant);
+  const bool plain = exponent <= kLastPlainExponent && (exponent >= 0 || -exponent + decimal.count - 2 < kSignificant);
   Text text(1, value < 0 ? '-' : ' ');
   if (plain) {
     AppendPlain(text, decimal);

@@ -11,9 +11,24 @@
 
 namespace karawaku {
 
-enum ButtonSet : int { kButtonsOk = 0, kButtonsOkCancel, kButtonsAbortRetryIgnore, kButtonsYesNoCancel, kButtonsYesNo, kButtonsRetryCancel };
+enum ButtonSet : int {
+  kButtonsOk = 0,
+  kButtonsOkCancel,
+  kButtonsAbortRetryIgnore,
+  kButtonsYesNoCancel,
+  kButtonsYesNo,
+  kButtonsRetryCancel
+};
 enum IconCode : int { kIconStop = 0, kIconQuestion, kIconExclamation, kIconInformation, kIconNone };
-enum MessageResult : int { kResultOk = 0, kResultCancel, kResultAbort, kResultRetry, kResultIgnore, kResultYes, kResultNo };
+enum MessageResult : int {
+  kResultOk = 0,
+  kResultCancel,
+  kResultAbort,
+  kResultRetry,
+  kResultIgnore,
+  kResultYes,
+  kResultNo
+};
 
 inline constexpr int kMainWindow = 0;  // every window argument the job passes
 inline constexpr int kMaskTextColour = 1;
@@ -40,8 +55,10 @@ class Shell {
 
   // Dialogs, modal to the main window. The file dialogs and the input dialog
   // return kCancelMark on cancel.
-  virtual Text OpenFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter, int option) = 0;
-  virtual Text SaveFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter, int option) = 0;
+  virtual Text OpenFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter,
+                              int option) = 0;
+  virtual Text SaveFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter,
+                              int option) = 0;
   virtual int MessageDialog(int window, const Text& caption, const Text& text, int buttons, int icon) = 0;
   virtual Text InputDialog(int window, const Text& title, const Text& label, const Text& defaultText) = 0;
 

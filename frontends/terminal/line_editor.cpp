@@ -20,7 +20,7 @@ const LineRequest* request = nullptr;
 TerminalDevice* device = nullptr;
 bool cancelled = false;
 bool lonelyEscape = false;  // the cancel key came from a lone Esc, not Ctrl-D
-std::string lastAccepted;  // the last text the request's check accepted
+std::string lastAccepted;   // the last text the request's check accepted
 int lastPoint = 0;
 std::vector<std::string> candidates;
 rl_voidfunc_t* plainRedisplay = nullptr;
@@ -138,7 +138,7 @@ char** Complete(const char*, int start, int end) {
 LineEditor::LineEditor(TerminalDevice& terminal) : device_(terminal) {
   ::setenv("INPUTRC", "/dev/null", 1);  // readline would read ~/.inputrc
   rl_readline_name = "karawaku";
-  rl_catch_signals = 0;  // the device's handlers end the program instead
+  rl_catch_signals = 0;   // the device's handlers end the program instead
   rl_catch_sigwinch = 0;  // the device notes it; GetKey redraws
   rl_change_environment = 0;
   rl_getc_function = GetKey;

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "frontends/terminal/options.h"
 #include "base/texts.h"
+#include "frontends/terminal/options.h"
 #include "frontends/terminal/terminal_shell.h"
 #include "frontends/terminal/tracking_platform.h"
 #include "job/driver/program.h"
@@ -35,15 +35,20 @@ void Complain(const std::string& what) {
 // The reason in words for a Win32 error number the layers produce.
 std::string Reason(std::uint32_t error) {
   switch (error) {
-    case 2: case 3: return std::strerror(ENOENT);
+    case 2:
+    case 3: return std::strerror(ENOENT);
     case 4: return std::strerror(EMFILE);
     case 5: return std::strerror(EACCES);
-    case 8: case 14: return std::strerror(ENOMEM);
+    case 8:
+    case 14: return std::strerror(ENOMEM);
     case 19: return std::strerror(EROFS);
-    case 32: case 33: return std::strerror(EBUSY);
-    case 80: case 183: return std::strerror(EEXIST);
+    case 32:
+    case 33: return std::strerror(EBUSY);
+    case 80:
+    case 183: return std::strerror(EEXIST);
     case 87: return std::strerror(EINVAL);
-    case 112: case 39: return std::strerror(ENOSPC);
+    case 112:
+    case 39: return std::strerror(ENOSPC);
     case 123: return "Invalid name";
     case 145: return std::strerror(ENOTEMPTY);
     case 206: return std::strerror(ENAMETOOLONG);
@@ -82,7 +87,8 @@ int Main(const std::vector<std::string>& arguments) {
   std::setlocale(LC_ALL, "");
   const ParsedOptions parsed = ParseOptions(arguments);
   const Options& options = parsed.options;
-  const bool asks = parsed.error.empty() && (options.mode == Options::Mode::kAsk || options.mode == Options::Mode::kRemove);
+  const bool asks =
+      parsed.error.empty() && (options.mode == Options::Mode::kAsk || options.mode == Options::Mode::kRemove);
   SettleCharset(asks);
   TerminalText text;  // literals here are CP932; what is shown goes through it
   if (!parsed.error.empty()) {
@@ -144,7 +150,8 @@ int Main(const std::vector<std::string>& arguments) {
     return kExitFailure;
   }
   if (os.FailedRemovals() > 0) {
-    Complain(std::to_string(os.FailedRemovals()) + " folders could not be removed; see " + text.ToTerminal(kRemovalLogName + 1));
+    Complain(std::to_string(os.FailedRemovals()) + " folders could not be removed; see " +
+             text.ToTerminal(kRemovalLogName + 1));
     return kExitFailure;
   }
   return 0;

@@ -10,7 +10,8 @@ namespace karawaku {
 
 namespace {
 // The value of "--name=VALUE" or "--name VALUE"; nullopt when missing.
-std::optional<std::string> ValueOf(const std::vector<std::string>& arguments, std::size_t& at, const std::string& name) {
+std::optional<std::string> ValueOf(const std::vector<std::string>& arguments, std::size_t& at,
+                                   const std::string& name) {
   const std::string& argument = arguments[at];
   if (argument.size() > name.size() && argument[name.size()] == '=') return argument.substr(name.size() + 1);
   if (at + 1 >= arguments.size()) return std::nullopt;

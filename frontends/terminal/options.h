@@ -12,14 +12,14 @@ enum class Colouring { kAuto, kAlways, kNever };
 
 struct Options {
   enum class Mode { kAsk, kReplicate, kRemove, kHelp, kVersion };
-  Mode mode = Mode::kAsk;           // kAsk: the questions at the prompts
-  std::string source, destination;  // kReplicate, as given (locale charset)
-  bool parent = false;              // the source folder itself is the top folder
+  Mode mode = Mode::kAsk;                 // kAsk: the questions at the prompts
+  std::string source, destination;        // kReplicate, as given (locale charset)
+  bool parent = false;                    // the source folder itself is the top folder
   std::optional<std::string> parentName;  // --parent=NAME; nullopt: the source folder's name
-  bool yes = false;                 // no question before a removal
-  bool dryRun = false;              // nothing on disk changes
-  bool quiet = false;               // no panel lines on the output
-  std::string workDir;              // -C; empty: the current folder
+  bool yes = false;                       // no question before a removal
+  bool dryRun = false;                    // nothing on disk changes
+  bool quiet = false;                     // no panel lines on the output
+  std::string workDir;                    // -C; empty: the current folder
   Colouring colour = Colouring::kAuto;
 };
 

@@ -67,7 +67,7 @@ class TerminalDevice {
   bool interactive_;
   bool plain_ = false;
   bool keepColour_ = false;
-  std::string pending_;        // collected, not yet written
+  std::string pending_;         // collected, not yet written
   std::int64_t writtenMs_ = 0;  // when the last write left
 };
 

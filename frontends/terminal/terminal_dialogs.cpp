@@ -2,12 +2,12 @@
 // Terminal side of the shell seam.
 #include "frontends/terminal/terminal_dialogs.h"
 
-#include "base/texts.h"
-#include "ui/dialog_rules.h"
-
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "base/texts.h"
+#include "ui/dialog_rules.h"
 
 namespace karawaku {
 
@@ -67,7 +67,8 @@ bool TerminalDialogs::AskYesNo(const Text& question) {
 }
 
 void TerminalDialogs::Heading(const Text& title) {
-  device_.Write((style_.colour ? kBold : "") + text_.ToTerminal(kPromptHeadingMark + title) + (style_.colour ? kPlain : "") + "\r\n");
+  device_.Write((style_.colour ? kBold : "") + text_.ToTerminal(kPromptHeadingMark + title) +
+                (style_.colour ? kPlain : "") + "\r\n");
 }
 
 bool TerminalDialogs::AskDefaultNo(const Text& question) {
@@ -118,7 +119,8 @@ bool TerminalDialogs::ConfirmRemoval() {
   Say(kPromptRemovalListLead + std::to_string(listed) + kPromptRemovalListText);
   if (!lines.empty()) {
     Say(kPromptFirst + lines.front());
-    const std::size_t last = listed > 0 && static_cast<std::size_t>(listed) <= lines.size() ? listed - 1 : lines.size() - 1;
+    const std::size_t last =
+        listed > 0 && static_cast<std::size_t>(listed) <= lines.size() ? listed - 1 : lines.size() - 1;
     Say(kPromptLast + lines[last]);
   }
   return AskDefaultNo(kPromptRemoveQuestion);

@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "ui/dialog_rules.h"
-#include "ui/shell.h"
 #include "frontends/terminal/line_editor.h"
 #include "frontends/terminal/terminal_device.h"
 #include "frontends/terminal/terminal_text.h"
 #include "frontends/terminal/typed_path.h"
 #include "services/platform.h"
+#include "ui/dialog_rules.h"
+#include "ui/shell.h"
 
 namespace karawaku {
 
@@ -24,7 +24,6 @@ struct TerminalStyle {
   bool confirmRemoval = true;  // the y/N question before a removal
   bool dryRun = false;         // nothing on disk changes, a new destination neither
 };
-
 
 class TerminalDialogs {
  public:

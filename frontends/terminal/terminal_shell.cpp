@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "base/texts.h"
-#include "ui/dialog_rules.h"
 #include "frontends/terminal/terminal_painter.h"
 #include "services/failure.h"
+#include "ui/dialog_rules.h"
 
 namespace karawaku {
 
@@ -57,10 +57,10 @@ void TerminalShell::ShowStatus() {
   const double seconds = static_cast<double>(now - startedMs_) / 1000.0;
   const int whole = static_cast<int>(seconds);
   char status[96];  // CP932
-  std::snprintf(status, sizeof status, kStatusFormat, done,
-                os_.FoldersRemoved() > 0 ? kStatusRemoved : kStatusMade, done / seconds, whole / 60, whole % 60);
-  device_.Write(std::string(style_.colour ? "\x1b[2m" : "") + text_.ToTerminal(status) + (style_.colour ? "\x1b[0m" : "") +
-                "\x1b[K\r");
+  std::snprintf(status, sizeof status, kStatusFormat, done, os_.FoldersRemoved() > 0 ? kStatusRemoved : kStatusMade,
+                done / seconds, whole / 60, whole % 60);
+  device_.Write(std::string(style_.colour ? "\x1b[2m" : "") + text_.ToTerminal(status) +
+                (style_.colour ? "\x1b[0m" : "") + "\x1b[K\r");
   statusShown_ = true;
   statusMs_ = now;
 }
@@ -86,7 +86,8 @@ Text TerminalShell::BatchFolder(const std::string& given, bool source) {
   TypedPaths paths(os_, text_);
   const std::optional<Text> full = paths.Resolve(given, here);
   if (!full) Refuse("cannot use '" + given + "' as a path (no CP932 form)");
-  if (!paths.IsFolder(*full)) Refuse(std::string(source ? "source" : "destination") + " folder '" + given + "' does not exist");
+  if (!paths.IsFolder(*full))
+    Refuse(std::string(source ? "source" : "destination") + " folder '" + given + "' does not exist");
   const Text chosen = paths.Join(*full, "DUMMY");
   if (chosen.size() >= 260) Refuse("path too long: '" + given + "'");
   return chosen;

@@ -3,17 +3,17 @@
 // side of the seam between the job (which sees only Shell) and the user.
 #pragma once
 
-#include "ui/shell.h"
+#include <optional>
+#include <string>
+
 #include "frontends/terminal/terminal_device.h"
 #include "frontends/terminal/terminal_dialogs.h"
 #include "frontends/terminal/terminal_painter.h"
 #include "frontends/terminal/terminal_text.h"
 #include "frontends/terminal/tracking_platform.h"
-#include "ui/text_screen.h"
 #include "services/platform.h"
-
-#include <optional>
-#include <string>
+#include "ui/shell.h"
+#include "ui/text_screen.h"
 
 namespace karawaku {
 
@@ -28,7 +28,11 @@ struct BatchAnswers {
 class TerminalShell : public Shell {
  public:
   TerminalShell(TrackingPlatform& os, TerminalDevice& device, const TerminalText& text, const TerminalStyle& style)
-      : os_(os), device_(device), text_(text), style_(style), painter_(device, text, style.colour),
+      : os_(os),
+        device_(device),
+        text_(text),
+        style_(style),
+        painter_(device, text, style.colour),
         dialogs_(os, device, text, style) {}
 
   // The questions are answered from these from now on.
@@ -70,8 +74,8 @@ class TerminalShell : public Shell {
   TerminalStyle style_;
   std::optional<BatchAnswers> batch_;
   bool statusShown_ = false;
-  std::int64_t startedMs_ = -1;      // the first yield point, for the rate
-  std::int64_t statusMs_ = 0;        // when the status line was last drawn
+  std::int64_t startedMs_ = -1;  // the first yield point, for the rate
+  std::int64_t statusMs_ = 0;    // when the status line was last drawn
   TextScreen screen_;
   TerminalPainter painter_;
   TerminalDialogs dialogs_;

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "base/texts.h"
 #include "base/cp932.h"
+#include "base/texts.h"
 
 namespace karawaku {
 

@@ -43,7 +43,9 @@ std::optional<std::string> ShellWord(const std::string& typed) {
     const bool braced = start < n && typed[start] == '{';
     if (braced) ++start;
     std::size_t end = start;
-    while (end < n && (IsAsciiLetter(typed[end]) || typed[end] == '_' || (end > start && std::isdigit(static_cast<unsigned char>(typed[end]))))) ++end;
+    while (end < n && (IsAsciiLetter(typed[end]) || typed[end] == '_' ||
+                       (end > start && std::isdigit(static_cast<unsigned char>(typed[end])))))
+      ++end;
     if (end == start || (braced && (end >= n || typed[end] != '}'))) return std::string("$");
     const char* value = std::getenv(typed.substr(start, end - start).c_str());
     at = braced ? end : end - 1;

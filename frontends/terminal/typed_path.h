@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/shell.h"
 #include "frontends/terminal/terminal_text.h"
 #include "services/platform.h"
+#include "ui/shell.h"
 
 namespace karawaku {
 

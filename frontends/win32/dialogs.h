@@ -1,12 +1,12 @@
 // The job's modal dialogs over the system's: one function per dialog, each
 // taking its owner and values and returning a value. Windows side of the
-// shell seam; the argument checks come from app/dialog_rules.h.
+// shell seam; the argument checks come from ui/dialog_rules.h.
 #pragma once
 
-#include "ui/dialog_rules.h"
-#include "ui/shell.h"
 #include "frontends/win32/ui_gateway.h"
 #include "services/platform.h"
+#include "ui/dialog_rules.h"
+#include "ui/shell.h"
 
 namespace karawaku {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "ui/dialog_rules.h"
 #include "frontends/win32/dialogs.h"
+#include "ui/dialog_rules.h"
 
 namespace karawaku {
 

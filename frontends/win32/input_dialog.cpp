@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "ui/dialog_rules.h"
 #include "base/texts.h"
 #include "frontends/win32/dialogs.h"
+#include "ui/dialog_rules.h"
 
 namespace karawaku {
 
@@ -125,7 +125,8 @@ Text ShowInputDialog(HWND owner, const Text& title, const Text& label, const Tex
   dialog.Item(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 8, 21, 174, 10, kEditId, kEditClass,
               defaultText);
   dialog.Item(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 15, 38, 40, 14, IDOK, kButtonClass, "OK");
-  dialog.Item(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 64, 38, 40, 14, IDCANCEL, kButtonClass, kCancelButton);
+  dialog.Item(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 64, 38, 40, 14, IDCANCEL, kButtonClass,
+              kCancelButton);
   dialog.Item(WS_CHILD | WS_VISIBLE, 8, 8, 174, 8, kLabelId, kStaticClass, label);
 
   InputDialogData data{};

@@ -33,8 +33,8 @@ bool MainWindow::Create(HINSTANCE instance) {
   type.lpszClassName = kClassName;
   if (!RegisterClassExA(&type)) return false;
 
-  if (!CreateWindowExA(0, kClassName, "", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, kOuterWidth, kOuterHeight,
-                       nullptr, nullptr, instance, this)) {
+  if (!CreateWindowExA(0, kClassName, "", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, kOuterWidth, kOuterHeight, nullptr,
+                       nullptr, instance, this)) {
     return false;
   }
   SetWindowTextA(window_, kWindowTitle);
@@ -99,11 +99,8 @@ LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam,
 
 LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_PAINT:
-      OnPaint();
-      return 0;
-    case WM_QUERYENDSESSION:
-      return TRUE;
+    case WM_PAINT: OnPaint(); return 0;
+    case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
       // The files are closed as at the end of the program (the list keeps
       // its end mark), then the process ends with exit code 0.
@@ -120,8 +117,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       PostQuitMessage(0);
       return 0;
     }
-    default:
-      return DefWindowProcA(window_, message, wParam, lParam);
+    default: return DefWindowProcA(window_, message, wParam, lParam);
   }
 }
 

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "ui/text_screen.h"
 #include "frontends/win32/panel_painter.h"
 #include "frontends/win32/ui_gateway.h"
+#include "ui/text_screen.h"
 
 namespace karawaku {
 

@@ -1,7 +1,7 @@
 // The message box: ButtonSet and IconCode to the system styles, the pressed
 // button back as its id minus 1. Windows side of the shell seam.
-#include "ui/dialog_rules.h"
 #include "frontends/win32/dialogs.h"
+#include "ui/dialog_rules.h"
 
 namespace karawaku {
 

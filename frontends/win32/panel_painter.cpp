@@ -110,8 +110,7 @@ bool PanelPainter::Present(const TextScreen& screen) {
     char* bytes = shownBytes_.data() + row * kColumns;
     std::uint8_t* colours = shownColours_.data() + row * kColumns;
     const std::string_view text = screen.RowText(row);
-    if (std::memcmp(bytes, text.data(), kColumns) == 0 &&
-        std::memcmp(colours, screen.RowColours(row), kColumns) == 0) {
+    if (std::memcmp(bytes, text.data(), kColumns) == 0 && std::memcmp(colours, screen.RowColours(row), kColumns) == 0) {
       continue;
     }
     drawn &= DrawRow(screen, row);

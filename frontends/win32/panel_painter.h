@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "ui/text_screen.h"
 #include "frontends/win32/ui_gateway.h"
+#include "ui/text_screen.h"
 
 namespace karawaku {
 
@@ -41,9 +41,7 @@ class PanelPainter : public ScreenPainter {
   // changed, and blits them to the window; false when a draw failed.
   bool Present(const TextScreen& screen);
   // Present when a frame's time has passed since the last one.
-  bool PresentIfDue(const TextScreen& screen) {
-    return GetTickCount() - lastFrame_ < kFrameMs || Present(screen);
-  }
+  bool PresentIfDue(const TextScreen& screen) { return GetTickCount() - lastFrame_ < kFrameMs || Present(screen); }
   // WM_PAINT: the area from the bitmap onto the DC BeginPaint returned.
   void Paint(HDC dc, const RECT& area);
   long Frames() const { return frames_; }        // frames that changed something

@@ -1,7 +1,7 @@
 // StartProgram: the process entry of KARAWAKU.EXE. Creates and shows MAINFORM,
 // then runs the job once over the real system layer and the Win32 shell.
-#include "frontends/win32/main_window.h"
 #include "base/texts.h"
+#include "frontends/win32/main_window.h"
 #include "frontends/win32/win32_shell.h"
 #include "job/driver/program.h"
 #include "services/win32/win32_platform.h"

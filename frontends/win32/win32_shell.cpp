@@ -2,9 +2,9 @@
 #include "frontends/win32/win32_shell.h"
 
 #include "frontends/win32/dialogs.h"
-#include "ui/dialog_rules.h"
 #include "services/failure.h"
 #include "services/path_text.h"
+#include "ui/dialog_rules.h"
 
 namespace karawaku {
 

@@ -3,9 +3,9 @@
 // between the job (which sees only Shell) and the user interface.
 #pragma once
 
-#include "ui/shell.h"
 #include "frontends/win32/main_window.h"
 #include "services/platform.h"
+#include "ui/shell.h"
 
 namespace karawaku {
 

@@ -45,8 +45,7 @@ void FailureTrap::ReportEscaped(const Failure& failure) {
 
 void FailureTrap::FailureReport() {
   char line[64];
-  std::snprintf(line, sizeof line, kFailureReportFormat, static_cast<unsigned>(failedStep_),
-                static_cast<int>(code_));
+  std::snprintf(line, sizeof line, kFailureReportFormat, static_cast<unsigned>(failedStep_), static_cast<int>(code_));
   // A failure while the report is shown is dropped; the program ends anyway.
   try {
     if (shell_.PanelAvailable()) {

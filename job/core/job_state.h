@@ -8,16 +8,16 @@
 namespace karawaku {
 
 struct JobState {
-  double CreatedCount = 0;   // folders in the creation history
-  Text WorkDir;              // the current directory at start, as reported
-  Text HistoryListFile;      // WorkDir + "\作成歴1.TXT"
-  Text HistoryCountFile;     // WorkDir + "\作成歴2.TXT"
-  Text RemovalLogFile;       // WorkDir + "\削除ｴﾗｰ.TXT"
+  double CreatedCount = 0;  // folders in the creation history
+  Text WorkDir;             // the current directory at start, as reported
+  Text HistoryListFile;     // WorkDir + "\作成歴1.TXT"
+  Text HistoryCountFile;    // WorkDir + "\作成歴2.TXT"
+  Text RemovalLogFile;      // WorkDir + "\削除ｴﾗｰ.TXT"
   Text SourceChoice, SourceDrive, SourceDir, SourceName, SourceExt;
-  Text SourceRoot;           // the source folder, no trailing "\"
-  Text ParentSegment;        // empty, or "\" and the first folder to create
+  Text SourceRoot;     // the source folder, no trailing "\"
+  Text ParentSegment;  // empty, or "\" and the first folder to create
   Text DestinationChoice, DestinationDrive, DestinationDir, DestinationName, DestinationExt;
-  Text DestinationRoot;      // the destination folder, no trailing "\"
+  Text DestinationRoot;  // the destination folder, no trailing "\"
 };
 
 }  // namespace karawaku

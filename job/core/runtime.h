@@ -13,7 +13,8 @@
 namespace karawaku {
 
 struct Runtime {
-  Runtime(Platform& os_, Shell& shell_) : os(os_), shell(shell_), trap(shell_), files(os_), dirs(os_), writer(shell_, files) {}
+  Runtime(Platform& os_, Shell& shell_)
+      : os(os_), shell(shell_), trap(shell_), files(os_), dirs(os_), writer(shell_, files) {}
 
   Platform& os;
   Shell& shell;
@@ -37,7 +38,9 @@ struct Runtime {
   void PanelLine(const Items&... items);
 };
 
-[[noreturn]] inline void EndProgram(std::int16_t exitCode) { throw ProgramEnd{exitCode}; }
+[[noreturn]] inline void EndProgram(std::int16_t exitCode) {
+  throw ProgramEnd{exitCode};
+}
 
 namespace detail {
 inline void WriteItem(ItemWriter& writer, const Text& text, SeparatorCode separator) {

@@ -81,7 +81,7 @@ JobDriver::SourceOutcome JobDriver::SelectSource() {
   rt_.Step(17, [&] { removal = SourceName.starts_with("000"); });
   if (removal) return SourceOutcome::Removal;
   rt_.Step(19, [&] { SourceRoot = FolderOf(SourceDrive, SourceDir); });  // steps 19 to 22
-  rt_.Step(24, [&] {  // steps 24 to 34
+  rt_.Step(24, [&] {                                                     // steps 24 to 34
     if (SourceDir.size() > 1) {
       // The last folder name: between the separator before the trailing one
       // and the trailing one, found by characters.
@@ -103,8 +103,8 @@ JobDriver::SourceOutcome JobDriver::SelectSource() {
 bool JobDriver::AskParentFolder() {
   int answer = 0;
   rt_.Step(36, [&] {
-    answer = rt_.shell.MessageDialog(kMainWindow, kParentCaption, kParentText + ParentSegment,
-                                     kButtonsYesNo, kIconQuestion);
+    answer =
+        rt_.shell.MessageDialog(kMainWindow, kParentCaption, kParentText + ParentSegment, kButtonsYesNo, kIconQuestion);
   });
   bool no = false;
   // Only Yes goes on to the rename box: Esc or a close box that a window
@@ -115,10 +115,8 @@ bool JobDriver::AskParentFolder() {
     rt_.Step(39, [] {});  // on to step 44
   } else {
     rt_.Step(40, [&] { ParentSegment.erase(0, 1); });
-    rt_.Step(41, [&] {
-      ParentSegment = rt_.shell.InputDialog(kMainWindow, kRenameTitle,
-                                            kRenameLabel, ParentSegment);
-    });
+    rt_.Step(41,
+             [&] { ParentSegment = rt_.shell.InputDialog(kMainWindow, kRenameTitle, kRenameLabel, ParentSegment); });
     rt_.Step(42, [&] {
       if (ParentSegment != kCancelMark) ParentSegment = "\\" + ParentSegment;
     });
@@ -153,12 +151,12 @@ bool JobDriver::SelectDestination() {
 
 void JobDriver::RefuseNestedDestination() {
   rt_.Step(167, [] {});
-  rt_.Step(168, [&] {
-    rt_.shell.MessageDialog(kMainWindow, kNestedCaption, kNestedText, kButtonsOk, kIconStop);
-  });
+  rt_.Step(168, [&] { rt_.shell.MessageDialog(kMainWindow, kNestedCaption, kNestedText, kButtonsOk, kIconStop); });
   rt_.Step(169, [] {});  // back to step 55
 }
 
-void JobDriver::EndOfRun() { karawaku::EndOfRun(rt_); }
+void JobDriver::EndOfRun() {
+  karawaku::EndOfRun(rt_);
+}
 
 }  // namespace karawaku

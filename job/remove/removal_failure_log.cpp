@@ -1,9 +1,8 @@
 // The removal run's failure handler and the removal-failure log: one record
 // per folder that could not be removed, its reason in 14 bytes, " : ", the
 // path.
-#include "job/remove/removal_run.h"
-
 #include "base/texts.h"
+#include "job/remove/removal_run.h"
 
 namespace karawaku {
 

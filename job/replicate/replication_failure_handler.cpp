@@ -1,8 +1,8 @@
 // The replication run's failure handler: an existing folder (64) is shown in
 // yellow and the run goes on; any other failure is reported in one line and
 // ends the run.
-#include "job/core/end_of_run.h"
 #include "base/texts.h"
+#include "job/core/end_of_run.h"
 #include "job/replicate/replication_run.h"
 
 namespace karawaku {

@@ -1,8 +1,8 @@
 // POSIX layer: UTF-8 on disk and UTF-16, the way Wine reads and writes names.
-#include "services/posix/internal.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "services/posix/internal.h"
 
 namespace karawaku {
 namespace posix {
@@ -52,8 +52,10 @@ std::u16string Utf8ToUtf16(const std::string& text) {
     char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
     bool valid = extra >= 0 && i + extra < n;
     for (int k = 1; valid && k <= extra; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) valid = false;
-      else c = (c << 6) | (s[i + k] & 0x3F);
+      if ((s[i + k] & 0xC0) != 0x80)
+        valid = false;
+      else
+        c = (c << 6) | (s[i + k] & 0x3F);
     }
     static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
     if (valid && (c < kLeast[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
@@ -117,8 +119,7 @@ bool PosixPlatform::Converters::ToWide(const char* ansi, std::u16string* wide) {
   return Run(to_ansi, bytes.data(), bytes.size(), &back) && back == std::string(ansi, size);
 }
 
-std::uint32_t PosixPlatform::Converters::WideName(const char* name, std::uint32_t empty_error,
-                                                  std::u16string* wide) {
+std::uint32_t PosixPlatform::Converters::WideName(const char* name, std::uint32_t empty_error, std::u16string* wide) {
   if (!ToWide(name, wide)) return kErrorInvalidName;
   if (wide->size() > posix::kMaxNameChars) return kErrorFilenameExcedRange;
   if (wide->empty()) return empty_error;

@@ -1,13 +1,14 @@
 // POSIX layer: errno and missing names as the Win32 error of the same case.
-#include "services/posix/internal.h"
-
 #include <errno.h>
 #include <sys/stat.h>
+
+#include "services/posix/internal.h"
 
 namespace karawaku {
 namespace posix {
 
 std::uint32_t TranslateErrno(int error) {
+  // clang-format off
   switch (error) {
     case ENOENT:       return kErrorFileNotFound;
     case ENOTDIR:      return kErrorPathNotFound;
@@ -30,6 +31,7 @@ std::uint32_t TranslateErrno(int error) {
     case ENAMETOOLONG: return kErrorFilenameExcedRange;
     default:           return kErrorGenFailure;
   }
+  // clang-format on
 }
 
 namespace {

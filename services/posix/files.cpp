@@ -1,12 +1,12 @@
 // POSIX layer: open files, their reads, writes and positions, and delete.
-#include "services/posix/internal.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
+
+#include "services/posix/internal.h"
 
 namespace karawaku {
 
@@ -33,12 +33,14 @@ SystemHandle PosixPlatform::CreateFileA(const char* name, std::uint32_t access, 
   const bool reads = (access & kAccessRead) != 0;
   const bool writes = (access & kAccessWrite) != 0;
   int flags = O_CLOEXEC | (reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY);
+  // clang-format off
   switch (creation) {
     case kCreateNew:    flags |= O_CREAT | O_EXCL; break;
     case kCreateAlways: flags |= O_CREAT | (writes ? O_TRUNC : 0); break;
     case kOpenAlways:   flags |= O_CREAT; break;
     default:            break;
   }
+  // clang-format on
   const int fd = ::open(disk.unix_path.c_str(), flags, 0666);
   if (fd < 0) {
     const int error = errno;

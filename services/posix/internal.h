@@ -15,8 +15,8 @@
 namespace karawaku {
 namespace posix {
 
-inline constexpr std::size_t kMaxNameChars = 260;       // longest name an A call takes (Wine: 261 -> 206)
-inline constexpr std::size_t kMaxComponentBytes = 255;  // NAME_MAX, in UTF-8 bytes
+inline constexpr std::size_t kMaxNameChars = 260;               // longest name an A call takes (Wine: 261 -> 206)
+inline constexpr std::size_t kMaxComponentBytes = 255;          // NAME_MAX, in UTF-8 bytes
 inline constexpr std::uint32_t kAttributeReparsePoint = 0x400;  // FILE_ATTRIBUTE_REPARSE_POINT
 
 // errors.cpp: errno -> Win32 error of the same case. Calls that must tell 2
@@ -35,10 +35,18 @@ std::string Utf16ToUtf8(const std::u16string& text);
 std::u16string Utf8ToUtf16(const std::string& text);
 
 // paths.cpp: Win32 path rules.
-inline bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-inline char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c; }
-inline bool IsAsciiLetter(char16_t c) { return AsciiUpper(c) >= u'A' && AsciiUpper(c) <= u'Z'; }
-inline bool HasWildcard(const std::u16string& text) { return text.find_first_of(u"*?") != std::u16string::npos; }
+inline bool IsSeparator(char16_t c) {
+  return c == u'\\' || c == u'/';
+}
+inline char16_t AsciiUpper(char16_t c) {
+  return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
+}
+inline bool IsAsciiLetter(char16_t c) {
+  return AsciiUpper(c) >= u'A' && AsciiUpper(c) <= u'Z';
+}
+inline bool HasWildcard(const std::u16string& text) {
+  return text.find_first_of(u"*?") != std::u16string::npos;
+}
 // Wine's collapse_path (ntdll): "/" to "\", duplicate "\" collapsed, "." and
 // ".." resolved, one trailing dot dropped from inner components and every
 // trailing dot and space from the last. mark: the part never removed ("Z:\").
@@ -53,7 +61,7 @@ std::u16string FullPathWide(const std::u16string& name);
 
 // Where a full Win32 path lies on disk, or the error a call on it gets.
 struct DiskPath {
-  std::string unix_path;   // "/..." (UTF-8) when error is 0
+  std::string unix_path;  // "/..." (UTF-8) when error is 0
   std::uint32_t error = 0;
 };
 // full is a GetFullPathNameW result. A name on a drive other than Z: is
@@ -94,13 +102,13 @@ struct PosixPlatform::Converters {
 };
 
 struct PosixPlatform::Open {
-  int fd = -1;                 // open file, or -1 for a search
-  DIR* dir = nullptr;          // search: the folder being read
-  std::u16string mask;         // search: last component of the pattern
-  bool exact = false;          // search: mask without wildcards, one answer at most
-  bool at_root = false;        // search: folder is "/", which lists no "." and ".."
-  dev_t device = 0;            // search: device of the folder, to spot mount points
-  std::string entry;           // search: the last entry answered (its name on disk)
+  int fd = -1;           // open file, or -1 for a search
+  DIR* dir = nullptr;    // search: the folder being read
+  std::u16string mask;   // search: last component of the pattern
+  bool exact = false;    // search: mask without wildcards, one answer at most
+  bool at_root = false;  // search: folder is "/", which lists no "." and ".."
+  dev_t device = 0;      // search: device of the folder, to spot mount points
+  std::string entry;     // search: the last entry answered (its name on disk)
 
   ~Open() {
     if (fd >= 0) ::close(fd);

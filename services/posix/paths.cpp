@@ -1,6 +1,4 @@
 // POSIX layer: Win32 path rules in UTF-16 and the place of a path on disk.
-#include "services/posix/internal.h"
-
 #include <errno.h>
 #include <unistd.h>
 
@@ -8,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "services/posix/internal.h"
 
 namespace karawaku {
 namespace posix {
@@ -63,15 +63,19 @@ void CollapsePath(std::u16string& text, std::size_t mark) {
           while (p > start && p[-1] != u'\\') --p;
           if (final && p > start) --p;
         }
-        if (final) *p = 0;
-        else remove(p, rest);
+        if (final)
+          *p = 0;
+        else
+          remove(p, rest);
         continue;
       }
     }
     while (*p != 0 && *p != u'\\') ++p;
     if (*p == u'\\') {
-      if (p > start && p[-1] == u'.') remove(p - 1, p);
-      else ++p;
+      if (p > start && p[-1] == u'.')
+        remove(p - 1, p);
+      else
+        ++p;
     }
   }
   while (p > start && (p[-1] == u' ' || p[-1] == u'.')) --p;
@@ -110,9 +114,12 @@ std::u16string FullPathWide(const std::u16string& name) {
     path = name;
     mark = 2;
   } else if (name.size() >= 2 && name[1] == u':' && IsAsciiLetter(name[0])) {
-    if (name.size() >= 3 && IsSeparator(name[2])) path = name;
-    else if (AsciiUpper(name[0]) == AsciiUpper(current()[0])) path = currentWithSlash() + name.substr(2);
-    else path = name.substr(0, 2) + u'\\' + name.substr(2);  // another drive: its root
+    if (name.size() >= 3 && IsSeparator(name[2]))
+      path = name;
+    else if (AsciiUpper(name[0]) == AsciiUpper(current()[0]))
+      path = currentWithSlash() + name.substr(2);
+    else
+      path = name.substr(0, 2) + u'\\' + name.substr(2);  // another drive: its root
   } else if (IsSeparator(name[0])) {
     path = current().substr(0, 2) + name;
   } else {

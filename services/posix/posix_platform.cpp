@@ -1,8 +1,6 @@
 // The system layer for POSIX builds, below the seam: the object, its handle
 // table, the current directory and full paths, and the folder calls. The
 // other calls are in files.cpp and search.cpp; what they share in internal.h.
-#include "services/posix/internal.h"
-
 #include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "base/cp932.h"
+#include "services/posix/internal.h"
 
 namespace karawaku {
 
@@ -109,7 +108,9 @@ bool PosixPlatform::RemoveDirectoryA(const char* name) {
   return Fail(TranslateErrno(error));
 }
 
-std::uint32_t PosixPlatform::GetLastError() { return last_error_; }
+std::uint32_t PosixPlatform::GetLastError() {
+  return last_error_;
+}
 
 const char* PosixPlatform::CharNextA(const char* text) {
   if (*text == '\0') return text;

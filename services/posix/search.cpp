@@ -1,12 +1,12 @@
 // POSIX layer: the directory search, with Wine's masks and attributes.
-#include "services/posix/internal.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
+
+#include "services/posix/internal.h"
 
 namespace karawaku {
 
@@ -129,7 +129,9 @@ bool TypeTellsFile(unsigned char type) {
   return type == DT_REG || type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK;
 }
 
-bool IsDotOrDotDot(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
+bool IsDotOrDotDot(const char* name) {
+  return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
 
 }  // namespace
 

@@ -50,7 +50,9 @@ std::uint32_t Answer(const std::wstring& wide, std::uint32_t size, char* buffer)
   return static_cast<std::uint32_t>(ansi.size());
 }
 
-HANDLE ToHandle(SystemHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+HANDLE ToHandle(SystemHandle handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
 
 SystemHandle FromHandle(HANDLE handle) {
   return handle == INVALID_HANDLE_VALUE ? kInvalidHandle : reinterpret_cast<SystemHandle>(handle);
@@ -65,8 +67,8 @@ void CopyFound(const WIN32_FIND_DATAW& data, FindData* found) {
 // GetFinalPathNameByHandleW where the system has it (Vista and later).
 using FinalPathName = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
 FinalPathName FinalPathNameCall() {
-  static const auto call = reinterpret_cast<FinalPathName>(reinterpret_cast<void (*)()>(
-      ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleW")));
+  static const auto call = reinterpret_cast<FinalPathName>(
+      reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleW")));
   return call;
 }
 
@@ -147,11 +149,17 @@ std::uint32_t Win32Platform::SetFilePointer(SystemHandle file, std::int32_t dist
   return ::SetFilePointer(ToHandle(file), distance, nullptr, method);
 }
 
-bool Win32Platform::CloseHandle(SystemHandle handle) { return ::CloseHandle(ToHandle(handle)) != FALSE; }
+bool Win32Platform::CloseHandle(SystemHandle handle) {
+  return ::CloseHandle(ToHandle(handle)) != FALSE;
+}
 
-bool Win32Platform::DeleteFileA(const char* name) { return ::DeleteFileA(name) != FALSE; }
+bool Win32Platform::DeleteFileA(const char* name) {
+  return ::DeleteFileA(name) != FALSE;
+}
 
-bool Win32Platform::CreateDirectoryA(const char* name) { return ::CreateDirectoryA(name, nullptr) != FALSE; }
+bool Win32Platform::CreateDirectoryA(const char* name) {
+  return ::CreateDirectoryA(name, nullptr) != FALSE;
+}
 
 bool Win32Platform::RemoveDirectoryA(const char* name) {
   // Another program holding the folder refuses it for a moment (5, 32, 145).
@@ -177,10 +185,16 @@ bool Win32Platform::FindNextFileA(SystemHandle search, FindData* found) {
   return true;
 }
 
-bool Win32Platform::FindClose(SystemHandle search) { return ::FindClose(ToHandle(search)) != FALSE; }
+bool Win32Platform::FindClose(SystemHandle search) {
+  return ::FindClose(ToHandle(search)) != FALSE;
+}
 
-std::uint32_t Win32Platform::GetLastError() { return ::GetLastError(); }
+std::uint32_t Win32Platform::GetLastError() {
+  return ::GetLastError();
+}
 
-const char* Win32Platform::CharNextA(const char* text) { return ::CharNextA(text); }
+const char* Win32Platform::CharNextA(const char* text) {
+  return ::CharNextA(text);
+}
 
 }  // namespace karawaku

@@ -7,6 +7,7 @@
 namespace karawaku {
 
 const char* SystemCallName(SystemCall call) {
+  // clang-format off
   switch (call) {
     case SystemCall::kGetCurrentDirectoryA: return "GetCurrentDirectoryA";
     case SystemCall::kGetFullPathNameA:     return "GetFullPathNameA";
@@ -25,6 +26,7 @@ const char* SystemCallName(SystemCall call) {
     case SystemCall::kGetLastError:         return "GetLastError";
     case SystemCall::kCharNextA:            return "CharNextA";
   }
+  // clang-format on
   return "?";
 }
 
@@ -36,8 +38,10 @@ FaultPlatform::FaultPlatform(Platform& system) : system_(system) {}
 
 FaultPlatform::~FaultPlatform() {
   for (const Orphan& orphan : orphans_) {
-    if (orphan.search) system_.FindClose(orphan.handle);
-    else system_.CloseHandle(orphan.handle);
+    if (orphan.search)
+      system_.FindClose(orphan.handle);
+    else
+      system_.CloseHandle(orphan.handle);
   }
 }
 
@@ -60,11 +64,17 @@ void FaultPlatform::FailWhere(SystemCall call, std::function<bool(std::string_vi
   rules_.push_back(std::move(rule));
 }
 
-void FaultPlatform::ClearFaults() { rules_.clear(); }
+void FaultPlatform::ClearFaults() {
+  rules_.clear();
+}
 
-std::uint32_t FaultPlatform::CallCount(SystemCall call) const { return counts_[static_cast<int>(call)]; }
+std::uint32_t FaultPlatform::CallCount(SystemCall call) const {
+  return counts_[static_cast<int>(call)];
+}
 
-std::uint32_t FaultPlatform::InjectedCount() const { return injected_count_; }
+std::uint32_t FaultPlatform::InjectedCount() const {
+  return injected_count_;
+}
 
 bool FaultPlatform::Intercept(SystemCall call, const char* path) {
   ++counts_[static_cast<int>(call)];

@@ -90,12 +90,12 @@ class FaultPlatform : public Platform {
  private:
   struct Rule {
     SystemCall call = SystemCall::kCreateDirectoryA;
-    std::uint32_t nth = 0;                               // counted form; 0 for the predicate form
-    std::uint32_t seen = 0;                              // calls of this kind since armed
-    std::function<bool(std::string_view)> matches;       // predicate form
+    std::uint32_t nth = 0;                          // counted form; 0 for the predicate form
+    std::uint32_t seen = 0;                         // calls of this kind since armed
+    std::function<bool(std::string_view)> matches;  // predicate form
     std::uint32_t error = 0;
     Repeat repeat = Repeat::kOnce;
-    bool spent = false;                                  // a kOnce rule that has fired
+    bool spent = false;  // a kOnce rule that has fired
   };
 
   // Counts and logs the call; true when it is to fail (error then set).
@@ -106,13 +106,13 @@ class FaultPlatform : public Platform {
   std::vector<CallRecord> log_;
   std::uint32_t counts_[kSystemCallCount] = {};
   std::uint32_t injected_count_ = 0;
-  std::uint32_t injected_error_ = 0;   // reported by GetLastError after a failed call
+  std::uint32_t injected_error_ = 0;  // reported by GetLastError after a failed call
   bool last_was_injected_ = false;
   struct Orphan {
     SystemHandle handle;
     bool search;
   };
-  std::vector<Orphan> orphans_;        // handles a failed close left open below
+  std::vector<Orphan> orphans_;  // handles a failed close left open below
 };
 
 }  // namespace karawaku

@@ -1,8 +1,8 @@
 // The scripted shell.
 #include "tests/doubles/scripted_shell.h"
 
-#include "ui/dialog_rules.h"
 #include "services/failure.h"
+#include "ui/dialog_rules.h"
 
 namespace karawaku {
 
@@ -51,8 +51,8 @@ void ScriptedShell::ResolveWindow(int window) {
 ScriptedShell::Answer ScriptedShell::Take(DialogKind kind, const Text& what) {
   if (script_.empty() || script_.front().kind != kind) {
     throw ScriptError(std::string("unexpected ") + KindName(kind) + " \"" + what + "\"" +
-                      (script_.empty() ? " (script ended)" : std::string(" (script expected ") +
-                                                                 KindName(script_.front().kind) + ")"));
+                      (script_.empty() ? " (script ended)"
+                                       : std::string(" (script expected ") + KindName(script_.front().kind) + ")"));
   }
   Answer answer = script_.front();
   script_.pop_front();

@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "services/platform.h"
 #include "ui/shell.h"
 #include "ui/text_screen.h"
-#include "services/platform.h"
 
 namespace karawaku {
 
@@ -17,13 +17,13 @@ enum class DialogKind { Open, Save, Message, Input };
 
 struct DialogCall {
   DialogKind kind;
-  Text title;    // title, or the caption of a message box
-  Text text;     // initial file, message text or label
-  Text extra;    // filter text, or the input dialog's default text
-  int option;    // file dialog option, or the message box buttons
-  int icon;      // message box icon
-  Text answer;   // the text returned (file and input dialogs)
-  int result;    // the message box result
+  Text title;   // title, or the caption of a message box
+  Text text;    // initial file, message text or label
+  Text extra;   // filter text, or the input dialog's default text
+  int option;   // file dialog option, or the message box buttons
+  int icon;     // message box icon
+  Text answer;  // the text returned (file and input dialogs)
+  int result;   // the message box result
 };
 
 struct ScriptError : std::runtime_error {

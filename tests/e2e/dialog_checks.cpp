@@ -20,7 +20,8 @@ int failures = 0;
 int number = 0;
 
 void Report(bool ok, const std::string& name, const std::string& detail = "") {
-  std::printf("%s %d - %s%s%s\n", ok ? "ok" : "not ok", ++number, name.c_str(), ok ? "" : ": ", ok ? "" : detail.c_str());
+  std::printf("%s %d - %s%s%s\n", ok ? "ok" : "not ok", ++number, name.c_str(), ok ? "" : ": ",
+              ok ? "" : detail.c_str());
   std::fflush(stdout);
   if (!ok) ++failures;
 }
@@ -98,9 +99,9 @@ void CheckRefusals(Win32Shell& shell) {
       {"input dialog, 65-byte default", [&] { shell.InputDialog(0, "t", "l", Text(65, 'd')); }, 5},
       {"message box, button set 6", [&] { shell.MessageDialog(0, "t", "m", 6, 0); }, 5},
       {"message box, icon code 5", [&] { shell.MessageDialog(0, "t", "m", 0, 5); }, 5},
-      {"message box owned by another window", [&] {
-         shell.MessageDialog(static_cast<int>(reinterpret_cast<INT_PTR>(GetDesktopWindow())), "t", "m", 0, 0);
-       }, 1002},
+      {"message box owned by another window",
+       [&] { shell.MessageDialog(static_cast<int>(reinterpret_cast<INT_PTR>(GetDesktopWindow())), "t", "m", 0, 0); },
+       1002},
       {"message box owned by no window", [&] { shell.MessageDialog(0x7FFF0000, "t", "m", 0, 0); }, 1000},
       {"text colour 16", [&] { shell.SetTextColour(0, 16, 0, 0, 0, 1); }, 5},
   };
@@ -131,8 +132,8 @@ void CheckFileDialogs(Win32Shell& shell) {
     Text shownName;
     Watcher confirm("open", IDOK, [&](HWND dialog) { shownName = ControlText(dialog, 0x47C); });
     const Text answer = shell.OpenFileDialog(0, "open", "DUMMY", "(*.*)", 1);
-    Report(answer == Text(current) + "\\DUMMY" && shownName == "DUMMY",
-           "DUMMY confirmed in the current directory", answer + " / field " + shownName);
+    Report(answer == Text(current) + "\\DUMMY" && shownName == "DUMMY", "DUMMY confirmed in the current directory",
+           answer + " / field " + shownName);
   }
 
   // The current directory stays as it was, whatever the dialog did to it
@@ -152,7 +153,7 @@ void CheckFileDialogs(Win32Shell& shell) {
         SetCurrentDirectoryA("browsed");
       });
       const Text answer = open ? shell.OpenFileDialog(0, "open", "browsed\\DUMMY", "(*.*)", 1)
-                                                       : shell.SaveFileDialog(0, "save", "browsed\\DUMMY", "(*.*)", 1);
+                               : shell.SaveFileDialog(0, "save", "browsed\\DUMMY", "(*.*)", 1);
       GetCurrentDirectoryA(MAX_PATH, after);
       const Text name = open ? "open" : "save";
       Report(Text(after) == Text(before) && browse.Seen(), name + " dialog leaves the current directory as it was",
@@ -187,8 +188,8 @@ void CheckFilterList(Win32Shell& shell) {
       if (list) listed = SendMessageA(list, 0x1004 /* LVM_GETITEMCOUNT */, 0, 0);
     });
     shell.OpenFileDialog(0, "filter", "filter\\DUMMY", "テキスト(*.txt, *.log);すべて(*.*)", 1);
-    Report(types == 2 && first == "テキスト(*.txt, *.log)" && second == "すべて(*.*)", "two filter entries, two file types",
-           "count " + std::to_string(types));
+    Report(types == 2 && first == "テキスト(*.txt, *.log)" && second == "すべて(*.*)",
+           "two filter entries, two file types", "count " + std::to_string(types));
     Report(listed == 2, "the first type lists *.txt and *.log only", "listed " + std::to_string(listed));
   }
 }
@@ -232,11 +233,12 @@ void CheckInputDialog(Win32Shell& shell) {
            shownDefault + " / " + shownLabel + " / " + cancelText);
     // WS_VISIBLE and focus bits change at run time; compare the built ones.
     const DWORD fixed = ~DWORD{WS_VISIBLE};
-    Report((editStyle & 0x0FFFFFFF & fixed) == (0x50810080 & 0x0FFFFFFF & fixed) &&
-               (okStyle & 0xFFFF) == 0x0001 && (cancelStyle & 0xFFFF) == 0x0000 && (labelStyle & 0xFFFF) == 0 &&
+    Report((editStyle & 0x0FFFFFFF & fixed) == (0x50810080 & 0x0FFFFFFF & fixed) && (okStyle & 0xFFFF) == 0x0001 &&
+               (cancelStyle & 0xFFFF) == 0x0000 && (labelStyle & 0xFFFF) == 0 &&
                (dialogStyle & ~(WS_VISIBLE | WS_CLIPSIBLINGS)) == 0x80C80084,  // both added when shown
-           "input dialog styles", Hex(Text(reinterpret_cast<const char*>(&editStyle), 4)) + " " +
-                                      Hex(Text(reinterpret_cast<const char*>(&dialogStyle), 4)));
+           "input dialog styles",
+           Hex(Text(reinterpret_cast<const char*>(&editStyle), 4)) + " " +
+               Hex(Text(reinterpret_cast<const char*>(&dialogStyle), 4)));
   }
   {
     Watcher cancel("input", IDCANCEL);

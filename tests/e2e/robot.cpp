@@ -71,7 +71,9 @@ HWND WaitFor(const std::wstring& title, double seconds) {
   }
 }
 
-int ParseId(const wchar_t* text) { return static_cast<int>(std::wcstol(text, nullptr, 0)); }
+int ParseId(const wchar_t* text) {
+  return static_cast<int>(std::wcstol(text, nullptr, 0));
+}
 
 std::string Utf8(const std::wstring& text) {
   int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
@@ -269,8 +271,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     return 0;
   }
-  if ((command == L"settext" && argc >= 5) || (command == L"press" && argc >= 4) ||
-      (command == L"text" && argc >= 4)) {
+  if ((command == L"settext" && argc >= 5) || (command == L"press" && argc >= 4) || (command == L"text" && argc >= 4)) {
     HWND dialog = WaitFor(argv[2], 10);
     if (!dialog) return Fail("no window", argv[2]);
     const int id = ParseId(argv[3]);
@@ -341,7 +342,8 @@ int wmain(int argc, wchar_t** argv) {
     SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &ended);
     return 0;
   }
-  if (command == L"cell" && argc >= 4) return Cell(ParseId(argv[2]), ParseId(argv[3]), argc >= 5 ? ParseId(argv[4]) : 30);
+  if (command == L"cell" && argc >= 4)
+    return Cell(ParseId(argv[2]), ParseId(argv[3]), argc >= 5 ? ParseId(argv[4]) : 30);
   if (command == L"ink" && argc >= 4) {
     HWND dialog = WaitFor(argv[2], 10);
     HWND control = dialog ? Control(dialog, ParseId(argv[3])) : nullptr;

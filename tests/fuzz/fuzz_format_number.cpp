@@ -10,14 +10,16 @@
 #include <cstring>
 #include <string>
 
-#include "ui/number_text.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "ui/number_text.h"
 
 using namespace karawaku;
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 void Check(double value) {
   const std::string text = FormatNumber(value);
@@ -69,11 +71,13 @@ void Check(double value) {
   while (significant.size() > 1 && significant.back() == '0') significant.pop_back();
   if (significant.size() > 15) fuzz::Fail("[%s]: %zu significant digits", shown, significant.size());
   // The decimal exponent of the first digit.
-  const int e = exponentForm ? exponent : (point < 0 ? static_cast<int>(digits.size()) : point) - 1 - static_cast<int>(first);
+  const int e =
+      exponentForm ? exponent : (point < 0 ? static_cast<int>(digits.size()) : point) - 1 - static_cast<int>(first);
   // The form the rule calls for.
   const int count = static_cast<int>(significant.size());
   const bool plain = e <= 14 && (e >= 0 || -e + count - 2 < 15);
-  if (plain == exponentForm) fuzz::Fail("[%s] for %.17g: the %s form for exponent %d", shown, value, exponentForm ? "exponent" : "plain", e);
+  if (plain == exponentForm)
+    fuzz::Fail("[%s] for %.17g: the %s form for exponent %d", shown, value, exponentForm ? "exponent" : "plain", e);
   // The value, within half a unit of the 15th significant digit.
   std::string scientific = significant.substr(0, 1) + "." + significant.substr(1) + "e" + std::to_string(e);
   const long double read = std::strtold(scientific.c_str(), nullptr);

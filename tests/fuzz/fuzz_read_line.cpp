@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Failure& failure) {
     if (failure.code != 54) fuzz::Fail("ReadTextLine raised %d after %zu lines", failure.code, lines.size());
   }
-  if (lines != expected) fuzz::Fail("%zu lines read, %zu expected, or their bytes differ", lines.size(), expected.size());
+  if (lines != expected)
+    fuzz::Fail("%zu lines read, %zu expected, or their bytes differ", lines.size(), expected.size());
   files.CloseWorkFiles();
   return 0;
 }

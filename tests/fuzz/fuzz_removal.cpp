@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FaultPlatform fault(fuzz::System());
   fault.FailWhere(
-      SystemCall::kRemoveDirectoryA, [](std::string_view path) { return !kFolders.count(std::string(path)); },
-      2, FaultPlatform::Repeat::kFromThenOn);
+      SystemCall::kRemoveDirectoryA, [](std::string_view path) { return !kFolders.count(std::string(path)); }, 2,
+      FaultPlatform::Repeat::kFromThenOn);
   fault.FailWhere(
       SystemCall::kDeleteFileA, [&](std::string_view path) { return path != logFile; }, 5,
       FaultPlatform::Repeat::kFromThenOn);

@@ -13,7 +13,9 @@ using namespace karawaku;
 
 namespace {
 
-bool IsLead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+bool IsLead(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
 
 // Offsets where a character of text starts.
 std::vector<std::size_t> Starts(const std::string& text) {
@@ -36,9 +38,11 @@ int Count(const std::string& text, char c) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string path(reinterpret_cast<const char*>(data), size);
   const PathParts parts = SplitPath(fuzz::System(), path);
-  if (parts.drive + parts.directory + parts.name + parts.extension != path) fuzz::Fail("the parts do not give the path back");
+  if (parts.drive + parts.directory + parts.name + parts.extension != path)
+    fuzz::Fail("the parts do not give the path back");
   const std::string& d = parts.drive;
-  const bool letterDrive = d.size() == 2 && d[1] == ':' && ((d[0] >= 'A' && d[0] <= 'Z') || (d[0] >= 'a' && d[0] <= 'z'));
+  const bool letterDrive =
+      d.size() == 2 && d[1] == ':' && ((d[0] >= 'A' && d[0] <= 'Z') || (d[0] >= 'a' && d[0] <= 'z'));
   if (!d.empty() && !letterDrive && d.rfind("\\\\", 0) != 0) fuzz::Fail("drive part [%s]", d.c_str());
   if (!parts.directory.empty()) {
     const auto starts = Starts(parts.directory);

@@ -25,13 +25,17 @@ void RemoveTree(const std::string& folder) {
   for (const FindData& entry : entries) {
     if (entry.name == "." || entry.name == "..") continue;
     const std::string path = folder + "\\" + entry.name;
-    if (entry.attributes & kAttributeDirectory) RemoveTree(path);
-    else System().DeleteFileA(path.c_str());
+    if (entry.attributes & kAttributeDirectory)
+      RemoveTree(path);
+    else
+      System().DeleteFileA(path.c_str());
   }
   System().RemoveDirectoryA(folder.c_str());
 }
 
-void RemoveTempFolder() { RemoveTree(TempFolder()); }  // at exit: the path is never destroyed
+void RemoveTempFolder() {
+  RemoveTree(TempFolder());
+}  // at exit: the path is never destroyed
 
 }  // namespace
 
@@ -44,7 +48,8 @@ const std::string& TempFolder() {
   static const std::string* const folder = [] {
     auto* path = new std::string("Z:\\tmp\\karawaku-fuzz-" + std::to_string(::getpid()));
     if (!System().CreateDirectoryA(path->c_str())) Fail("cannot make %s", path->c_str());
-    if (::chdir(("/tmp/karawaku-fuzz-" + std::to_string(::getpid())).c_str()) != 0) Fail("cannot enter %s", path->c_str());
+    if (::chdir(("/tmp/karawaku-fuzz-" + std::to_string(::getpid())).c_str()) != 0)
+      Fail("cannot enter %s", path->c_str());
     std::atexit(RemoveTempFolder);
     return path;
   }();

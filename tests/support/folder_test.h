@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/shell.h"
 #include "services/failure.h"
 #include "tests/support/test_folder.h"
+#include "ui/shell.h"
 
 namespace karawaku {
 
@@ -29,9 +29,7 @@ class FolderTest : public test::TestFolder {
   const Text& Root() const { return root(); }
   Text Path(const Text& relative) const { return At(relative); }
 
-  void WriteFile(const Text& path, const Text& bytes) {
-    ASSERT_TRUE(test::WriteBytes(system(), path, bytes)) << path;
-  }
+  void WriteFile(const Text& path, const Text& bytes) { ASSERT_TRUE(test::WriteBytes(system(), path, bytes)) << path; }
   Text ReadFile(const Text& path) {
     auto bytes = test::ReadBytes(system(), path);
     EXPECT_TRUE(bytes.has_value()) << "no file " << path;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/doubles/scripted_shell.h"
 #include "job/driver/program.h"
 #include "tests/doubles/fault_platform.h"
+#include "tests/doubles/scripted_shell.h"
 #include "tests/support/folder_test.h"
 
 namespace karawaku {

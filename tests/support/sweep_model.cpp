@@ -8,9 +8,12 @@ namespace karawaku::model {
 
 int CodeOfSystemError(std::uint32_t error) {
   switch (error) {
-    case 2: case 3: return 63;
-    case 5: case 32: return 75;
-    case 80: case 183: return 64;
+    case 2:
+    case 3: return 63;
+    case 5:
+    case 32: return 75;
+    case 80:
+    case 183: return 64;
     case 112: return 67;
     default: return 27;  // 145, 206 and every error the table does not list
   }
@@ -54,9 +57,13 @@ void Model::EndOfRun() {
   throw End{};
 }
 
-void Model::PanelLine(const Text& text) { out_.lines.push_back({text, text.empty() ? -1 : colour_}); }
+void Model::PanelLine(const Text& text) {
+  out_.lines.push_back({text, text.empty() ? -1 : colour_});
+}
 
-Text Model::Number(double value) { return " " + std::to_string(static_cast<long long>(value)) + " "; }
+Text Model::Number(double value) {
+  return " " + std::to_string(static_cast<long long>(value)) + " ";
+}
 
 bool Model::IsExistingFile(const Text& path) {
   if (Injected(SystemCall::kFindFirstFileA, path)) return false;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/doubles/fault_platform.h"
 #include "services/platform.h"
+#include "tests/doubles/fault_platform.h"
 
 namespace karawaku::model {
 
@@ -41,8 +41,8 @@ struct Outcome {
   std::vector<Line> lines;
   std::size_t dialogs = 0;
   int keyWaits = 0;
-  std::set<Text> folders;       // absolute paths
-  std::map<Text, Text> files;   // absolute path -> bytes
+  std::set<Text> folders;      // absolute paths
+  std::map<Text, Text> files;  // absolute path -> bytes
 };
 
 // The world before a run.
@@ -75,7 +75,9 @@ class Model {
   const Outcome& Result() const { return out_; }
 
  private:
-  struct Failure { int code; };
+  struct Failure {
+    int code;
+  };
   struct End {};
   struct OpenFile {
     Text path;

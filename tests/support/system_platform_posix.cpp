@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,11 +44,17 @@ Platform& SystemPlatform() {
   return platform;
 }
 
-std::uint32_t ProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+std::uint32_t ProcessId() {
+  return static_cast<std::uint32_t>(::getpid());
+}
 
-bool SetCurrentFolder(const std::string& path) { return ::chdir(UnixPath(path).c_str()) == 0; }
+bool SetCurrentFolder(const std::string& path) {
+  return ::chdir(UnixPath(path).c_str()) == 0;
+}
 
-bool SetCurrentHostFolder(const std::string& host_path) { return ::chdir(host_path.c_str()) == 0; }
+bool SetCurrentHostFolder(const std::string& host_path) {
+  return ::chdir(host_path.c_str()) == 0;
+}
 
 bool SetReadOnly(const std::string& path, bool read_only) {
   return ::chmod(UnixPath(path).c_str(), read_only ? 0444 : 0644) == 0;

@@ -15,9 +15,13 @@ Platform& SystemPlatform() {
   return platform;
 }
 
-std::uint32_t ProcessId() { return ::GetCurrentProcessId(); }
+std::uint32_t ProcessId() {
+  return ::GetCurrentProcessId();
+}
 
-bool SetCurrentFolder(const std::string& path) { return ::SetCurrentDirectoryA(path.c_str()) != FALSE; }
+bool SetCurrentFolder(const std::string& path) {
+  return ::SetCurrentDirectoryA(path.c_str()) != FALSE;
+}
 
 bool SetReadOnly(const std::string& path, bool read_only) {
   return ::SetFileAttributesA(path.c_str(), read_only ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL) != FALSE;
@@ -113,8 +117,8 @@ bool RunHostTool(const std::vector<std::string>& argv) {
   const std::string mark = "/tmp/karawaku-host-" + std::to_string(::GetCurrentProcessId()) + "-" +
                            std::to_string(::GetTickCount()) + "-" + std::to_string(++runs);
   std::wstring line = Quoted(L"sh") + Quoted(L"-c") +
-                      Quoted(L"m=$1; shift; \"$@\"; echo $? > \"$m.part\" && mv \"$m.part\" \"$m\"") +
-                      Quoted(L"sh") + Quoted(FromUtf8(mark));
+                      Quoted(L"m=$1; shift; \"$@\"; echo $? > \"$m.part\" && mv \"$m.part\" \"$m\"") + Quoted(L"sh") +
+                      Quoted(FromUtf8(mark));
   for (const std::string& arg : argv) line += Quoted(FromUtf8(arg));
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;

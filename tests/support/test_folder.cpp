@@ -10,7 +10,9 @@
 namespace karawaku::test {
 namespace {
 
-bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."; }
+bool IsDotOrDotDot(const std::string& name) {
+  return name == "." || name == "..";
+}
 
 // Calls visit(name, attributes) for each entry of folder except "." and "..";
 // false when the folder cannot be listed.
@@ -54,7 +56,9 @@ bool MakeHostLink(const std::string& host_path, const std::string& target) {
   return RunHostTool({"ln", "-s", target, host_path});
 }
 
-bool RemoveHostTree(const std::string& host_path) { return RunHostTool({"rm", "-rf", host_path}); }
+bool RemoveHostTree(const std::string& host_path) {
+  return RunHostTool({"rm", "-rf", host_path});
+}
 
 std::string Join(const std::string& folder, std::string_view name) {
   // Only a real "\" at the end counts: a CP932 second byte may be 5C.
@@ -115,8 +119,10 @@ bool RemoveTree(Platform& system, const std::string& path) {
   bool ok = true;
   if (!ForEachEntry(system, path, [&](const std::string& name, std::uint32_t attributes) {
         // A link is never entered: what it points at is not below path.
-        if ((attributes & kAttributeReparsePoint) != 0) ok = false;
-        else ((attributes & kAttributeDirectory) != 0 ? folders : files).push_back(name);
+        if ((attributes & kAttributeReparsePoint) != 0)
+          ok = false;
+        else
+          ((attributes & kAttributeDirectory) != 0 ? folders : files).push_back(name);
       })) {
     return false;
   }

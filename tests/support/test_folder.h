@@ -30,7 +30,7 @@ bool RemoveFilesNamedOutsideCp932(const std::string& folder);  // no A call can 
 // The disk as the host holds it (UTF-8 names, "/"), for fixtures that no
 // CP932 call can make, see or remove: names without an exact CP932 form, a
 // name holding a backslash, symbolic links. Host paths are "/tmp/...".
-std::string HostPath(const std::string& path);  // of a Z:\ path with ASCII names
+std::string HostPath(const std::string& path);       // of a Z:\ path with ASCII names
 bool MakeHostFolders(const std::string& host_path);  // every missing level
 bool MakeHostLink(const std::string& host_path, const std::string& target);
 bool RemoveHostTree(const std::string& host_path);
