@@ -16,7 +16,7 @@ from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import wine_session  # noqa: E402
-from checks import CheckFailed, check, equal, run_case  # noqa: E402
+from checks import CheckFailed, check, equal, run_case, summary  # noqa: E402
 from history_files import creation_order, folders_on_disk, history_count, history_list, make_tree, read  # noqa: E402
 from texts import DESTINATION_TITLE as DEST, NESTED_CAPTION as REFUSED, PARENT_CAPTION as PARENT  # noqa: E402
 from texts import RENAME_TITLE as RENAME, SOURCE_TITLE as SOURCE, WINDOW_TITLE as MAIN  # noqa: E402
@@ -157,6 +157,12 @@ class Run:
         self.exit_code(0)
         return rows
 
+    def cancel_at_source(self):
+        """Back at the source question (within 15 s): cancel, and the program ends with 0."""
+        self.env.robot("find", SOURCE, "15")
+        self.press(SOURCE, IDCANCEL)
+        self.exit_code(0)
+
     def exit_code(self, expected, timeout=15):
         try:
             code = self.process.wait(timeout)
@@ -250,9 +256,7 @@ class Suite:
             run.press(PARENT, IDNO)
             run.file_dialog(DEST, win + "\\src\\a\\DUMMY")
             run.press(REFUSED, IDOK, text="複写先が同じ階層の中です", shot="refusal")
-            run.env.robot("find", SOURCE, "15")
-            run.press(SOURCE, IDCANCEL)
-            run.exit_code(0)
+            run.cancel_at_source()
         finally:
             run.kill()
         equal(os.listdir(os.path.join(root, "work")), [], "work files")
@@ -330,9 +334,7 @@ class Suite:
                 run = Run(self.env, "cancel-" + name.replace(" ", "-"), os.path.join(root, "work"))
                 try:
                     steps(run, win)
-                    run.env.robot("find", SOURCE, "15")
-                    run.press(SOURCE, IDCANCEL)
-                    run.exit_code(0)
+                    run.cancel_at_source()
                 finally:
                     run.kill()
                 equal(os.listdir(os.path.join(root, "work")), [], "work files")
@@ -623,11 +625,7 @@ def main():
         suite.all()
     finally:
         env.stop()
-    passed = sum(suite.results)
-    failed = len(suite.results) - passed
-    print(f"screenshots: {env.shots}; {time.monotonic() - started:.0f} s")
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 and passed > 0 else 1
+    return summary(suite.results, f"screenshots: {env.shots}; {time.monotonic() - started:.0f} s")
 
 
 if __name__ == "__main__":

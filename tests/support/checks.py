@@ -33,3 +33,12 @@ def run_case(results, name, body):
     except Exception:
         results.append(False)
         print(f"FAIL {name}: {traceback.format_exc()}", flush=True)
+
+
+def summary(results, first_line):
+    """Prints first_line and the suite's "N passed, N failed"; the exit status."""
+    passed = sum(results)
+    failed = len(results) - passed
+    print(first_line)
+    print(f"{passed} passed, {failed} failed")
+    return 0 if failed == 0 and passed > 0 else 1

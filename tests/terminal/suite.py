@@ -22,7 +22,7 @@ import time
 from support import (COUNT, DEST, LIST, LOG, PARENT, REFUSED, RENAME, SOURCE, TREE, WAIT, WHITE, YELLOW,
                      Terminal, check, creation_order, equal, folders_on_disk, history_count,
                      history_list, make_tree, panel_texts, read, removal_log, row_colour, z_form)
-from checks import run_case  # found through support's path
+from checks import run_case, summary  # found through support's path
 
 
 class Suite:
@@ -44,6 +44,18 @@ class Suite:
 
     def start(self, root, wrapped=True, env=None, args=()):
         return self.terminal.start(os.path.join(root, "work"), wrapped, env, args)
+
+    def replicate(self, root, env=None, args=()):
+        """Answers the questions for root/src into root/dst without the parent
+        folder; the panel's rows at the end."""
+        run = self.start(root, env=env, args=args)
+        try:
+            run.file_dialog(SOURCE, "../src")
+            run.message(PARENT, "n")
+            run.file_dialog(DEST, "../dst")
+            return run.finish()
+        finally:
+            run.close()
 
     # A replication under a renamed parent folder: the source typed as a
     # relative POSIX path (completed with Tab), the destination in the Z:\
@@ -130,14 +142,7 @@ class Suite:
         exact = "x" * fill             # the path: 119 columns, so the line is 120
         check(fill > 0 and len(wrapped.encode()) < 250, "the scratch path leaves room for the names", fill)
         make_tree(os.path.join(root, "src"), {wrapped: {}, exact: {}})
-        run = self.start(root)
-        try:
-            run.file_dialog(SOURCE, "../src")
-            run.message(PARENT, "n")
-            run.file_dialog(DEST, "../dst")
-            rows = run.finish()
-        finally:
-            run.close()
+        rows = self.replicate(root)
         equal(panel_texts(rows)[:7], ["", dst + "\\" + "w" * fill, "表表", " " + dst + "\\" + exact, "", "",
                                       " フォルダは 2 個　複製されました"], "rows of the grid")
         equal(read(os.path.join(root, "work", LIST)), history_list([dst + "\\" + wrapped, dst + "\\" + exact]),
@@ -418,14 +423,7 @@ class Suite:
             def body(env=env, args=args, name=name):
                 root = self.case_dir("plain-" + re.sub(r"\W+", "-", name))
                 make_tree(os.path.join(root, "src"), TREE)
-                run = self.start(root, env=env, args=args)
-                try:
-                    run.file_dialog(SOURCE, "../src")
-                    run.message(PARENT, "n")
-                    run.file_dialog(DEST, "../dst")
-                    rows = run.finish()
-                finally:
-                    run.close()
+                rows = self.replicate(root, env=env, args=args)
                 dst = z_form(os.path.join(root, "dst"))
                 equal(panel_texts(rows)[:6], [" " + p for p in creation_order(dst, TREE)] + [""], "panel rows")
                 equal({row_colour(row) for row in rows}, {None}, "no colour")
@@ -615,11 +613,7 @@ def main():
         return 1
     suite = Suite(sys.argv[1], sys.argv[2] if len(sys.argv) == 3 else None)
     suite.all()
-    passed = sum(suite.results)
-    failed = len(suite.results) - passed
-    print(f"{time.monotonic() - started:.0f} s")
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 and passed > 0 else 1
+    return summary(suite.results, f"{time.monotonic() - started:.0f} s")
 
 
 if __name__ == "__main__":
