@@ -15,6 +15,7 @@
 #include "tests/doubles/fault_platform.h"
 #include "tests/doubles/scripted_shell.h"
 #include "tests/support/folder_test.h"
+#include "tests/support/listing.h"
 #include "tests/support/sweep_model.h"
 
 namespace karawaku {
@@ -131,15 +132,7 @@ class FaultSweep : public FolderTest {
   World Snapshot(const Text& source, bool skipSource = false) {
     World world;
     world.folders.insert(Root());
-    FindData found;
-    const SystemHandle top = system().FindFirstFileA(Path("*").c_str(), &found);
-    std::vector<FindData> entries;
-    if (top != kInvalidHandle) {
-      do entries.push_back(found);
-      while (system().FindNextFileA(top, &found));
-      system().FindClose(top);
-    }
-    for (const FindData& entry : entries) {
+    for (const FindData& entry : test::FindAll(system(), Path("*"))) {
       const Text path = Path(entry.name);
       if (entry.name == "." || entry.name == "..") continue;
       if (!(entry.attributes & kAttributeDirectory)) {
@@ -155,12 +148,7 @@ class FaultSweep : public FolderTest {
     if (source.empty() || skipSource) return world;
     for (const Text& folder : world.folders) {
       if (folder != source && folder.compare(0, source.size() + 1, source + "\\") != 0) continue;
-      auto& listing = world.listings[folder];
-      const SystemHandle search = system().FindFirstFileA((folder + "\\*.*").c_str(), &found);
-      if (search == kInvalidHandle) continue;
-      do listing.push_back(found);
-      while (system().FindNextFileA(search, &found));
-      system().FindClose(search);
+      world.listings[folder] = test::FindAll(system(), folder + "\\*.*");
     }
     return world;
   }

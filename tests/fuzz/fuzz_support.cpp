@@ -9,20 +9,13 @@
 #include <vector>
 
 #include "services/posix/posix_platform.h"
+#include "tests/support/listing.h"
 
 namespace karawaku::fuzz {
 namespace {
 
 void RemoveTree(const std::string& folder) {
-  FindData found;
-  const SystemHandle search = System().FindFirstFileA((folder + "\\*").c_str(), &found);
-  std::vector<FindData> entries;
-  if (search != kInvalidHandle) {
-    do entries.push_back(found);
-    while (System().FindNextFileA(search, &found));
-    System().FindClose(search);
-  }
-  for (const FindData& entry : entries) {
+  for (const FindData& entry : test::FindAll(System(), folder + "\\*")) {
     if (entry.name == "." || entry.name == "..") continue;
     const std::string path = folder + "\\" + entry.name;
     if (entry.attributes & kAttributeDirectory)
