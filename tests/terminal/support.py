@@ -81,7 +81,10 @@ class Terminal:
         self.socket = f"karawaku-test-{os.getpid()}"
         self.config = os.path.join(scratch, "tmux.conf")
         with open(self.config, "w") as file:
-            file.write("set -g remain-on-exit on\nset -g history-limit 10000\nset -g status off\n")
+            # exit-empty off: a session closed as the last one would end the server
+            # while the next start connects ("server exited unexpectedly").
+            file.write("set -g remain-on-exit on\nset -g history-limit 10000\nset -g status off\n"
+                       "set -s exit-empty off\n")
         self.env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", HOME=scratch)
         self.sessions = 0
 
