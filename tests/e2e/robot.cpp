@@ -15,7 +15,8 @@
 //                                     SAMPLES looks 50 ms apart (30), and the caret's
 //                                     rectangle as the system reports it
 //   robot ink TITLE ID                pixels of the control that differ from its
-//                                     commonest colour (what its text covers)
+//                                     commonest colour (what its text covers, the
+//                                     caret's blink left out)
 //   robot endsession                  log-off: WM_QUERYENDSESSION, WM_ENDSESSION
 //   robot rows [CELL_HEIGHT]          per panel row: the commonest lit colour
 //   robot rowtext ROW TEXT [COLUMN]   does the row show exactly TEXT, drawn here
@@ -232,7 +233,9 @@ int Cell(int row, int column, int samples) {
   return 0;
 }
 
-// What the screen shows of the control's client area.
+// What the screen shows of the control's client area. An edit field's caret
+// blinks over the text: the fewest pixels seen over two blink periods are
+// the text's alone.
 int Ink(HWND control) {
   Sleep(300);  // let it paint the new text
   RECT client{};
@@ -241,15 +244,23 @@ int Ink(HWND control) {
   ClientToScreen(control, &origin);
   HDC source = GetDC(nullptr);
   Canvas screen(source, client.right, client.bottom);
-  BitBlt(screen.dc, 0, 0, client.right, client.bottom, source, origin.x, origin.y, SRCCOPY);
-  GdiFlush();
-  std::map<DWORD, int> counts;
-  for (int y = 0; y < screen.height; ++y) {
-    for (int x = 0; x < screen.width; ++x) ++counts[screen.At(x, y)];
+  const UINT blink = GetCaretBlinkTime();
+  const int samples = blink == INFINITE ? 1 : static_cast<int>(2 * blink / 50) + 2;
+  int fewest = screen.width * screen.height;
+  for (int sample = 0; sample < samples; ++sample) {
+    if (sample > 0) Sleep(50);
+    BitBlt(screen.dc, 0, 0, client.right, client.bottom, source, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    std::map<DWORD, int> counts;
+    for (int y = 0; y < screen.height; ++y) {
+      for (int x = 0; x < screen.width; ++x) ++counts[screen.At(x, y)];
+    }
+    int most = 0;
+    for (auto [pixel, count] : counts) most = count > most ? count : most;
+    const int ink = screen.width * screen.height - most;
+    if (ink < fewest) fewest = ink;
   }
-  int most = 0;
-  for (auto [pixel, count] : counts) most = count > most ? count : most;
-  std::printf("%d\n", screen.width * screen.height - most);
+  std::printf("%d\n", fewest);
   ReleaseDC(nullptr, source);
   return 0;
 }
