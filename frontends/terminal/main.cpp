@@ -134,7 +134,9 @@ int Main(const std::vector<std::string>& arguments) {
     const TrackingPlatform::FailedCall& call = os.LastFailure();
     std::string line;
     if (trap.FailureSystemError() != 0 && call.verb != nullptr && call.error == trap.FailureSystemError()) {
-      line = std::string("cannot ") + call.verb + " '" + TypedPaths(os, text).Shown(call.path) + "': ";
+      line = std::string("cannot ") + call.verb;
+      if (!call.path.empty()) line += " '" + TypedPaths(os, text).Shown(call.path) + "'";
+      line += ": ";
     }
     if (trap.FailureSystemError() != 0) line += Reason(trap.FailureSystemError()) + " ";
     // 1000: the panel is gone, here the output (a pipe closed early). 55

@@ -2,6 +2,8 @@
 // Terminal front end only.
 #include "frontends/terminal/options.h"
 
+#include "base/texts.h"
+
 #ifndef KARAWAKU_VERSION
 #define KARAWAKU_VERSION "1.1"
 #endif
@@ -103,8 +105,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   return parsed;
 }
 
-const char* HelpText() {
-  return R"(Usage: karawaku [OPTION]...
+std::string HelpText() {
+  // CP932, as all the terminal shows: the history names come from the texts.
+  return std::string(R"(Usage: karawaku [OPTION]...
        karawaku [OPTION]... SOURCE DEST [--parent[=NAME] | --no-parent]
        karawaku [OPTION]... --remove [--yes]
 Replicate the folder tree of SOURCE at DEST (folders only, no file), recording
@@ -136,9 +139,12 @@ name beginning with 000 that is not an existing folder) starts a removal,
 which shows the history and asks y/N first.
 
 Files, in the working folder (CP932, CR LF):
-  作成歴1.TXT    the folders made by the last replication, one path per line
-  作成歴2.TXT    their number
-  削除ｴﾗｰ.TXT    the folders a removal could not take away, with the reason
+  )") + (kHistoryListName + 1) +
+         R"(    the folders made by the last replication, one path per line
+  )" + (kHistoryCountName + 1) +
+         R"(    their number
+  )" + (kRemovalLogName + 1) +
+         R"(    the folders a removal could not take away, with the reason
 
 Exit status:
   0    done, or cancelled at a question

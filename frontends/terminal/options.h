@@ -31,7 +31,7 @@ struct ParsedOptions {
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
 
 // --help and --version texts, each ending in a newline.
-const char* HelpText();
+std::string HelpText();
 std::string VersionText();
 
 }  // namespace karawaku

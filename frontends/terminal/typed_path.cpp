@@ -163,7 +163,9 @@ std::vector<std::string> TypedPaths::CompleteFolders(const std::string& typed, c
   const std::string head = cut == std::string::npos ? std::string() : typed.substr(0, cut + 1);
   const std::string prefix = typed.substr(head.size());
 
-  std::optional<Text> listed = head.empty() ? std::optional<Text>(folder) : Resolve(head, folder);
+  // The head as the prompt will read it (~, $HOME, quotes); the candidates keep it as typed.
+  std::optional<Text> listed =
+      head.empty() ? std::optional<Text>(folder) : Resolve(ShellWord(head).value_or(head), folder);
   if (!listed) return {};
   const std::optional<std::string> disk = DiskPath(*listed);
   if (!disk) return {};

@@ -201,6 +201,8 @@ class Arguments:
                 man_options |= {o.replace("\\-", "-") for o in re.findall(r"(?:\\-){1,2}\w[\w\\-]*", line)}
         man_options = {o.replace("\\", "") for o in man_options}
         check(len(help_options) >= 10, "--help lists the options", sorted(help_options))
+        check(all(f"  {name}    " in help_text for name in (LIST, COUNT, LOG)), "--help names the history files",
+              help_text)
         equal(man_options, help_options, "options of the man page and of --help")
         version = self.run(self.suite.scratch, ["--version"])
         equal((version.returncode, re.fullmatch(rb"karawaku \d+\.\d+(\.\d+)?\n", version.stdout) is not None),

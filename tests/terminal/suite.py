@@ -187,6 +187,32 @@ class Suite:
             run.close()
         equal(os.listdir(os.path.join(root, "work")), [], "work files")
 
+    # Tab completes after ~ and $HOME as the prompt reads them (HOME is the
+    # scratch folder here).
+    def completion_from_home(self):
+        root = self.case_dir("home")
+        run = self.start(root)
+        try:
+            for count, start in enumerate(("~", "$HOME"), 1):
+                run.wait_for(SOURCE, count)
+                run.wait_last(">")
+                run.type(f"{start}/home/s")
+                run.keys("Tab")
+                run.wait_last(f"> {start}/home/src/")
+                run.keys("Enter")
+                run.wait_for("  → " + z_form(os.path.join(root, "src")) + "\\DUMMY", count)
+                run.message(PARENT, "n", count)
+                run.wait_for(DEST, count)
+                run.wait_last(">")
+                run.keys("Escape")
+            run.wait_for(SOURCE, 3)
+            run.wait_last(">")
+            run.keys("Escape")
+            equal(run.exit_code(), 0, "exit code")
+        finally:
+            run.close()
+        equal(os.listdir(os.path.join(root, "work")), [], "work files")
+
     # Cancelling: the source dialog ends the program, the rename and the
     # destination dialogs go back to it; Esc and Ctrl-D both cancel.
     def cancels(self):
@@ -576,6 +602,7 @@ class Suite:
             self.run_case("rows of 120 columns and the double-byte rule", self.grid_rows)
             self.run_case("nesting refusal returns to the source dialog", self.nesting_refusal)
             self.run_case("a folder that does not exist is asked again", self.missing_folder)
+            self.run_case("Tab completes after ~ and $HOME", self.completion_from_home)
             self.cancels()
             self.run_case("input dialog limit of 64 bytes", self.input_limit)
             if getattr(self, "full", None):
