@@ -36,17 +36,7 @@ char FoldCase(char c) {
 // Equal ignoring the case of single-byte letters; double-byte characters
 // compare exactly.
 bool SamePathIgnoringCase(Platform& os, const Text& a, const Text& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t at = 0; at < a.size();) {
-    std::size_t next = NextCharOffset(os, a, at);
-    if (next - at == 1) {
-      if (FoldCase(a[at]) != FoldCase(b[at])) return false;
-    } else if (a.compare(at, next - at, b, at, next - at) != 0) {
-      return false;
-    }
-    at = next;
-  }
-  return true;
+  return a.size() == b.size() && FindIgnoringAsciiCase(os, a, b) == 0;
 }
 
 bool IsDeviceName(const Text& path) {

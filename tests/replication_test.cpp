@@ -336,11 +336,9 @@ TEST_F(ReplicationTest, EveryFolderMadeIsWhereTheUserPointed) {
     const std::vector<std::string> before = test::HostFolders(host);
 
     shell = ScriptedShell(fault);
-    shell.AnswerOpen(Path(folder + "\\src") + "\\DUMMY");
-    shell.AnswerMessage(c.typed ? kResultYes : kResultNo);
-    if (c.typed) shell.AnswerInput(c.typed);
-    shell.AnswerSave(Path(folder + "\\" + c.destination) + "\\DUMMY");
-    shell.AnswerMessage(kResultOk);  // the refusal, or the closing box
+    const Text typed = c.typed ? c.typed : "";
+    // The last OK answers the refusal, or the closing box.
+    AnswerReplication(Path(folder + "\\src"), Path(folder + "\\" + c.destination), c.typed ? &typed : nullptr);
     if (c.lastRow.empty()) shell.AnswerOpen(kCancelMark);
     EXPECT_EQ(RunJob(Path(folder)), 0) << c.what;
 

@@ -60,12 +60,12 @@ void JobDriver::Run() {
     rt_.Step(11, [] {});  // the restart point of every return to the source question
     if (SelectSource() == SourceOutcome::Removal) {
       RemovalRun(rt_, *this).Run();
-      EndOfRun();
+      EndOfRun(rt_);
     }
     if (!AskParentFolder()) continue;
     if (!SelectDestination()) continue;
     ReplicationRun(rt_, *this).Run();
-    EndOfRun();
+    EndOfRun(rt_);
   }
 }
 
@@ -153,10 +153,6 @@ void JobDriver::RefuseNestedDestination() {
   rt_.Step(167, [] {});
   rt_.Step(168, [&] { rt_.shell.MessageDialog(kMainWindow, kNestedCaption, kNestedText, kButtonsOk, kIconStop); });
   rt_.Step(169, [] {});  // back to step 55
-}
-
-void JobDriver::EndOfRun() {
-  karawaku::EndOfRun(rt_);
 }
 
 }  // namespace karawaku

@@ -13,7 +13,6 @@ class JobDriver : public JobState {
   explicit JobDriver(Runtime& runtime) : rt_(runtime) {}
 
   [[noreturn]] void Run();
-  [[noreturn]] void EndOfRun();
 
  private:
   enum class SourceOutcome { Removal, Chosen };

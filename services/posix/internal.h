@@ -15,9 +15,8 @@
 namespace karawaku {
 namespace posix {
 
-inline constexpr std::size_t kMaxNameChars = 260;               // longest name an A call takes (Wine: 261 -> 206)
-inline constexpr std::size_t kMaxComponentBytes = 255;          // NAME_MAX, in UTF-8 bytes
-inline constexpr std::uint32_t kAttributeReparsePoint = 0x400;  // FILE_ATTRIBUTE_REPARSE_POINT
+inline constexpr std::size_t kMaxNameChars = 260;       // longest name an A call takes (Wine: 261 -> 206)
+inline constexpr std::size_t kMaxComponentBytes = 255;  // NAME_MAX, in UTF-8 bytes
 
 // errors.cpp: errno -> Win32 error of the same case. Calls that must tell 2
 // from 3, 80 from 183 or 267 from 3 look at the disk themselves first.

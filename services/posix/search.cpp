@@ -114,10 +114,10 @@ namespace {
 std::uint32_t AttributesOf(int folder, const char* name, bool dot_or_dotdot, dev_t device, struct stat& info) {
   std::uint32_t attributes = 0;
   if (S_ISLNK(info.st_mode)) {
-    attributes |= posix::kAttributeReparsePoint;  // FILE_ATTRIBUTE_REPARSE_POINT, as Wine marks symbolic links
+    attributes |= kAttributeReparsePoint;  // FILE_ATTRIBUTE_REPARSE_POINT, as Wine marks symbolic links
     if (::fstatat(folder, name, &info, 0) != 0) info.st_mode = S_IFREG | 0666;
   } else if (S_ISDIR(info.st_mode) && !dot_or_dotdot && info.st_dev != device) {
-    attributes |= posix::kAttributeReparsePoint;  // a mount point, as Wine reports it
+    attributes |= kAttributeReparsePoint;  // a mount point, as Wine reports it
   }
   attributes |= S_ISDIR(info.st_mode) ? kAttributeDirectory : kAttributeArchive;
   if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttributeReadOnly;
