@@ -113,10 +113,12 @@ bool PanelPainter::Present(const TextScreen& screen) {
     if (std::memcmp(bytes, text.data(), kColumns) == 0 && std::memcmp(colours, screen.RowColours(row), kColumns) == 0) {
       continue;
     }
-    drawn &= DrawRow(screen, row);
+    const bool rowDrawn = DrawRow(screen, row);
+    drawn &= rowDrawn;
     ++rowsDrawn_;
     std::memcpy(bytes, text.data(), kColumns);
     std::memcpy(colours, screen.RowColours(row), kColumns);
+    if (!rowDrawn) std::fill(colours, colours + kColumns, kUnknown);  // drawn again at the next frame
     top = std::min(top, row);
     bottom = std::max(bottom, row + 1);
   }

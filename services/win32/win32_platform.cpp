@@ -101,7 +101,11 @@ std::wstring FinalPath(const std::wstring& path, bool* missing) {
 std::uint32_t Win32Platform::GetCurrentDirectoryA(std::uint32_t size, char* buffer) {
   wchar_t wide[MAX_PATH + 1];
   const DWORD length = ::GetCurrentDirectoryW(MAX_PATH + 1, wide);
-  if (length == 0 || length > MAX_PATH) return 0;
+  if (length == 0) return 0;
+  if (length > MAX_PATH) {
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return 0;
+  }
   if (::GetFileAttributesW(wide) == INVALID_FILE_ATTRIBUTES) return 0;
   return Answer(std::wstring(wide, length), size, buffer);
 }
