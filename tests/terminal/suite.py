@@ -30,7 +30,7 @@ from support import (COUNT, DEST, LIST, LOG, PARENT, REFUSED, RENAME, SOURCE, TR
 from checks import run_case, summary  # found through support's path
 
 
-LONG = 120.0  # seconds for a run over a large tree, on a slow machine
+LONG = 300.0  # seconds for a run over a large tree (60 s seen on 2 busy cores)
 SKIPPED = 77  # the exit status when every chosen case was skipped (ctest's SKIP_RETURN_CODE)
 CROSS = ("KARAWAKU.EXE replicates, karawaku removes", "karawaku replicates, KARAWAKU.EXE removes")
 
