@@ -102,6 +102,7 @@ class Arguments:
     ]
 
     def table(self):
+        group = []
         for name, history, args, stdin, code, stderr_pattern, folders, files in self.CASES:
             def body(name=name, history=history, args=args, stdin=stdin, code=code, stderr_pattern=stderr_pattern,
                      folders=folders, files=files):
@@ -147,7 +148,8 @@ class Arguments:
                         made = [dst + "\\" + files[0]] + creation_order(dst + "\\" + files[0], TREE)
                     equal(read(os.path.join(work, LIST)), history_list(made), "list file")
                     equal(read(os.path.join(work, COUNT)), history_count(len(made)), "count file")
-            self.suite.run_case(f"arguments: {name}", body)
+            group.append((f"arguments: {name}", body))
+        return group
 
     # Output to a pipe: the same panel lines, plain, with LF; --color=always
     # keeps the colours but still no cursor moves and no title.
@@ -208,8 +210,7 @@ class Arguments:
         equal((version.returncode, re.fullmatch(rb"karawaku \d+\.\d+(\.\d+)?\n", version.stdout) is not None),
               (0, True), "--version: one line")
 
-    def all(self):
-        self.table()
-        self.suite.run_case("arguments: output to a pipe", self.pipe)
-        self.suite.run_case("arguments: a pipe closed early", self.closed_pipe)
-        self.suite.run_case("arguments: --help and the man page agree", self.help_and_man)
+    def cases(self):
+        return [*self.table(), ("arguments: output to a pipe", self.pipe),
+                ("arguments: a pipe closed early", self.closed_pipe),
+                ("arguments: --help and the man page agree", self.help_and_man)]

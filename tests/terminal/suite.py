@@ -8,8 +8,13 @@ it knows the program only from outside.
 With a Windows build (KARAWAKU.EXE and the e2e robot) the history is also
 handed between KARAWAKU.EXE under Wine and karawaku, in both directions.
 
-  usage: tests/terminal/run NATIVE_BUILD_DIR [WINDOWS_BUILD_DIR]
+  usage: tests/terminal/run [-k PATTERN]... [--list] NATIVE_BUILD_DIR [WINDOWS_BUILD_DIR]
+  -k PATTERN  only the cases whose name the regular expression is found in
+              (case-blind); several -k: the cases any of them finds
+  --list      the names of the cases, one a line; none is run
+Exit status 0 when all chosen cases passed, 77 when all were skipped.
 """
+import argparse
 import os
 import re
 import shutil
@@ -20,18 +25,47 @@ import tempfile
 import time
 
 from support import (COUNT, DEST, LIST, LOG, PARENT, REFUSED, RENAME, SOURCE, TREE, WAIT, WHITE, YELLOW,
-                     Terminal, check, creation_order, equal, folders_on_disk, history_count,
-                     history_list, make_tree, panel_texts, read, removal_log, row_colour, z_form)
+                     CheckFailed, Terminal, check, creation_order, equal, folders_on_disk, history_count,
+                     history_list, make_tree, panel_texts, read, removal_log, row_colour, until, z_form)
 from checks import run_case, summary  # found through support's path
+
+
+LONG = 300.0  # seconds for a run over a large tree (60 s seen on 2 busy cores)
+SKIPPED = 77  # the exit status when every chosen case was skipped (ctest's SKIP_RETURN_CODE)
+CROSS = ("KARAWAKU.EXE replicates, karawaku removes", "karawaku replicates, KARAWAKU.EXE removes")
+
+
+class Growing:
+    """A file another process appends to, read as it grows."""
+
+    def __init__(self, path):
+        self.path, self.size, self.text = path, 0, ""
+
+    def new_text(self):
+        """What came since the last call, with the tail before it (a line may
+        straddle two reads)."""
+        start = max(0, self.size - 200)
+        if not os.path.exists(self.path):  # the pane's reader has not begun
+            return ""
+        with open(self.path, "rb") as file:
+            file.seek(start)
+            chunk = file.read()
+        self.size = start + len(chunk)
+        self.text = chunk.decode("utf-8", errors="replace")
+        return self.text
+
+    def whole_text(self):
+        with open(self.path, "rb") as file:
+            return file.read().decode("utf-8", errors="replace")
 
 
 class Suite:
     def __init__(self, native_build, windows_build):
         self.program = os.path.abspath(os.path.join(native_build, "karawaku"))
         self.windows_build = windows_build
-        self.scratch = tempfile.mkdtemp(prefix="karawaku-terminal-")
-        self.terminal = Terminal(self.program, self.scratch)
-        self.results = []
+        self.scratch = self.terminal = None  # made by run()
+        self.cross, self.cross_started = None, None  # the Wine side, for the CROSS cases
+        self.results, self.skipped = [], 0
 
     def case_dir(self, name):
         root = os.path.join(self.scratch, name)
@@ -39,11 +73,8 @@ class Suite:
             os.makedirs(os.path.join(root, sub), exist_ok=True)
         return root
 
-    def run_case(self, name, body):
-        run_case(self.results, name, body)
-
-    def start(self, root, wrapped=True, env=None, args=()):
-        return self.terminal.start(os.path.join(root, "work"), wrapped, env, args)
+    def start(self, root, wrapped=True, env=None, args=(), gated=False):
+        return self.terminal.start(os.path.join(root, "work"), wrapped, env, args, gated=gated)
 
     def replicate(self, root, env=None, args=()):
         """Answers the questions for root/src into root/dst without the parent
@@ -85,7 +116,6 @@ class Suite:
         equal(read(os.path.join(root, "work", LIST)), history_list(created), "list file")
         equal(read(os.path.join(root, "work", COUNT)), history_count(len(created)), "count file")
         equal(folders_on_disk(os.path.join(root, "dst")), {p[len(dst) + 1:] for p in created}, "folders")
-        self.full = (root, created)
 
     def source_by_completion(self, run, root):
         run.wait_for(SOURCE)
@@ -231,6 +261,7 @@ class Suite:
 
         cases = (("the source dialog (Esc)", None, "Escape"), ("the source dialog (Ctrl-D)", None, "C-d"),
                  ("the rename dialog", at_rename, "C-d"), ("the destination dialog", at_destination, "Escape"))
+        group = []
         for name, steps, last_key in cases:
             def body(steps=steps, last_key=last_key, name=name):
                 root = self.case_dir("cancel-" + re.sub(r"\W+", "-", name))
@@ -250,7 +281,8 @@ class Suite:
                     run.close()
                 equal(os.listdir(os.path.join(root, "work")), [], "work files")
                 equal(os.listdir(os.path.join(root, "dst")), [], "destination")
-            self.run_case(f"cancel at {name}", body)
+            group.append((f"cancel at {name}", body))
+        return group
 
     # The input dialog takes at most 64 bytes of CP932: 32 double-byte
     # characters of 40 typed.
@@ -271,8 +303,22 @@ class Suite:
             run.close()
         equal(os.listdir(os.path.join(root, "dst")), ["あ" * 32], "the parent folder made")
 
-    def removal(self, exit_code=0):
-        root, created = self.full
+    def replicated(self, name):
+        """A case folder after a replication of TREE under the parent folder
+        コピー, made by the program itself (its arguments answer the
+        questions): the folder and the paths created, first to last."""
+        root = self.case_dir(name)
+        make_tree(os.path.join(root, "src"), TREE)
+        result = subprocess.run([self.program, "--quiet", "../src", "../dst", "--parent=コピー"],
+                                cwd=os.path.join(root, "work"), capture_output=True, timeout=WAIT,
+                                env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
+        equal((result.returncode, result.stderr), (0, b""), "the replication before the removal")
+        parent = z_form(os.path.join(root, "dst")) + "\\コピー"
+        created = [parent] + creation_order(parent, TREE)
+        equal(read(os.path.join(root, "work", LIST)), history_list(created), "list file of the replication")
+        return root, created
+
+    def removal(self, root, exit_code=0):
         before = (read(os.path.join(root, "work", LIST)), read(os.path.join(root, "work", COUNT)))
         run = self.start(root)
         try:
@@ -282,11 +328,12 @@ class Suite:
             run.close()
         after = (read(os.path.join(root, "work", LIST)), read(os.path.join(root, "work", COUNT)))
         equal(after, before, "history files after the removal")
-        return root, created, rows
+        return rows
 
     # Removal mode ("000") takes away what the replication created, last first.
     def first_removal(self):
-        root, created, rows = self.removal()
+        root, created = self.replicated("removal-first")
+        rows = self.removal(root)
         n = len(created)
         equal(panel_texts(rows), [" " + p for p in reversed(created)] + ["", f"  {n} 個のフォルダを削除しました", "", "", ""],
               "panel rows")
@@ -296,7 +343,9 @@ class Suite:
 
     # A second removal finds every folder gone: yellow rows and the log.
     def second_removal(self):
-        root, created, rows = self.removal(exit_code=1)
+        root, created = self.replicated("removal-second")
+        shutil.rmtree(os.path.join(root, "dst", "コピー"))  # as the first removal left it
+        rows = self.removal(root, exit_code=1)
         n = len(created)
         equal(panel_texts(rows), [" " + p for p in reversed(created)] +
               ["", f"  {n} 個のフォルダを削除しました", "", f" その内 {n} 個の削除エラーが出ました",
@@ -320,7 +369,7 @@ class Suite:
             tail = lines[lines.index("  はい[Y] いいえ[N] > はい[Y]") + 1:]
             equal(tail[:3], ["", "KARAWAKU [41行]:エラー[5]", "任意のキーを押してください"], "report rows")
             check(not any(line.startswith(RENAME) for line in lines), "no input dialog shown")
-            time.sleep(0.5)
+            run.wait_reading_key()
             check(not run.dead(), "the program waits for a key")
             run.keys("x")
             equal(run.exit_code(), 1, "exit code after the failure report")
@@ -336,10 +385,7 @@ class Suite:
         run.wait_last(">")
         pid = run.pid()
         run.close()
-        deadline = time.monotonic() + WAIT
-        while time.monotonic() < deadline and os.path.exists(f"/proc/{pid}"):
-            time.sleep(0.05)
-        check(not os.path.exists(f"/proc/{pid}"), "the program ended with its terminal")
+        until(lambda: not os.path.exists(f"/proc/{pid}"), "the program ending with its terminal")
         equal(os.listdir(os.path.join(root, "work")), [], "work files")
 
     # Typed paths mean what they say. Each row: what is typed at the source
@@ -358,6 +404,7 @@ class Suite:
             ("$HOME", "$HOME/{case}/0001_backup", "  → {z}\\0001_backup\\DUMMY", "0001_backup"),
             ("an unclosed quote", '"../src', "  引用符が閉じていません", True),
         )
+        group = []
         for number, (name, typed, answer, outcome) in enumerate(cases):
             def body(number=number, typed=typed, answer=answer, outcome=outcome):
                 case = f"typed-{number}"
@@ -381,11 +428,13 @@ class Suite:
                     run.close()
                 equal(os.listdir(os.path.join(root, "work")), [], "work files: nothing was removed or made")
                 equal(sorted(os.listdir(os.path.join(root, "0001_backup"))), ["x"], "0001_backup untouched")
-            self.run_case(f"typed path: {name}", body)
+            group.append((f"typed path: {name}", body))
+        return group
 
     # A destination that does not exist: y creates it and the run fills it;
     # N (or any other key) asks again.
     def missing_destination(self):
+        group = []
         for answer in ("y", "n"):
             def body(answer=answer):
                 root = self.case_dir("new-destination-" + answer)
@@ -410,7 +459,8 @@ class Suite:
                         equal(os.listdir(os.path.join(root, "dst")), [], "nothing made")
                 finally:
                     run.close()
-            self.run_case(f"a missing destination, answered {answer}", body)
+            group.append((f"a missing destination, answered {answer}", body))
+        return group
 
     # The removal question: No sends the user back to the source prompt and
     # removes nothing.
@@ -444,6 +494,7 @@ class Suite:
     # NO_COLOR, TERM=dumb and --color=never: the same rows without colour;
     # TERM=dumb also gets no cursor moves (plain lines).
     def no_colour(self):
+        group = []
         for name, env, args in (("NO_COLOR", {"NO_COLOR": "1"}, ()), ("TERM=dumb", {"TERM": "dumb"}, ()),
                                 ("--color=never", {}, ("--color=never",))):
             def body(env=env, args=args, name=name):
@@ -453,7 +504,8 @@ class Suite:
                 dst = z_form(os.path.join(root, "dst"))
                 equal(panel_texts(rows)[:6], [" " + p for p in creation_order(dst, TREE)] + [""], "panel rows")
                 equal({row_colour(row) for row in rows}, {None}, "no colour")
-            self.run_case(f"no colour with {name}", body)
+            group.append((f"no colour with {name}", body))
+        return group
 
     # Under LANG=C the program says that it uses UTF-8, and typed Japanese
     # is kept: the parent name コピー.
@@ -490,7 +542,7 @@ class Suite:
             run.wait_last(">")
             run.type("../dstX")
             run.wait_last("> ../dstX")
-            pid = int(subprocess.check_output(["pgrep", "-P", str(run.pid()), "-x", "karawaku"]).split()[0])
+            pid = run.program_pid()
             os.kill(pid, signal.SIGSTOP)
             # As a shell's job messages would, the picture goes while it is stopped.
             run.terminal.tmux("send-keys", "-R", "-t", run.name)
@@ -518,47 +570,54 @@ class Suite:
 
     # A long removal shows a status line at the bottom (count, rate,
     # elapsed) while it runs; it is gone from the screen at the end, and
-    # the terminal's title is restored.
+    # the terminal's title is restored. The line comes after 0.3 s: the
+    # tree of 20200 folders takes about 5 s at the 4100 folders a second
+    # measured in tmux on a 15-core machine, long enough for the line to be
+    # seen while the run still goes on a machine several times as fast.
     def status_line(self):
         root = self.case_dir("status")
         dst = os.path.join(root, "dst")
-        names = [f"d{i:03}" for i in range(100)]
         made = []
-        for name in names:
+        for top in range(200):
+            made.append(z_form(os.path.join(dst, f"d{top:03}")))
             for sub in range(100):
-                os.makedirs(os.path.join(dst, name, f"e{sub:02}"))
-        for name in names:
-            made.append(z_form(os.path.join(dst, name)))
-            made += [z_form(os.path.join(dst, name, f"e{sub:02}")) for sub in range(100)]
+                os.makedirs(os.path.join(dst, f"d{top:03}", f"e{sub:02}"))
+                made.append(z_form(os.path.join(dst, f"d{top:03}", f"e{sub:02}")))
         with open(os.path.join(root, "work", LIST), "wb") as file:
             file.write(history_list(made))
         with open(os.path.join(root, "work", COUNT), "wb") as file:
             file.write(history_count(len(made)))
         raw = os.path.join(root, "raw")
-        run = self.start(root, args=("--remove", "--yes"))
+        status = re.compile(r"  \d+ 個削除  \d+ 個/秒  \d+:\d\d")
+        # The arguments answer the questions: the program ends by itself. It
+        # starts once the pane's output goes to raw, so raw holds all of it.
+        run = self.start(root, args=("--remove", "--yes"), gated=True)
         try:
             run.terminal.tmux("pipe-pane", "-o", "-t", run.name, f"cat > {raw}")
-            started = time.monotonic()
-            # The arguments answer the questions: the program ends by itself.
-            while time.monotonic() - started < 60 and not run.dead():
-                time.sleep(0.1)
-            took = time.monotonic() - started
+            run.open_gate()
+            output = Growing(raw)
+
+            def status_seen():
+                if status.search(output.new_text()):
+                    return True
+                if run.dead():
+                    raise CheckFailed(f"the run ended before a status line came; the output's end: {output.text[-300:]!r}")
+                return False
+            until(status_seen, "a status line during the run", seconds=LONG)
+            check(not run.dead(), "the run still going when its status line is seen")
+            equal(run.exit_code(seconds=LONG), 0, "exit code")
             lines = run.lines()
-            equal(run.exit_code(), 0, "exit code")
         finally:
             run.close()
-        with open(raw, "rb") as file:
-            stream = file.read().decode("utf-8", errors="replace")
-        status = re.compile(r"  \d+ 個削除  \d+ 個/秒  \d+:\d\d")
+        stream = output.whole_text()
         check(not any(status.search(line) for line in lines), "no status line left on the screen", lines[-12:])
         check(f"  {len(made)} 個のフォルダを削除しました" in lines, "the summary", lines[-12:])
-        check(stream.rstrip("\r\n").endswith("\x1b[23;0t"), "the title pushed at the start is restored at the end",
-              stream[-40:])
-        if took > 1.0:  # the line waits 0.3 s; a shorter run need not show it
-            check(status.search(stream), f"a status line during the {took:.1f} s run", stream[-300:])
+        check(stream.startswith("\x1b[22;0t"), "the title pushed at the start", stream[:40])
+        check(stream.rstrip("\r\n").endswith("\x1b[23;0t"), "the title restored at the end", stream[-40:])
 
     # Ctrl-C at a prompt: exit code 130; a hang-up: 129.
     def signals(self):
+        group = []
         for name, code in (("Ctrl-C", 130), ("a hang-up", 129)):
             def body(name=name, code=code):
                 root = self.case_dir("signal-" + str(code))
@@ -575,72 +634,127 @@ class Suite:
                 finally:
                     run.close()
                 equal(os.listdir(os.path.join(root, "work")), [], "work files")
-            self.run_case(f"exit code after {name}", body)
+            group.append((f"exit code after {name}", body))
+        return group
 
     def cross_cases(self):
         """One history for both front ends, with KARAWAKU.EXE under Wine."""
-        if not self.windows_build:
-            print("SKIP history shared with KARAWAKU.EXE: no Windows build directory given")
-            return
-        from cross_history import CrossHistory  # tests/terminal/cross_history.py
-        cross = CrossHistory(self, self.windows_build)
-        reason = cross.unavailable()
-        if reason:
-            print(f"SKIP history shared with KARAWAKU.EXE: {reason}")
-            return
-        try:
-            cross.start()
-            self.run_case("KARAWAKU.EXE replicates, karawaku removes", cross.windows_then_terminal)
-            self.run_case("karawaku replicates, KARAWAKU.EXE removes", cross.terminal_then_windows)
-        finally:
-            cross.stop()
+        return [(CROSS[0], lambda: self.windows_side().windows_then_terminal()),
+                (CROSS[1], lambda: self.windows_side().terminal_then_windows())]
 
-    def all(self):
+    def cross_unavailable(self):
+        """Why the cases with KARAWAKU.EXE cannot run here, or None."""
+        if not self.windows_build:
+            return "no Windows build directory given"
+        from cross_history import CrossHistory  # tests/terminal/cross_history.py
+        self.cross = CrossHistory(self, self.windows_build)
+        return self.cross.unavailable()
+
+    def windows_side(self):
+        """The Wine environment, started by the first case that needs it."""
+        if self.cross_started is None:
+            try:
+                self.cross.start()
+                self.cross_started = True
+            except Exception as error:
+                self.cross_started = error
+                raise
+        elif self.cross_started is not True:
+            raise CheckFailed(f"the Wine environment did not start: {self.cross_started}")
+        return self.cross
+
+    def cases(self):
+        """Every case as (name, body), in the order they run. Each sets up
+        what it needs: any one of them runs alone."""
+        from arguments import Arguments  # tests/terminal/arguments.py
+        return [
+            ("replication with a renamed parent folder", self.replication_with_parent),
+            ("destination holding part of the tree (yellow rows)", self.partial_destination),
+            ("rows of 120 columns and the double-byte rule", self.grid_rows),
+            ("nesting refusal returns to the source dialog", self.nesting_refusal),
+            ("a folder that does not exist is asked again", self.missing_folder),
+            ("Tab completes after ~ and $HOME", self.completion_from_home),
+            *self.cancels(),
+            ("input dialog limit of 64 bytes", self.input_limit),
+            ("removal mode after the replication", self.first_removal),
+            ("second removal writes the failure log", self.second_removal),
+            ("unhandled failure: report and key wait", self.unhandled_failure),
+            ("hang-up at a prompt ends the program", self.hangup),
+            *self.typed_paths(),
+            *self.missing_destination(),
+            ("the removal question answered No", self.removal_declined),
+            *self.no_colour(),
+            ("LANG=C keeps typed Japanese", self.c_locale),
+            ("line editing: SIGCONT, SIGWINCH, Ctrl-D, Up", self.line_editing),
+            *self.signals(),
+            ("status line during a long removal", self.status_line),
+            *self.cross_cases(),
+            *Arguments(self).cases(),
+        ]
+
+    def run(self, chosen):
+        """Runs the chosen cases in a fresh scratch folder and tmux server."""
+        self.scratch = tempfile.mkdtemp(prefix="karawaku-terminal-")
+        self.terminal = Terminal(self.program, self.scratch)
+        skip = self.cross_unavailable() if any(name in CROSS for name, _ in chosen) else None
         try:
-            self.run_case("replication with a renamed parent folder", self.replication_with_parent)
-            self.run_case("destination holding part of the tree (yellow rows)", self.partial_destination)
-            self.run_case("rows of 120 columns and the double-byte rule", self.grid_rows)
-            self.run_case("nesting refusal returns to the source dialog", self.nesting_refusal)
-            self.run_case("a folder that does not exist is asked again", self.missing_folder)
-            self.run_case("Tab completes after ~ and $HOME", self.completion_from_home)
-            self.cancels()
-            self.run_case("input dialog limit of 64 bytes", self.input_limit)
-            if getattr(self, "full", None):
-                self.run_case("removal mode after the replication", self.first_removal)
-                self.run_case("second removal writes the failure log", self.second_removal)
-            self.run_case("unhandled failure: report and key wait", self.unhandled_failure)
-            self.run_case("hang-up at a prompt ends the program", self.hangup)
-            self.typed_paths()
-            self.missing_destination()
-            self.run_case("the removal question answered No", self.removal_declined)
-            self.no_colour()
-            self.run_case("LANG=C keeps typed Japanese", self.c_locale)
-            self.run_case("line editing: SIGCONT, SIGWINCH, Ctrl-D, Up", self.line_editing)
-            self.signals()
-            self.run_case("status line during a long removal", self.status_line)
-            self.cross_cases()
-            from arguments import Arguments  # tests/terminal/arguments.py
-            Arguments(self).all()
+            for name, body in chosen:
+                if name in CROSS and skip:
+                    print(f"SKIP {name}: {skip}", flush=True)
+                    self.skipped += 1
+                else:
+                    run_case(self.results, name, body)
         finally:
+            if self.cross is not None:
+                self.cross.stop()
             self.terminal.stop()
             shutil.rmtree(self.scratch, ignore_errors=True)
 
 
+def chosen_cases(cases, patterns):
+    """The cases whose name one of the patterns finds (all without any)."""
+    found = [re.compile(pattern, re.IGNORECASE) for pattern in patterns]
+    return [(name, body) for name, body in cases if not found or any(p.search(name) for p in found)]
+
+
 def main():
-    if len(sys.argv) not in (2, 3):
-        print(__doc__, file=sys.stderr)
-        return 2
+    parser = argparse.ArgumentParser(prog="tests/terminal/run", description=__doc__.split("\n\n")[0],
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("native", nargs="?", metavar="NATIVE_BUILD_DIR")
+    parser.add_argument("windows", nargs="?", metavar="WINDOWS_BUILD_DIR")
+    parser.add_argument("-k", dest="patterns", action="append", default=[], metavar="PATTERN",
+                        help="run only the cases whose name this regular expression is found in, case-blind; "
+                             "given again, the cases any of them finds")
+    parser.add_argument("--list", action="store_true", help="print the names of the (chosen) cases, run none")
+    options = parser.parse_args()
+    patterns = options.patterns
+    for pattern in patterns:
+        try:
+            re.compile(pattern)
+        except re.error as error:
+            parser.error(f"-k {pattern!r}: {error}")
+    suite = Suite(options.native or ".", options.windows)
+    chosen = chosen_cases(suite.cases(), patterns)
+    if options.list:
+        for name, _ in chosen:
+            print(name)
+        return 0
+    if options.native is None:
+        parser.error("NATIVE_BUILD_DIR is needed to run the cases")
+    if not chosen:
+        print(f"no case name matches {' or '.join(map(repr, patterns))}")
+        print("0 passed, 1 failed")
+        return 1
     started = time.monotonic()
-    program = os.path.join(sys.argv[1], "karawaku")
-    if not os.access(program, os.X_OK):
-        print(f"0 passed, 1 failed (missing {program})")
+    if not os.access(suite.program, os.X_OK):
+        print(f"0 passed, 1 failed (missing {suite.program})")
         return 1
     if shutil.which("tmux") is None:
         print("0 passed, 1 failed (tmux is not installed)")
         return 1
-    suite = Suite(sys.argv[1], sys.argv[2] if len(sys.argv) == 3 else None)
-    suite.all()
-    return summary(suite.results, f"{time.monotonic() - started:.0f} s")
+    suite.run(chosen)
+    status = summary(suite.results, f"{time.monotonic() - started:.0f} s")
+    return SKIPPED if not suite.results and suite.skipped else status
 
 
 if __name__ == "__main__":

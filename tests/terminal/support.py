@@ -2,7 +2,9 @@
 session driven by send-keys and read by capture-pane, the screen parser for
 colours, folder trees and the expected file bytes. Test side of the seam.
 """
+import errno
 import os
+import platform
 import re
 import subprocess
 import sys
@@ -25,7 +27,20 @@ REFUSED = TEXTS["kPromptHeadingMark"] + TEXTS["kNestedCaption"]
 CLOSING = "  " + TEXTS["kClosingText"]
 WHITE, YELLOW = 37, 33  # ANSI foreground numbers
 TREE = {"a": {"b": {}}, "c": {}, "ソフト": {"表": {}}}
-WAIT = 10.0
+WAIT = 30.0  # a generous deadline for any state waited for
+
+
+def until(condition, what, seconds=WAIT):
+    """Polls condition until it returns a true value, which it returns; fails
+    after seconds."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise CheckFailed(f"waiting for {what} ({seconds:.0f} s)")
+        time.sleep(0.05)
 
 
 def z_form(path):
@@ -95,21 +110,28 @@ class Terminal:
             raise CheckFailed(f"tmux {' '.join(args)}: {result.stderr.decode(errors='replace').strip()}")
         return result.stdout.decode("utf-8", errors="replace")
 
-    def start(self, workdir, wrapped=True, env=None, args=(), size=(150, 60)):
+    def start(self, workdir, wrapped=True, env=None, args=(), size=(150, 60), gated=False):
         """wrapped: a shell records the exit status beside the working
         directory (tmux's own pane status is not reliable), and outlives a
         hang-up; otherwise the program is the pane's process itself. env:
-        more variables for the program; args: its arguments."""
+        more variables for the program; args: its arguments. gated (with
+        wrapped): the program starts only at Session.open_gate(), so that
+        the pane can be set up first (pipe-pane) and sees all of its output."""
         self.sessions += 1
         name = f"session-{self.sessions}"
         status_file = os.path.join(os.path.dirname(workdir), f"exit-status-{self.sessions}")
-        command = (["sh", "-c", 'trap "" HUP INT; "$0" "$@"; echo $? > "$STATUS_FILE"', self.program, *args]
-                   if wrapped else [self.program, *args])
+        gate = os.path.join(os.path.dirname(workdir), f"gate-{self.sessions}") if gated else None
+        if gate:
+            os.mkfifo(gate)
+        wait_gate = 'read go < "$GATE"; ' if gate else ""
+        command = (["sh", "-c", wait_gate + 'trap "" HUP INT; "$0" "$@"; echo $? > "$STATUS_FILE"', self.program,
+                    *args] if wrapped else [self.program, *args])
         # Through env: tmux sets TERM itself for the pane.
-        variables = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "STATUS_FILE": status_file, **(env or {})}
+        variables = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "STATUS_FILE": status_file, "GATE": gate or "",
+                     **(env or {})}
         self.tmux("new-session", "-d", "-s", name, "-x", str(size[0]), "-y", str(size[1]), "-c", workdir,
                   "env", *[f"{key}={value}" for key, value in variables.items()], *command)
-        return Session(self, name, status_file)
+        return Session(self, name, status_file, gate)
 
     def stop(self):
         self.tmux("kill-server", check_status=False)
@@ -123,8 +145,25 @@ class Terminal:
 class Session:
     """One program start in a tmux session, driven step by step."""
 
-    def __init__(self, terminal, name, status_file):
-        self.terminal, self.name, self.status_file = terminal, name, status_file
+    def __init__(self, terminal, name, status_file, gate=None):
+        self.terminal, self.name, self.status_file, self.gate = terminal, name, status_file, gate
+
+    def open_gate(self):
+        """Lets a gated start run the program: its shell waits reading the gate."""
+        until(lambda: self._write_gate(), "the wrapper reading its gate")
+
+    def _write_gate(self):
+        try:
+            gate = os.open(self.gate, os.O_WRONLY | os.O_NONBLOCK)  # ENXIO while no one reads
+        except OSError as error:
+            if error.errno == errno.ENXIO:
+                return False
+            raise
+        try:
+            os.write(gate, b"go\n")
+        finally:
+            os.close(gate)
+        return True
 
     def keys(self, *keys, literal=False):
         args = ["send-keys", "-t", self.name] + (["-l"] if literal else []) + list(keys)
@@ -153,20 +192,18 @@ class Session:
         self.wait(lambda lines: [line for line in lines if line][-1:] == [text], f"the prompt {text!r}")
 
     def wait(self, condition, what):
-        deadline = time.monotonic() + WAIT
-        while time.monotonic() < deadline:
-            if condition(self.lines()):
-                return
-            time.sleep(0.05)
-        raise CheckFailed(f"waiting for {what}; the screen:\n" + "\n".join(self.lines()[-25:]))
+        try:
+            until(lambda: condition(self.lines()), what)
+        except CheckFailed as failure:
+            raise CheckFailed(f"{failure}; the screen:\n" + "\n".join(self.lines()[-25:])) from None
 
     def dead(self):
         return self.terminal.tmux("display", "-p", "-t", self.name, "#{pane_dead}").strip() == "1"
 
-    def exit_code(self, pane_gone=False):
+    def exit_code(self, pane_gone=False, seconds=WAIT):
         """The exit status the wrapper recorded; pane_gone: the session has
         been closed, only the status file tells."""
-        deadline = time.monotonic() + WAIT
+        deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             if os.path.exists(self.status_file) and (pane_gone or self.dead()):
                 with open(self.status_file) as file:
@@ -178,6 +215,28 @@ class Session:
 
     def pid(self):
         return int(self.terminal.tmux("display", "-p", "-t", self.name, "#{pane_pid}").strip())
+
+    def program_pid(self):
+        """The program's process below the wrapping shell."""
+        def child():
+            found = subprocess.run(["pgrep", "-P", str(self.pid()), "-x", "karawaku"], capture_output=True)
+            return int(found.stdout.split()[0]) if found.returncode == 0 else None
+        return until(child, "the program's process")
+
+    def wait_reading_key(self):
+        """Waits until the program is blocked in read(2) on its standard input
+        (/proc/PID/syscall: read's number, first argument 0): it waits for a
+        key and for nothing else."""
+        pid = self.program_pid()
+        read_call = {"x86_64": "0", "aarch64": "63", "i686": "3"}[platform.machine()]
+
+        def blocked():
+            try:
+                with open(f"/proc/{pid}/syscall") as file:
+                    return file.read().split()[:2] == [read_call, "0x0"]
+            except (FileNotFoundError, ProcessLookupError):
+                raise CheckFailed("the program ended instead of waiting for a key") from None
+        until(blocked, "the program blocked reading its terminal")
 
     def close(self):
         self.terminal.tmux("kill-session", "-t", self.name, check_status=False)
