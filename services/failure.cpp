@@ -12,6 +12,8 @@ void RaiseSystemFailure(std::uint32_t systemError) {
 }
 
 FailureCode SystemErrorMap(std::uint32_t systemError) {
+  // A table, one code a line: several codes give the same answer.
+  // NOLINTBEGIN(bugprone-branch-clone)
   // clang-format off
   switch (systemError) {
     case 1:    return 5;   // ERROR_INVALID_FUNCTION
@@ -55,6 +57,7 @@ FailureCode SystemErrorMap(std::uint32_t systemError) {
     default:   return 27;
   }
   // clang-format on
+  // NOLINTEND(bugprone-branch-clone)
 }
 
 }  // namespace karawaku

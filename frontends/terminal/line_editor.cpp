@@ -164,7 +164,8 @@ LineResult LineEditor::ReadLine(const LineRequest& line) {
   lastAccepted.clear();
   lastPoint = 0;
   rl_startup_hook = InsertInitial;
-  std::fflush(stdout);
+  // Unwritable output shows at the device's next write; readline goes on.
+  static_cast<void>(std::fflush(stdout));
   char* text = readline(line.prompt.c_str());
   request = nullptr;
   // Without a line, readline met the end of input, or Ctrl-D on an empty line.

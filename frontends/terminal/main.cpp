@@ -32,6 +32,16 @@ void Complain(const std::string& what) {
   std::fprintf(stderr, "karawaku: %s\n", what.c_str());
 }
 
+// --help and --version: stdout unwritable (a full disk) is a failure, as
+// for any filter, not a silent success.
+int Print(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    Complain(std::string("write error: ") + std::strerror(errno));
+    return kExitFailure;
+  }
+  return 0;
+}
+
 // The reason in words for a Win32 error number the layers produce.
 std::string Reason(std::uint32_t error) {
   switch (error) {
@@ -95,14 +105,8 @@ int Main(const std::vector<std::string>& arguments) {
     Complain(parsed.error + " (see karawaku --help)");
     return kExitUsage;
   }
-  if (options.mode == Options::Mode::kHelp) {
-    std::fputs(text.ToTerminal(HelpText()).c_str(), stdout);
-    return 0;
-  }
-  if (options.mode == Options::Mode::kVersion) {
-    std::fputs(VersionText().c_str(), stdout);
-    return 0;
-  }
+  if (options.mode == Options::Mode::kHelp) return Print(text.ToTerminal(HelpText()));
+  if (options.mode == Options::Mode::kVersion) return Print(VersionText());
   if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) {
     Complain("cannot use '" + options.workDir + "' as the working folder: " + std::strerror(errno));
     return kExitUsage;

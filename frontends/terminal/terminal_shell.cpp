@@ -88,7 +88,7 @@ Text TerminalShell::BatchFolder(const std::string& given, bool source) {
   if (!full) Refuse("cannot use '" + given + "' as a path (no CP932 form)");
   if (!paths.IsFolder(*full))
     Refuse(std::string(source ? "source" : "destination") + " folder '" + given + "' does not exist");
-  const Text chosen = paths.Join(*full, "DUMMY");
+  Text chosen = paths.Join(*full, "DUMMY");
   if (chosen.size() >= 260) Refuse("path too long: '" + given + "'");
   return chosen;
 }

@@ -14,8 +14,8 @@ int ShowMessageDialog(HWND owner, const Text& caption, const Text& text, int but
   CheckMessageDialog(buttons, icon);
   // Copies, so that nothing the job holds is touched while the box is up;
   // no memory for them is 7 through the failure trap.
-  const Text captionCopy = caption;
-  const Text textCopy = text;
+  const Text captionCopy = caption;  // NOLINT(performance-unnecessary-copy-initialization)
+  const Text textCopy = text;        // NOLINT(performance-unnecessary-copy-initialization)
   const int pressed = MessageBoxA(owner, textCopy.c_str(), captionCopy.c_str(),
                                   kButtonStyles[buttons & 0xFFFF] | kIconStyles[icon & 0xFFFF]);
   return pressed > 0 ? pressed - 1 : 0;

@@ -19,7 +19,7 @@ class PanelPainter : public ScreenPainter {
   PanelPainter() = default;
   PanelPainter(const PanelPainter&) = delete;
   PanelPainter& operator=(const PanelPainter&) = delete;
-  ~PanelPainter() { ReleaseBitmap(); }
+  ~PanelPainter() override { ReleaseBitmap(); }
 
   // dc keeps the window font selected (the window's own DC); the bitmap of
   // the grid is made here, black.

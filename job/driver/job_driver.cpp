@@ -27,7 +27,7 @@ Text FolderOf(const Text& drive, const Text& directory) {
 // folder + "\" as the file system holds it (long names, stored case, links
 // resolved), or as given when the system cannot tell.
 Text HeldForm(Platform& os, const Text& folder) {
-  const Text given = folder + "\\";
+  Text given = folder + "\\";
   char buffer[1024];
   const std::uint32_t length = os.GetLongPathNameA(given.c_str(), sizeof buffer, buffer);
   if (length == 0 || length >= sizeof buffer) return given;

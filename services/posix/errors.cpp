@@ -8,6 +8,8 @@ namespace karawaku {
 namespace posix {
 
 std::uint32_t TranslateErrno(int error) {
+  // A table, one code a line: several codes give the same answer.
+  // NOLINTBEGIN(bugprone-branch-clone)
   // clang-format off
   switch (error) {
     case ENOENT:       return kErrorFileNotFound;
@@ -32,6 +34,7 @@ std::uint32_t TranslateErrno(int error) {
     default:           return kErrorGenFailure;
   }
   // clang-format on
+  // NOLINTEND(bugprone-branch-clone)
 }
 
 namespace {

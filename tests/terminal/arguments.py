@@ -210,7 +210,19 @@ class Arguments:
         equal((version.returncode, re.fullmatch(rb"karawaku \d+\.\d+(\.\d+)?\n", version.stdout) is not None),
               (0, True), "--version: one line")
 
+    # --help and --version into a full disk: exit code 1 and the reason, not
+    # a silent 0.
+    def full_output(self):
+        environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        for option in ("--help", "--version"):
+            with open("/dev/full", "wb") as full:
+                result = subprocess.run([self.program, option], cwd=self.suite.scratch, stdout=full,
+                                        stderr=subprocess.PIPE, env=environment, timeout=20)
+            equal((result.returncode, result.stderr.decode()),
+                  (1, "karawaku: write error: No space left on device\n"), f"{option} into /dev/full")
+
     def cases(self):
         return [*self.table(), ("arguments: output to a pipe", self.pipe),
                 ("arguments: a pipe closed early", self.closed_pipe),
-                ("arguments: --help and the man page agree", self.help_and_man)]
+                ("arguments: --help and the man page agree", self.help_and_man),
+                ("arguments: --help and --version to a full disk", self.full_output)]
