@@ -267,10 +267,10 @@ void Model::Walk(const Text& relative, int level) {
     Step(112, [&] {
       if (!started) {
         started = true;
-        entry = !Injected(SystemCall::kFindFirstFileA, pattern) && !entries.empty();
+        entry = !Injected(SystemCall::kFindFirstKindA, pattern) && !entries.empty();
         searching = entry;
       } else {
-        entry = !Injected(SystemCall::kFindNextFileA) && at + 1 < entries.size();
+        entry = !Injected(SystemCall::kFindNextKindA) && at + 1 < entries.size();
         if (entry) ++at;
       }
       ended = !entry;
