@@ -1,7 +1,8 @@
 // The operating-system seam: every system call the core makes goes through
 // Platform. Each call is shaped like the Win32 function it is named after and
 // fails the same way: a false, invalid or zero result, with the reason left
-// for GetLastError (a Win32 error number on every implementation).
+// for GetLastError (a Win32 error number on every implementation). The calls
+// are listed once, in KARAWAKU_PLATFORM_CALLS below.
 #pragma once
 
 #include <cstdint>
@@ -58,54 +59,94 @@ struct FindData {
   std::uint32_t unknown = 0;     // FileAttribute bits not looked up yet (FindEntryDetails), else 0
 };
 
+// Every call of the seam, written once; the interface, the forwarding base,
+// the fault injector and the tracking wrapper are made from this list.
+//   CALL(result, name, parameters, arguments, path, refusal): a call that can
+//     fail; path is the argument naming a file, folder or pattern (nullptr:
+//     none), refusal what it returns when it fails.
+//   QUERY(result, name, parameters, arguments): a call that cannot fail.
+// clang-format off
+#define KARAWAKU_PLATFORM_CALLS(CALL, QUERY)                                                                         \
+  /* Current directory into buffer (size bytes with its NUL); its length, the size needed when too small. */        \
+  CALL(std::uint32_t, GetCurrentDirectoryA, (std::uint32_t size, char* buffer), (size, buffer), nullptr, 0)            \
+  /* Absolute form of name into buffer; same results as above. */                                                   \
+  CALL(std::uint32_t, GetFullPathNameA, (const char* name, std::uint32_t size, char* buffer), (name, size, buffer),     \
+       name, 0)                                                                                                        \
+  /* The path of an existing file or folder as the file system holds it: long names, stored letter case, every */   \
+  /* link on the way resolved. Same results as above; 2 or 3 when it does not exist. */                             \
+  CALL(std::uint32_t, GetLongPathNameA, (const char* name, std::uint32_t size, char* buffer), (name, size, buffer),     \
+       name, 0)                                                                                                        \
+  /* Opens or creates a file with normal attributes. share is the FileShare the Win32 layer passes on; POSIX has */  \
+  /* no sharing modes and the POSIX layer ignores it (no other program opens the files). */                          \
+  CALL(SystemHandle, CreateFileA,                                                                                      \
+       (const char* name, std::uint32_t access, std::uint32_t share, std::uint32_t creation),                          \
+       (name, access, share, creation), name, kInvalidHandle)                                                          \
+  /* Reads up to size bytes at the file position; *read is 0 at the end. */                                          \
+  CALL(bool, ReadFile, (SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read),                     \
+       (file, buffer, size, read), nullptr, false)                                                                     \
+  /* Writes size bytes at the file position, at once, unbuffered. */                                                 \
+  CALL(bool, WriteFile, (SystemHandle file, const void* data, std::uint32_t size, std::uint32_t* written),             \
+       (file, data, size, written), nullptr, false)                                                                    \
+  /* The new position. */                                                                                            \
+  CALL(std::uint32_t, SetFilePointer, (SystemHandle file, std::int32_t distance, std::uint32_t method),                \
+       (file, distance, method), nullptr, kInvalidSetFilePointer)                                                      \
+  /* Closes an open file; 6 for a handle that is not one. */                                                         \
+  CALL(bool, CloseHandle, (SystemHandle handle), (handle), nullptr, false)                                             \
+  /* Deletes a file; 5 for a folder or a read-only file. */                                                          \
+  CALL(bool, DeleteFileA, (const char* name), (name), name, false)                                                     \
+  /* Makes a folder with default security; 183 when it exists. */                                                    \
+  CALL(bool, CreateDirectoryA, (const char* name), (name), name, false)                                                \
+  /* Removes an empty folder only; 145 when not empty. */                                                            \
+  CALL(bool, RemoveDirectoryA, (const char* name), (name), name, false)                                                \
+  /* First entry matching pattern; 2 or 3 when none. */                                                              \
+  CALL(SystemHandle, FindFirstFileA, (const char* pattern, FindData* found), (pattern, found), pattern, kInvalidHandle)\
+  /* The next entry; 18 at the end. */                                                                               \
+  CALL(bool, FindNextFileA, (SystemHandle search, FindData* found), (search, found), nullptr, false)                   \
+  /* The listing by kind: the same answers, save that an entry may come with only its name and the directory and */ \
+  /* reparse-point bits known, the other bits left in found->unknown for FindEntryDetails. A layer that learns */    \
+  /* every bit at once answers as the two calls above. */                                                            \
+  CALL(SystemHandle, FindFirstKindA, (const char* pattern, FindData* found), (pattern, found), pattern, kInvalidHandle)\
+  CALL(bool, FindNextKindA, (SystemHandle search, FindData* found), (search, found), nullptr, false)                   \
+  /* Looks up found->unknown for the entry the search found last; a bit it cannot learn stays as listed. */          \
+  QUERY(void, FindEntryDetails, (SystemHandle search, FindData* found), (search, found))                              \
+  /* Ends a search; 6 for a handle that is not one. */                                                               \
+  CALL(bool, FindClose, (SystemHandle search), (search), nullptr, false)                                               \
+  /* The error of the latest call that failed, as a Win32 error number. */                                           \
+  QUERY(std::uint32_t, GetLastError, (), ())                                                                           \
+  /* The character after the one at text in the ANSI code page (932); text itself at its terminating NUL. */         \
+  QUERY(const char*, CharNextA, (const char* text), (text))
+// clang-format on
+
+// The seam's calls as pure virtual functions: a layer or wrapper that leaves
+// one out cannot be made.
 class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Current directory into buffer (size bytes with its NUL); length, the
-  // size needed when too small, 0 on failure.
-  virtual std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) = 0;
-  // Absolute form of name into buffer; same results as above.
-  virtual std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) = 0;
-  // The path of an existing file or folder as the file system holds it:
-  // long names, stored letter case, every link on the way resolved. Same
-  // results as above; 0 with 2 or 3 when it does not exist.
-  virtual std::uint32_t GetLongPathNameA(const char* name, std::uint32_t size, char* buffer) = 0;
-  // Opens or creates a file with normal attributes; kInvalidHandle on failure.
-  // share is the FileShare the Win32 layer passes on; POSIX has no sharing
-  // modes and the POSIX layer ignores it (no other program opens the files).
-  virtual SystemHandle CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
-                                   std::uint32_t creation) = 0;
-  // Reads up to size bytes at the file position; *read is 0 at the end.
-  virtual bool ReadFile(SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read) = 0;
-  // Writes size bytes at the file position, at once, unbuffered.
-  virtual bool WriteFile(SystemHandle file, const void* data, std::uint32_t size, std::uint32_t* written) = 0;
-  // New position, or kInvalidSetFilePointer on failure.
-  virtual std::uint32_t SetFilePointer(SystemHandle file, std::int32_t distance, std::uint32_t method) = 0;
-  // Closes an open file; false (error 6) for a handle that is not one.
-  virtual bool CloseHandle(SystemHandle handle) = 0;
-  // Deletes a file; error 5 for a folder or a read-only file.
-  virtual bool DeleteFileA(const char* name) = 0;
-  virtual bool CreateDirectoryA(const char* name) = 0;  // default security; 183 when it exists
-  virtual bool RemoveDirectoryA(const char* name) = 0;  // an empty folder only; 145 when not empty
-  // First entry matching pattern; kInvalidHandle when none (error 2 or 3).
-  virtual SystemHandle FindFirstFileA(const char* pattern, FindData* found) = 0;
-  virtual bool FindNextFileA(SystemHandle search, FindData* found) = 0;  // false: 18 at the end
-  // The same answers, save that an entry may come with only its name and
-  // the directory and reparse-point bits known, the other bits left in
-  // found->unknown for FindEntryDetails. A layer that learns every bit at
-  // once answers as the calls above.
-  virtual SystemHandle FindFirstKindA(const char* pattern, FindData* found) { return FindFirstFileA(pattern, found); }
-  virtual bool FindNextKindA(SystemHandle search, FindData* found) { return FindNextFileA(search, found); }
-  // Looks up found->unknown for the entry the search found last.
-  virtual void FindEntryDetails(SystemHandle, FindData* found) { found->unknown = 0; }
-  // Ends a search; false (error 6) for a handle that is not one.
-  virtual bool FindClose(SystemHandle search) = 0;
-  // The error of the latest call that failed, as a Win32 error number.
-  virtual std::uint32_t GetLastError() = 0;
-  // The character after the one at text in the ANSI code page (932); text
-  // itself at its terminating NUL.
-  virtual const char* CharNextA(const char* text) = 0;
+#define KARAWAKU_DECLARE_CALL(Result, Name, Parameters, Arguments, ...) virtual Result Name Parameters = 0;
+  KARAWAKU_PLATFORM_CALLS(KARAWAKU_DECLARE_CALL, KARAWAKU_DECLARE_CALL)
+#undef KARAWAKU_DECLARE_CALL
+};
+
+// Passes every call to another Platform: the base of a wrapper, which
+// overrides only the calls it changes (as LLVM's ProxyFileSystem).
+class ForwardingPlatform : public Platform {
+ public:
+  explicit ForwardingPlatform(Platform& next) : next_(next) {}
+
+ protected:
+  Platform& Next() const { return next_; }
+
+ public:
+#define KARAWAKU_FORWARD_CALL(Result, Name, Parameters, Arguments, ...) \
+  Result Name Parameters override {                                     \
+    return next_.Name Arguments;                                        \
+  }
+  KARAWAKU_PLATFORM_CALLS(KARAWAKU_FORWARD_CALL, KARAWAKU_FORWARD_CALL)
+#undef KARAWAKU_FORWARD_CALL
+
+ private:
+  Platform& next_;
 };
 
 // Owns an open file (FileHandle) or search (SearchHandle) and closes it once:

@@ -88,13 +88,14 @@ TEST_F(FaultPlatformTest, LogRecordsCallsWithTheirPathsAndCounts) {
 
   const std::vector<CallRecord>& log = fault.Log();
   ASSERT_EQ(log.size(), 4u) << "GetLastError and CharNextA are counted, not logged";
-  const CallRecord expected[] = {{SystemCall::kCreateDirectoryA, At("a"), 0},
-                                 {SystemCall::kRemoveDirectoryA, At("a"), 5},
-                                 {SystemCall::kCreateFileA, At("f"), 0},
-                                 {SystemCall::kCloseHandle, "", 0}};
+  const CallRecord expected[] = {{SystemCall::kCreateDirectoryA, At("a"), true, 0},
+                                 {SystemCall::kRemoveDirectoryA, At("a"), true, 5},
+                                 {SystemCall::kCreateFileA, At("f"), true, 0},
+                                 {SystemCall::kCloseHandle, "", false, 0}};
   for (std::size_t i = 0; i < log.size(); ++i) {
     EXPECT_EQ(SystemCallName(log[i].call), std::string(SystemCallName(expected[i].call))) << i;
     EXPECT_EQ(log[i].path, expected[i].path) << i;
+    EXPECT_EQ(log[i].changes, expected[i].changes) << i;
     EXPECT_EQ(log[i].injected, expected[i].injected) << i;
   }
   EXPECT_EQ(fault.CallCount(SystemCall::kCharNextA), 1u);

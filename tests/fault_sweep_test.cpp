@@ -1,14 +1,19 @@
 // The fault sweep: a replication job (with and without the parent folder,
 // with and without an earlier history) and a removal job, each run once to
-// log its system calls, then again for every call failed once with each of a
-// set of system errors. Every run is held against the reference model of
-// tests/support/sweep_model.h: the calls made, the lines and their colours,
-// the dialogs, the folders and every file left on disk.
+// log its system calls, then again for every call failed with each of a set
+// of system errors: once, and from that call on for every later call of its
+// kind. Every run is held against the reference model of
+// tests/support/sweep_model.h: the calls that change the disk, in order, the
+// lines and their colours, the dialogs, the folders and every file left on
+// disk; no call names a path outside the test folder. Reads are the model's
+// own business: they decide which call a fault meets, not what is compared.
 // Test side, above the seam: FaultPlatform over the platform of this build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 
 #include "job/driver/program.h"
@@ -25,6 +30,8 @@ using model::Outcome;
 using model::World;
 
 constexpr std::uint32_t kSweptErrors[] = {2, 3, 5, 32, 80, 112, 145, 183, 206, 9999};
+// From then on: one error for each road a failure takes (63, 75, 64, 27).
+constexpr std::uint32_t kPersistentErrors[] = {3, 5, 183, 9999};
 
 // Every n-th call is swept: all of them natively, a slice under Wine;
 // KARAWAKU_SWEEP_STRIDE sets it.
@@ -73,8 +80,15 @@ struct Actual {
   int exitCode = -1;
   Outcome outcome;
   std::vector<model::Call> calls;
-  std::vector<std::uint32_t> injected;  // per call, the error it was failed with
+  std::uint32_t injected = 0;  // calls failed
 };
+
+// The calls of a run that can change the disk.
+std::vector<model::Call> Changing(const std::vector<model::Call>& calls) {
+  std::vector<model::Call> changing;
+  std::copy_if(calls.begin(), calls.end(), std::back_inserter(changing), [](const auto& c) { return c.changes; });
+  return changing;
+}
 
 std::string Describe(const std::vector<model::Line>& lines) {
   std::ostringstream out;
@@ -84,7 +98,7 @@ std::string Describe(const std::vector<model::Line>& lines) {
 
 // The first difference between what the model expects and what the run did.
 // The source's folders and files are left out of both sides.
-std::string Difference(const model::Model& expected, const Actual& actual, const Text& source) {
+std::string Difference(const model::Model& expected, const Actual& actual, const Text& root, const Text& source) {
   Outcome e = expected.Result();
   if (!source.empty()) {
     const Text inside = source + "\\";
@@ -94,14 +108,22 @@ std::string Difference(const model::Model& expected, const Actual& actual, const
   const Outcome& a = actual.outcome;
   std::ostringstream out;
   if (actual.exitCode != 0) out << "exit code " << actual.exitCode << "\n";
-  if (expected.Calls() != actual.calls) {
+  const std::vector<model::Call> expectedChanges = Changing(expected.Calls());
+  const std::vector<model::Call> madeChanges = Changing(actual.calls);
+  if (expectedChanges != madeChanges) {
     std::size_t i = 0;
-    while (i < expected.Calls().size() && i < actual.calls.size() && expected.Calls()[i] == actual.calls[i]) ++i;
+    while (i < expectedChanges.size() && i < madeChanges.size() && expectedChanges[i] == madeChanges[i]) ++i;
     auto name = [](const std::vector<model::Call>& calls, std::size_t at) {
       return at < calls.size() ? std::string(SystemCallName(calls[at].call)) + " " + calls[at].path : "(none)";
     };
-    out << "calls differ at " << i << ": expected " << name(expected.Calls(), i) << ", made " << name(actual.calls, i)
-        << "\n";
+    out << "disk-changing calls differ at " << i << ": expected " << name(expectedChanges, i) << ", made "
+        << name(madeChanges, i) << "\n";
+  }
+  for (const model::Call& call : actual.calls) {
+    if (!call.path.empty() && !call.path.starts_with(root + "\\")) {
+      out << SystemCallName(call.call) << " outside the test folder: " << call.path << "\n";
+      break;
+    }
   }
   if (e.lines != a.lines) out << "lines, expected:\n" << Describe(e.lines) << "made:\n" << Describe(a.lines);
   if (e.dialogs != a.dialogs) out << "dialogs " << e.dialogs << " expected, " << a.dialogs << " shown\n";
@@ -178,19 +200,17 @@ class FaultSweep : public FolderTest {
     }
   }
 
-  // One program start, with call number failAt of the baseline failed.
-  // The source's own folders and files are left out of its outcome; the
-  // sweep checks them once at its end (the calls, all checked, touch none).
-  Actual Run(const Text& source, const std::function<void(ScriptedShell&)>& script,
-             const std::vector<model::Call>& baseline, std::size_t failAt, std::uint32_t error) {
+  // One program start with the calls of fault failed. The source's own
+  // folders and files are left out of its outcome; the sweep checks them
+  // once at its end (the disk-changing calls, all checked, touch none).
+  Actual Run(const Text& source, const std::function<void(ScriptedShell&)>& script, const model::Fault& failing) {
     Actual actual;
     ChangeDirectory(Root());
     {
       FaultPlatform fault(system());
-      if (failAt != model::kNoFault) {
-        std::uint32_t nth = 0;
-        for (std::size_t i = 0; i <= failAt; ++i) nth += baseline[i].call == baseline[failAt].call;
-        fault.FailCall(baseline[failAt].call, nth, error);
+      if (failing.nth != 0) {
+        fault.FailCall(failing.call, failing.nth, failing.error,
+                       failing.fromThenOn ? FaultPlatform::Repeat::kFromThenOn : FaultPlatform::Repeat::kOnce);
       }
       {
         TranscriptShell shell(fault);
@@ -207,10 +227,8 @@ class FaultSweep : public FolderTest {
         actual.outcome.dialogs = shell.Calls().size();
         actual.outcome.keyWaits = shell.KeyWaits();
       }
-      for (const CallRecord& record : fault.Log()) {
-        actual.calls.push_back({record.call, record.path});
-        actual.injected.push_back(record.injected);
-      }
+      for (const CallRecord& record : fault.Log()) actual.calls.push_back({record.call, record.path, record.changes});
+      actual.injected = fault.InjectedCount();
     }  // the injector closes what a failed close left open
     const World after = Snapshot(source, true);
     actual.outcome.folders = after.folders;
@@ -218,44 +236,51 @@ class FaultSweep : public FolderTest {
     return actual;
   }
 
-  // The baseline, then every (stride-th) call with every error; returns the
-  // number of calls of the baseline.
+  // The baseline, then every (stride-th) call of it failed with every error
+  // once and with a few from then on.
   template <class Replay>
   void Sweep(const char* name, const Text& source, const std::function<void(ScriptedShell&)>& script, Replay replay) {
     const World world = Snapshot(source);
-    Actual baseline = Run(source, script, {}, model::kNoFault, 0);
-    model::Model plain(world, model::kNoFault, 0, false);
+    Actual baseline = Run(source, script, model::Fault{});
+    model::Model plain(world, model::Fault{}, false);
     replay(plain);
     const World bare = WithoutSource(world, source);
-    const std::string baselineDifference = Difference(plain, baseline, source);
+    const std::string baselineDifference = Difference(plain, baseline, Root(), source);
     ASSERT_EQ(baselineDifference, "") << name << ": the run without faults";
     Restore(bare, baseline.outcome);
 
     const std::size_t stride = Stride();
-    std::size_t injected = 0, mismatches = 0;
-    for (std::size_t at = 0; at < baseline.calls.size(); at += stride) {
-      for (std::uint32_t error : kSweptErrors) {
-        Actual actual = Run(source, script, baseline.calls, at, error);
-        model::Model expected(world, at, error, false);
-        replay(expected);
-        const bool hit = at < actual.injected.size() && actual.injected[at] == error;
-        std::string difference = Difference(expected, actual, source);
-        if (!hit) difference += "the call was not failed\n";
-        injected += hit;
-        if (!difference.empty() && ++mismatches <= 10) {
-          ADD_FAILURE() << name << ": call " << at << " (" << SystemCallName(baseline.calls[at].call) << " "
-                        << baseline.calls[at].path << ") failed with " << error << ":\n"
-                        << difference;
-        }
-        Restore(bare, actual.outcome);
+    std::size_t runs = 0, injected = 0, mismatches = 0;
+    auto check = [&](const model::Fault& fault, std::size_t at) {
+      Actual actual = Run(source, script, fault);
+      model::Model expected(world, fault, false);
+      replay(expected);
+      std::string difference = Difference(expected, actual, Root(), source);
+      if (actual.injected == 0) difference += "the call was not failed\n";
+      ++runs;
+      injected += actual.injected;
+      if (!difference.empty() && ++mismatches <= 10) {
+        ADD_FAILURE() << name << ": call " << at << " (" << SystemCallName(fault.call) << " #" << fault.nth << " "
+                      << baseline.calls[at].path << ") failed with " << fault.error
+                      << (fault.fromThenOn ? " from then on" : " once") << ":\n"
+                      << difference;
       }
+      Restore(bare, actual.outcome);
+    };
+    std::uint32_t seen[kSystemCallCount] = {};
+    for (std::size_t at = 0; at < baseline.calls.size(); ++at) {
+      const SystemCall call = baseline.calls[at].call;
+      const std::uint32_t nth = ++seen[static_cast<int>(call)];
+      if (at % stride != 0) continue;
+      for (std::uint32_t error : kSweptErrors) check({call, nth, error, false}, at);
+      for (std::uint32_t error : kPersistentErrors) check({call, nth, error, true}, at);
     }
     const World end = Snapshot(source);
     EXPECT_EQ(end.folders, world.folders) << name << ": the folders after the sweep";
     EXPECT_EQ(end.files, world.files) << name << ": the files after the sweep";
     EXPECT_EQ(mismatches, 0u);
-    std::printf("[  SWEEP   ] %s: %zu calls, stride %zu, %zu faults injected, %zu mismatches\n", name,
-                baseline.calls.size(), stride, injected, mismatches);
+    std::printf("[  SWEEP   ] %s: %zu calls, stride %zu, %zu runs, %zu faults injected, %zu mismatches\n", name,
+                baseline.calls.size(), stride, runs, injected, mismatches);
   }
 };
 

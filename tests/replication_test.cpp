@@ -223,7 +223,7 @@ TEST_F(ReplicationTest, AnotherDriveIsAcceptedForASourceAtADriveRoot) {
   shell.AnswerMessage(kResultNo);
   shell.AnswerSave("Q:\\DUMMY");
   shell.AnswerMessage(kResultOk);  // closing box: accepted, the run found nothing to do there
-  fault.FailCall(SystemCall::kFindFirstFileA, 1, kErrorPathNotFound,
+  fault.FailCall(SystemCall::kFindFirstKindA, 1, kErrorPathNotFound,
                  FaultPlatform::Repeat::kFromThenOn);  // the root's walk is not this test's
   EXPECT_EQ(RunJob(), 0);
   EXPECT_EQ(shell.Calls()[3].text, "複写先が同じ階層の中です");
@@ -551,9 +551,10 @@ TEST_F(ReplicationTest, OneMakeFolderOneHistoryWriteAndOneListingPerFolder) {
   ScriptReplication("src", false, "out");
   EXPECT_EQ(RunJob(), 0);
   EXPECT_EQ(fault.CallCount(SystemCall::kCreateDirectoryA), 7u);
-  EXPECT_EQ(fault.CallCount(SystemCall::kWriteFile), 7u + 1 + 2);       // lines, the count, two end marks
-  EXPECT_EQ(fault.CallCount(SystemCall::kFindFirstFileA), 1u + 7 + 1);  // every folder listed, one is-file test
-  EXPECT_EQ(fault.CallCount(SystemCall::kFindClose), 1u + 7);           // the is-file test found nothing
+  EXPECT_EQ(fault.CallCount(SystemCall::kWriteFile), 7u + 1 + 2);   // lines, the count, two end marks
+  EXPECT_EQ(fault.CallCount(SystemCall::kFindFirstKindA), 1u + 7);  // every folder listed, by kind
+  EXPECT_EQ(fault.CallCount(SystemCall::kFindFirstFileA), 1u);      // the is-file test
+  EXPECT_EQ(fault.CallCount(SystemCall::kFindClose), 1u + 7);       // the is-file test found nothing
 }
 
 }  // namespace

@@ -20,44 +20,23 @@ namespace karawaku {
 namespace {
 
 // Passes every call through and counts the handles it hands out and takes back.
-class HandleCounter : public Platform {
+class HandleCounter : public ForwardingPlatform {
  public:
-  explicit HandleCounter(Platform& system) : s_(system) {}
+  using ForwardingPlatform::ForwardingPlatform;
   long Open() const { return open_; }
 
-  std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override {
-    return s_.GetCurrentDirectoryA(size, buffer);
-  }
-  std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) override {
-    return s_.GetFullPathNameA(name, size, buffer);
-  }
-  std::uint32_t GetLongPathNameA(const char* name, std::uint32_t size, char* buffer) override {
-    return s_.GetLongPathNameA(name, size, buffer);
-  }
   SystemHandle CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
                            std::uint32_t creation) override {
-    return Count(s_.CreateFileA(name, access, share, creation));
+    return Count(Next().CreateFileA(name, access, share, creation));
   }
-  bool ReadFile(SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read) override {
-    return s_.ReadFile(file, buffer, size, read);
-  }
-  bool WriteFile(SystemHandle file, const void* data, std::uint32_t size, std::uint32_t* written) override {
-    return s_.WriteFile(file, data, size, written);
-  }
-  std::uint32_t SetFilePointer(SystemHandle file, std::int32_t distance, std::uint32_t method) override {
-    return s_.SetFilePointer(file, distance, method);
-  }
-  bool CloseHandle(SystemHandle handle) override { return Release(s_.CloseHandle(handle)); }
-  bool DeleteFileA(const char* name) override { return s_.DeleteFileA(name); }
-  bool CreateDirectoryA(const char* name) override { return s_.CreateDirectoryA(name); }
-  bool RemoveDirectoryA(const char* name) override { return s_.RemoveDirectoryA(name); }
+  bool CloseHandle(SystemHandle handle) override { return Release(Next().CloseHandle(handle)); }
   SystemHandle FindFirstFileA(const char* pattern, FindData* found) override {
-    return Count(s_.FindFirstFileA(pattern, found));
+    return Count(Next().FindFirstFileA(pattern, found));
   }
-  bool FindNextFileA(SystemHandle search, FindData* found) override { return s_.FindNextFileA(search, found); }
-  bool FindClose(SystemHandle search) override { return Release(s_.FindClose(search)); }
-  std::uint32_t GetLastError() override { return s_.GetLastError(); }
-  const char* CharNextA(const char* text) override { return s_.CharNextA(text); }
+  SystemHandle FindFirstKindA(const char* pattern, FindData* found) override {
+    return Count(Next().FindFirstKindA(pattern, found));
+  }
+  bool FindClose(SystemHandle search) override { return Release(Next().FindClose(search)); }
 
  private:
   SystemHandle Count(SystemHandle handle) {
@@ -68,7 +47,6 @@ class HandleCounter : public Platform {
     open_ -= closed;
     return closed;
   }
-  Platform& s_;
   long open_ = 0;
 };
 

@@ -6,7 +6,7 @@ namespace karawaku {
 
 bool TrackingPlatform::Failed(const char* verb, const char* path) {
   answered_ = false;
-  lastFailure_ = {verb, path ? path : "", system_.GetLastError()};
+  lastFailure_ = {verb, path ? path : "", Next().GetLastError()};
   return false;
 }
 
@@ -19,28 +19,24 @@ bool TrackingPlatform::Answer(std::uint32_t error) {
 
 bool TrackingPlatform::Exists(const char* path) {
   FindData found;
-  const SystemHandle search = system_.FindFirstFileA(path, &found);
+  const SystemHandle search = Next().FindFirstFileA(path, &found);
   if (search == kInvalidHandle) return false;
-  system_.FindClose(search);
+  Next().FindClose(search);
   return true;
 }
 
 std::uint32_t TrackingPlatform::GetCurrentDirectoryA(std::uint32_t size, char* buffer) {
   answered_ = false;
-  const std::uint32_t length = system_.GetCurrentDirectoryA(size, buffer);
+  const std::uint32_t length = Next().GetCurrentDirectoryA(size, buffer);
   if (length == 0) Failed("read the current folder", nullptr);
   return length;
 }
 
 std::uint32_t TrackingPlatform::GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) {
   answered_ = false;
-  const std::uint32_t length = system_.GetFullPathNameA(name, size, buffer);
+  const std::uint32_t length = Next().GetFullPathNameA(name, size, buffer);
   if (length == 0) Failed("resolve", name);
   return length;
-}
-
-std::uint32_t TrackingPlatform::GetLongPathNameA(const char* name, std::uint32_t size, char* buffer) {
-  return system_.GetLongPathNameA(name, size, buffer);
 }
 
 SystemHandle TrackingPlatform::CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
@@ -50,7 +46,7 @@ SystemHandle TrackingPlatform::CreateFileA(const char* name, std::uint32_t acces
     return nextPretend_++;
   }
   answered_ = false;
-  const SystemHandle file = system_.CreateFileA(name, access, share, creation);
+  const SystemHandle file = Next().CreateFileA(name, access, share, creation);
   if (file == kInvalidHandle) Failed(access & kAccessWrite ? "write" : "open", name);
   return file;
 }
@@ -61,7 +57,7 @@ bool TrackingPlatform::ReadFile(SystemHandle file, void* buffer, std::uint32_t s
     return Answer(0);
   }
   answered_ = false;
-  return system_.ReadFile(file, buffer, size, read) || Failed("read", nullptr);
+  return Next().ReadFile(file, buffer, size, read) || Failed("read", nullptr);
 }
 
 bool TrackingPlatform::WriteFile(SystemHandle file, const void* data, std::uint32_t size, std::uint32_t* written) {
@@ -70,7 +66,7 @@ bool TrackingPlatform::WriteFile(SystemHandle file, const void* data, std::uint3
     return Answer(0);
   }
   answered_ = false;
-  return system_.WriteFile(file, data, size, written) || Failed("write", nullptr);
+  return Next().WriteFile(file, data, size, written) || Failed("write", nullptr);
 }
 
 std::uint32_t TrackingPlatform::SetFilePointer(SystemHandle file, std::int32_t distance, std::uint32_t method) {
@@ -79,19 +75,19 @@ std::uint32_t TrackingPlatform::SetFilePointer(SystemHandle file, std::int32_t d
     return 0;
   }
   answered_ = false;
-  return system_.SetFilePointer(file, distance, method);
+  return Next().SetFilePointer(file, distance, method);
 }
 
 bool TrackingPlatform::CloseHandle(SystemHandle handle) {
   if (IsPretend(handle)) return Answer(0);
   answered_ = false;
-  return system_.CloseHandle(handle);
+  return Next().CloseHandle(handle);
 }
 
 bool TrackingPlatform::DeleteFileA(const char* name) {
   if (dryRun_) return Answer(Exists(name) ? 0u : std::uint32_t{kErrorFileNotFound});
   answered_ = false;
-  return system_.DeleteFileA(name) || Failed("delete", name);
+  return Next().DeleteFileA(name) || Failed("delete", name);
 }
 
 bool TrackingPlatform::CreateDirectoryA(const char* name) {
@@ -100,7 +96,7 @@ bool TrackingPlatform::CreateDirectoryA(const char* name) {
     made = Answer(Exists(name) ? std::uint32_t{kErrorAlreadyExists} : 0u);
   } else {
     answered_ = false;
-    made = system_.CreateDirectoryA(name) || Failed("create", name);
+    made = Next().CreateDirectoryA(name) || Failed("create", name);
   }
   if (made) ++made_;
   if (!made && answered_) lastFailure_ = {"create", name, pretendError_};
@@ -113,7 +109,7 @@ bool TrackingPlatform::RemoveDirectoryA(const char* name) {
     removed = Answer(Exists(name) ? 0u : std::uint32_t{kErrorFileNotFound});
   } else {
     answered_ = false;
-    removed = system_.RemoveDirectoryA(name) || Failed("remove", name);
+    removed = Next().RemoveDirectoryA(name) || Failed("remove", name);
   }
   if (removed) {
     ++removed_;
@@ -125,16 +121,16 @@ bool TrackingPlatform::RemoveDirectoryA(const char* name) {
 }
 
 SystemHandle TrackingPlatform::FindFirstFileA(const char* pattern, FindData* found) {
-  return Listed(pattern, [&] { return system_.FindFirstFileA(pattern, found); });
+  return Listed(pattern, [&] { return Next().FindFirstFileA(pattern, found); });
 }
 
 bool TrackingPlatform::FindNextFileA(SystemHandle search, FindData* found) {
   answered_ = false;
-  return system_.FindNextFileA(search, found);  // false at the end of the list is no failure
+  return Next().FindNextFileA(search, found);  // false at the end of the list is no failure
 }
 
 SystemHandle TrackingPlatform::FindFirstKindA(const char* pattern, FindData* found) {
-  return Listed(pattern, [&] { return system_.FindFirstKindA(pattern, found); });
+  return Listed(pattern, [&] { return Next().FindFirstKindA(pattern, found); });
 }
 
 template <class Find>
@@ -147,20 +143,16 @@ SystemHandle TrackingPlatform::Listed(const char* pattern, Find&& find) {
 
 bool TrackingPlatform::FindNextKindA(SystemHandle search, FindData* found) {
   answered_ = false;
-  return system_.FindNextKindA(search, found);
+  return Next().FindNextKindA(search, found);
 }
 
 bool TrackingPlatform::FindClose(SystemHandle search) {
   answered_ = false;
-  return system_.FindClose(search);
+  return Next().FindClose(search);
 }
 
 std::uint32_t TrackingPlatform::GetLastError() {
-  return answered_ ? pretendError_ : system_.GetLastError();
-}
-
-const char* TrackingPlatform::CharNextA(const char* text) {
-  return system_.CharNextA(text);
+  return answered_ ? pretendError_ : Next().GetLastError();
 }
 
 }  // namespace karawaku

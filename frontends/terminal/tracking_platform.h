@@ -3,6 +3,7 @@
 // call for the error line, and under --dry-run answers every call that
 // would change the disk as if it had succeeded, without making it. Between
 // the terminal front end and the system layer; the job sees a Platform.
+// Calls not overridden here pass through unchanged.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +13,9 @@
 
 namespace karawaku {
 
-class TrackingPlatform : public Platform {
+class TrackingPlatform : public ForwardingPlatform {
  public:
-  TrackingPlatform(Platform& system, bool dryRun) : system_(system), dryRun_(dryRun) {}
+  TrackingPlatform(Platform& system, bool dryRun) : ForwardingPlatform(system), dryRun_(dryRun) {}
 
   struct FailedCall {
     const char* verb = nullptr;  // "create", "remove", "open", ...; nullptr: none yet
@@ -29,9 +30,6 @@ class TrackingPlatform : public Platform {
 
   std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
   std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) override;
-  // Passed through unrecorded: a folder not made yet has no long form, and
-  // the guard then compares the path as given.
-  std::uint32_t GetLongPathNameA(const char* name, std::uint32_t size, char* buffer) override;
   SystemHandle CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
                            std::uint32_t creation) override;
   bool ReadFile(SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read) override;
@@ -45,10 +43,8 @@ class TrackingPlatform : public Platform {
   bool FindNextFileA(SystemHandle search, FindData* found) override;
   SystemHandle FindFirstKindA(const char* pattern, FindData* found) override;
   bool FindNextKindA(SystemHandle search, FindData* found) override;
-  void FindEntryDetails(SystemHandle search, FindData* found) override { system_.FindEntryDetails(search, found); }
   bool FindClose(SystemHandle search) override;
   std::uint32_t GetLastError() override;
-  const char* CharNextA(const char* text) override;
 
  private:
   // Records a failed call of the system layer; returns false for the caller.
@@ -63,7 +59,6 @@ class TrackingPlatform : public Platform {
 
   static constexpr SystemHandle kPretendHandle = SystemHandle{1} << 30;  // written files of a dry run
 
-  Platform& system_;
   bool dryRun_;
   FailedCall lastFailure_;
   std::uint32_t made_ = 0;

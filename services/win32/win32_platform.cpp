@@ -189,6 +189,20 @@ bool Win32Platform::FindNextFileA(SystemHandle search, FindData* found) {
   return true;
 }
 
+// A Win32 search delivers every attribute with the entry: the listing by
+// kind is the listing itself, with nothing left for FindEntryDetails.
+SystemHandle Win32Platform::FindFirstKindA(const char* pattern, FindData* found) {
+  return FindFirstFileA(pattern, found);
+}
+
+bool Win32Platform::FindNextKindA(SystemHandle search, FindData* found) {
+  return FindNextFileA(search, found);
+}
+
+void Win32Platform::FindEntryDetails(SystemHandle, FindData* found) {
+  found->unknown = 0;
+}
+
 bool Win32Platform::FindClose(SystemHandle search) {
   return ::FindClose(ToHandle(search)) != FALSE;
 }

@@ -23,6 +23,9 @@ class Win32Platform : public Platform {
   bool RemoveDirectoryA(const char* name) override;
   SystemHandle FindFirstFileA(const char* pattern, FindData* found) override;
   bool FindNextFileA(SystemHandle search, FindData* found) override;
+  SystemHandle FindFirstKindA(const char* pattern, FindData* found) override;
+  bool FindNextKindA(SystemHandle search, FindData* found) override;
+  void FindEntryDetails(SystemHandle search, FindData* found) override;
   bool FindClose(SystemHandle search) override;
   std::uint32_t GetLastError() override;
   const char* CharNextA(const char* text) override;

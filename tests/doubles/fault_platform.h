@@ -7,38 +7,27 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "services/platform.h"
 
 namespace karawaku {
 
-// One value per Platform method.
-enum class SystemCall : std::uint8_t {
-  kGetCurrentDirectoryA,
-  kGetFullPathNameA,
-  kCreateFileA,
-  kReadFile,
-  kWriteFile,
-  kSetFilePointer,
-  kCloseHandle,
-  kDeleteFileA,
-  kCreateDirectoryA,
-  kRemoveDirectoryA,
-  kFindFirstFileA,
-  kFindNextFileA,
-  kFindClose,
-  kGetLongPathNameA,
-  kGetLastError,
-  kCharNextA,
-};
-inline constexpr int kSystemCallCount = 16;
+// One value per call of the seam, in the order of KARAWAKU_PLATFORM_CALLS.
+#define KARAWAKU_CALL_KIND(Result, Name, ...) k##Name,
+enum class SystemCall : std::uint8_t { KARAWAKU_PLATFORM_CALLS(KARAWAKU_CALL_KIND, KARAWAKU_CALL_KIND) };
+#undef KARAWAKU_CALL_KIND
+#define KARAWAKU_COUNT_CALL(...) +1
+inline constexpr int kSystemCallCount = 0 KARAWAKU_PLATFORM_CALLS(KARAWAKU_COUNT_CALL, KARAWAKU_COUNT_CALL);
+#undef KARAWAKU_COUNT_CALL
 
 const char* SystemCallName(SystemCall call);
 
 struct CallRecord {
   SystemCall call;             // which method
   std::string path;            // its name or pattern argument; empty when it has none
+  bool changes = false;        // it can change the disk: a write, a delete, a folder made or removed
   std::uint32_t injected = 0;  // the error it was failed with; 0 when passed through
 };
 
@@ -55,8 +44,8 @@ class FaultPlatform : public Platform {
   FaultPlatform& operator=(const FaultPlatform&) = delete;
 
   // Fails the nth call of this kind from now on (1 is the next one) with
-  // error, once or that call and every later one. GetLastError and CharNextA
-  // have no failure and are never failed.
+  // error, once or that call and every later one. GetLastError, CharNextA
+  // and FindEntryDetails have no failure and are never failed.
   void FailCall(SystemCall call, std::uint32_t nth, std::uint32_t error, Repeat repeat = Repeat::kOnce);
   // Fails calls of this kind whose path argument matches.
   void FailWhere(SystemCall call, std::function<bool(std::string_view path)> matches, std::uint32_t error,
@@ -65,27 +54,26 @@ class FaultPlatform : public Platform {
 
   std::uint32_t CallCount(SystemCall call) const;  // every call since construction
   std::uint32_t InjectedCount() const;
-  // Every call except GetLastError and CharNextA, in order.
+  // Every call that can fail, in order.
   const std::vector<CallRecord>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
 
-  std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
-  std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) override;
-  std::uint32_t GetLongPathNameA(const char* name, std::uint32_t size, char* buffer) override;
-  SystemHandle CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
-                           std::uint32_t creation) override;
-  bool ReadFile(SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read) override;
-  bool WriteFile(SystemHandle file, const void* data, std::uint32_t size, std::uint32_t* written) override;
-  std::uint32_t SetFilePointer(SystemHandle file, std::int32_t distance, std::uint32_t method) override;
-  bool CloseHandle(SystemHandle handle) override;
-  bool DeleteFileA(const char* name) override;
-  bool CreateDirectoryA(const char* name) override;
-  bool RemoveDirectoryA(const char* name) override;
-  SystemHandle FindFirstFileA(const char* pattern, FindData* found) override;
-  bool FindNextFileA(SystemHandle search, FindData* found) override;
-  bool FindClose(SystemHandle search) override;
-  std::uint32_t GetLastError() override;
-  const char* CharNextA(const char* text) override;
+  // Every call is intercepted: one that can fail is counted, logged and
+  // failed when a rule says so, one that cannot is counted.
+#define KARAWAKU_INTERCEPT_CALL(Result, Name, Parameters, Arguments, Path, Refusal)                                   \
+  Result Name Parameters override {                                                                                   \
+    if (!Intercept(SystemCall::k##Name, Path, Changes<SystemCall::k##Name> Arguments)) return system_.Name Arguments; \
+    Refused<SystemCall::k##Name> Arguments;                                                                           \
+    return Refusal;                                                                                                   \
+  }
+#define KARAWAKU_COUNT_QUERY(Result, Name, Parameters, Arguments) \
+  Result Name Parameters override {                               \
+    ++counts_[static_cast<int>(SystemCall::k##Name)];             \
+    return Answer##Name Arguments;                                \
+  }
+  KARAWAKU_PLATFORM_CALLS(KARAWAKU_INTERCEPT_CALL, KARAWAKU_COUNT_QUERY)
+#undef KARAWAKU_INTERCEPT_CALL
+#undef KARAWAKU_COUNT_QUERY
 
  private:
   struct Rule {
@@ -99,7 +87,37 @@ class FaultPlatform : public Platform {
   };
 
   // Counts and logs the call; true when it is to fail (error then set).
-  bool Intercept(SystemCall call, const char* path);
+  bool Intercept(SystemCall call, const char* path, bool changes);
+  // Whether the call, with these arguments, can change the disk.
+  template <SystemCall kCall, class... Arguments>
+  static bool Changes([[maybe_unused]] Arguments... arguments) {
+    if constexpr (kCall == SystemCall::kCreateFileA) {
+      return (std::get<1>(std::tuple(arguments...)) & kAccessWrite) != 0;
+    } else {
+      return kCall == SystemCall::kWriteFile || kCall == SystemCall::kDeleteFileA ||
+             kCall == SystemCall::kCreateDirectoryA || kCall == SystemCall::kRemoveDirectoryA;
+    }
+  }
+  // What a failed call leaves besides its result: no bytes moved, and a
+  // handle whose close failed kept for the destructor.
+  template <SystemCall kCall, class... Arguments>
+  void Refused([[maybe_unused]] Arguments... arguments) {
+    if constexpr (kCall == SystemCall::kReadFile || kCall == SystemCall::kWriteFile) {
+      if (std::uint32_t* moved = std::get<3>(std::tuple(arguments...))) *moved = 0;
+    } else if constexpr (kCall == SystemCall::kCloseHandle || kCall == SystemCall::kFindClose) {
+      orphans_.push_back({std::get<0>(std::tuple(arguments...)), kCall == SystemCall::kFindClose});
+    }
+  }
+  // The calls that cannot fail, answered.
+  std::uint32_t AnswerGetLastError() {
+    return last_was_injected_ ? injected_error_ : system_.GetLastError();
+  }
+  const char* AnswerCharNextA(const char* text) {
+    return system_.CharNextA(text);
+  }
+  void AnswerFindEntryDetails(SystemHandle search, FindData* found) {
+    system_.FindEntryDetails(search, found);
+  }
 
   Platform& system_;
   std::vector<Rule> rules_;

@@ -19,12 +19,16 @@ int CodeOfSystemError(std::uint32_t error) {
   }
 }
 
-Model::Model(World world, std::size_t failAt, std::uint32_t error, bool windowsSharing)
-    : world_(std::move(world)), failAt_(failAt), error_(error), windowsSharing_(windowsSharing) {}
+Model::Model(World world, const Fault& fault, bool windowsSharing)
+    : world_(std::move(world)), fault_(fault), error_(fault.error), windowsSharing_(windowsSharing) {}
 
-bool Model::Injected(SystemCall call, const Text& path) {
-  calls_.push_back({call, path});
-  return calls_.size() - 1 == failAt_;
+bool Model::Injected(SystemCall call, const Text& path, bool writes) {
+  const bool changes = writes || call == SystemCall::kWriteFile || call == SystemCall::kDeleteFileA ||
+                       call == SystemCall::kCreateDirectoryA || call == SystemCall::kRemoveDirectoryA;
+  calls_.push_back({call, path, changes});
+  if (fault_.nth == 0 || call != fault_.call) return false;
+  ++seen_;
+  return fault_.fromThenOn ? seen_ >= fault_.nth : seen_ == fault_.nth;
 }
 
 // A numbered step (0: keeps the last number). A failure goes to the handler,
@@ -89,7 +93,7 @@ void Model::DeleteWorkFile(const Text& path) {
 void Model::Open(const Text& path, int number, char mode) {
   if (open_.count(number) != 0) Raise(52);
   if (Injected(SystemCall::kGetFullPathNameA, path)) RaiseSystem(error_);
-  if (Injected(SystemCall::kCreateFileA, path)) RaiseSystem(error_);
+  if (Injected(SystemCall::kCreateFileA, path, mode == 'O')) RaiseSystem(error_);
   const bool exists = world_.files.count(path) != 0;
   if (mode == 'O' && exists) RaiseSystem(80);
   if (mode == 'I' && !exists) RaiseSystem(2);
@@ -267,10 +271,10 @@ void Model::Walk(const Text& relative, int level) {
     Step(112, [&] {
       if (!started) {
         started = true;
-        entry = !Injected(SystemCall::kFindFirstFileA, pattern) && !entries.empty();
+        entry = !Injected(SystemCall::kFindFirstKindA, pattern) && !entries.empty();
         searching = entry;
       } else {
-        entry = !Injected(SystemCall::kFindNextFileA) && at + 1 < entries.size();
+        entry = !Injected(SystemCall::kFindNextKindA) && at + 1 < entries.size();
         if (entry) ++at;
       }
       ended = !entry;

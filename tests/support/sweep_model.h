@@ -1,6 +1,6 @@
 // A reference model of one program start, for the fault sweep: it replays the
 // described steps of a replication or removal job over an in-memory picture
-// of the disk, names every system call the job makes, and fails the one it
+// of the disk, names every system call the job makes, and fails the ones it
 // is told to. Test side, above the seam; it never calls the code under test.
 #pragma once
 
@@ -18,7 +18,15 @@
 namespace karawaku::model {
 
 using Text = std::string;
-inline constexpr std::size_t kNoFault = static_cast<std::size_t>(-1);
+
+// The nth call of a kind (from 1) failed with error, that call only or every
+// one of the kind from it on; nth 0 fails nothing.
+struct Fault {
+  SystemCall call = SystemCall::kCreateDirectoryA;
+  std::uint32_t nth = 0;
+  std::uint32_t error = 0;
+  bool fromThenOn = false;
+};
 
 // The failure code that a system error stands for, read from the table of
 // codes in the program's own terms (not from SystemErrorMap).
@@ -33,6 +41,7 @@ struct Line {
 struct Call {
   SystemCall call;
   Text path;
+  bool changes = false;  // it can change the disk: a write, a delete, a folder made or removed
   bool operator==(const Call&) const = default;
 };
 
@@ -61,12 +70,12 @@ struct RemovalJob {
   Text workDir;
 };
 
-// Replays the job with call number failAt (0-based, in the order of
-// FaultPlatform::Log) failed with error; kNoFault fails nothing.
-// windowsSharing: a file whose handle is still open cannot be deleted.
+// Replays the job with the calls of fault failed, counted as FaultPlatform
+// counts them. windowsSharing: a file whose handle is still open cannot be
+// deleted.
 class Model {
  public:
-  Model(World world, std::size_t failAt, std::uint32_t error, bool windowsSharing);
+  Model(World world, const Fault& fault, bool windowsSharing);
 
   void Replicate(const ReplicationJob& job);
   void Remove(const RemovalJob& job);
@@ -85,7 +94,9 @@ class Model {
     std::size_t position = 0, blockStart = 0, blockLength = 0;
   };
 
-  bool Injected(SystemCall call, const Text& path = Text());
+  // Names the call; true when the fault fails it. writes: a CreateFileA
+  // that can make or change the file.
+  bool Injected(SystemCall call, const Text& path = Text(), bool writes = false);
   [[noreturn]] void Raise(int code) { throw Failure{code}; }
   [[noreturn]] void RaiseSystem(std::uint32_t error) { throw Failure{CodeOfSystemError(error)}; }
   void Step(int number, const std::function<void()>& body);
@@ -116,7 +127,8 @@ class Model {
   void LogRemovalFailure();
 
   World world_;
-  std::size_t failAt_;
+  Fault fault_;
+  std::uint32_t seen_ = 0;  // calls of the fault's kind so far
   std::uint32_t error_;
   bool windowsSharing_;
   std::vector<Call> calls_;
