@@ -2,7 +2,33 @@
 // Between the terminal front end and the system layer.
 #include "frontends/terminal/tracking_platform.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace karawaku {
+namespace {
+
+// Every call of the seam, decided here: the ones a dry run must answer
+// itself or that are tracked are overridden, the rest pass through. A call
+// added to the seam fails to build until it is placed in one of the lists,
+// so a new call that changes the disk cannot reach it in a dry run unseen.
+constexpr std::string_view kOverridden[] = {
+    "GetCurrentDirectoryA", "GetFullPathNameA", "CreateFileA",    "ReadFile",         "WriteFile",
+    "SetFilePointer",       "CloseHandle",      "DeleteFileA",    "CreateDirectoryA", "RemoveDirectoryA",
+    "FindFirstFileA",       "FindNextFileA",    "FindFirstKindA", "FindNextKindA",    "FindClose",
+    "GetLastError"};
+constexpr std::string_view kPassedThrough[] = {"GetLongPathNameA", "FindEntryDetails", "CharNextA"};
+
+constexpr bool Decided(std::string_view name) {
+  return std::ranges::count(kOverridden, name) + std::ranges::count(kPassedThrough, name) == 1;
+}
+
+#define KARAWAKU_CHECK_DECIDED(Result, Name, ...) \
+  static_assert(Decided(#Name), "TrackingPlatform: decide whether " #Name " is overridden or passed through");
+KARAWAKU_PLATFORM_CALLS(KARAWAKU_CHECK_DECIDED, KARAWAKU_CHECK_DECIDED)
+#undef KARAWAKU_CHECK_DECIDED
+
+}  // namespace
 
 bool TrackingPlatform::Failed(const char* verb, const char* path) {
   answered_ = false;
