@@ -3,10 +3,7 @@
 #include "frontends/terminal/options.h"
 
 #include "base/texts.h"
-
-#ifndef KARAWAKU_VERSION
-#define KARAWAKU_VERSION "1.1"
-#endif
+#include "base/version.h"
 
 namespace karawaku {
 
@@ -162,7 +159,7 @@ Examples:
 }
 
 std::string VersionText() {
-  return "karawaku " KARAWAKU_VERSION "\n";
+  return std::string("karawaku ") + kVersion + "\n";
 }
 
 }  // namespace karawaku
