@@ -153,9 +153,15 @@ class Run:
         out = self.env.robot("rows").stdout.decode()
         return {int(row): colour for row, colour, _ in (line.split() for line in out.splitlines())}
 
-    def row_shows(self, row, text, caret_column=None):
+    def row_shows(self, row, text, caret_column=None, wait=0):
+        """Checks the row's text; with wait, once it is there within so many seconds."""
         extra = [] if caret_column is None else [str(caret_column)]
-        result = self.env.robot("rowtext", str(row), text, *extra, check_status=False)
+        end = time.monotonic() + wait
+        while True:
+            result = self.env.robot("rowtext", str(row), text, *extra, check_status=False)
+            if result.returncode == 0 or time.monotonic() > end:
+                break
+            time.sleep(0.05)
         check(result.returncode == 0, f"row {row} shows {text!r}: {result.stdout.decode().strip()}")
 
     def finish(self, shot="final"):
@@ -305,6 +311,7 @@ class Suite:
             run.file_dialog(SOURCE, win + "\\src\\DUMMY")
             run.press(PARENT, IDNO)
             run.file_dialog(DEST, win + "\\dst\\DUMMY")
+            self.env.robot("find", CLOSING, "30")  # the panel is drawn before it shows
             run.row_shows(0, " " + win + "\\dst\\0")
             run.row_shows(1, "  145 行でエラー 55 発生")
             run.finish("failure")
@@ -427,8 +434,8 @@ class Suite:
         try:
             run.file_dialog(SOURCE, f"{win}\\src\\{long_name}\\DUMMY")
             run.press(PARENT, IDYES, text="親のフォルダー:\\" + long_name)
-            check(run.env.robot("find", RENAME, "1", check_status=False).returncode != 0, "no input dialog shown")
-            run.row_shows(1, "KARAWAKU [41行]:エラー[5]")
+            run.row_shows(1, "KARAWAKU [41行]:エラー[5]", wait=15)
+            check(run.env.robot("find", RENAME, "0", check_status=False).returncode != 0, "no input dialog shown")
             # The text cursor: a blinking white cell after the prompt (26 bytes).
             run.row_shows(2, "任意のキーを押してください", caret_column=26)
             lit, *rect = map(int, run.env.robot("cell", "2", "26").stdout.split())
