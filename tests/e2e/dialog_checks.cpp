@@ -36,8 +36,27 @@ std::string Hex(const Text& text) {
   return "[" + out + "]";
 }
 
-// Waits on its own thread for a visible dialog so titled, runs inspect on it,
-// then posts the button. Joined when the call under test has returned.
+// Polls ready until it holds, for at most ten seconds; whether it did.
+bool WaitUntil(const std::function<bool()>& ready) {
+  for (int i = 0; i < 500; ++i) {
+    if (ready()) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+// A shown dialog is ready for a user once its thread has gone back to its
+// message loop (it answers a message) with nothing left to paint: the
+// messages it posted itself while starting are handled by then.
+bool Ready(HWND dialog) {
+  DWORD_PTR answer = 0;
+  return SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer) &&
+         !GetUpdateRect(dialog, nullptr, FALSE);
+}
+
+// Waits on its own thread for a visible dialog so titled and ready, runs
+// inspect on it, then posts the button. Joined when the call under test has
+// returned.
 class Watcher {
  public:
   Watcher(const char* title, int button, std::function<void(HWND)> inspect = {})
@@ -46,7 +65,7 @@ class Watcher {
             HWND dialog = FindWindowA("#32770", title);
             if (dialog && IsWindowVisible(dialog)) {
               seen_ = true;
-              Sleep(200);  // let it fill its lists
+              WaitUntil([&] { return stop_ || Ready(dialog); });
               if (inspect) inspect(dialog);
               PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
               return;
@@ -183,9 +202,13 @@ void CheckFilterList(Win32Shell& shell) {
       first = text;
       SendMessageA(combo, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
       second = text;
-      HWND view = FindWindowExA(dialog, nullptr, "SHELLDLL_DefView", nullptr);
-      HWND list = view ? FindWindowExA(view, nullptr, "SysListView32", nullptr) : nullptr;
-      if (list) listed = SendMessageA(list, 0x1004 /* LVM_GETITEMCOUNT */, 0, 0);
+      // The folder view may be filled after the dialog shows: its items counted once there are any.
+      WaitUntil([&] {
+        HWND view = FindWindowExA(dialog, nullptr, "SHELLDLL_DefView", nullptr);
+        HWND list = view ? FindWindowExA(view, nullptr, "SysListView32", nullptr) : nullptr;
+        listed = list ? SendMessageA(list, 0x1004 /* LVM_GETITEMCOUNT */, 0, 0) : -1;
+        return listed > 0;
+      });
     });
     shell.OpenFileDialog(0, "filter", "filter\\DUMMY", "テキスト(*.txt, *.log);すべて(*.*)", 1);
     Report(types == 2 && first == "テキスト(*.txt, *.log)" && second == "すべて(*.*)",

@@ -4,9 +4,15 @@ the program in fresh working directories and drives it through its real
 dialogs with the robot (robot.cpp), then checks the folders on disk, the
 history and log files byte for byte, the exit code and the panel's pixels.
 Test side of the seam: it knows the program only from outside.
-  usage: tests/e2e/run BUILD_DIR [WORD]   (WORD: only the cases whose name holds it)
+  usage: tests/e2e/run BUILD_DIR [-k PATTERN]... [--list]
+    -k PATTERN  only the cases whose name PATTERN (a regular expression, any
+                case) matches somewhere; several -k: any of them
+    --list      print the cases' names (those -k chooses) and end
+Each case sets up all it needs, so any of them runs alone.
 """
+import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -92,8 +98,10 @@ class Environment:
             raise CheckFailed(f"robot {' '.join(args)}: {result.stderr.decode('utf-8', 'replace').strip()}")
         return result
 
-    def screenshot(self, name):
-        time.sleep(0.4)  # let the window finish painting
+    def screenshot(self, name, settle=True):
+        # Once the windows are drawn; a running panel does not settle.
+        if settle:
+            self.robot("settle", "10")
         subprocess.run(["import", "-display", f":{self.display}", "-window", "root",
                         os.path.join(self.shots, name + ".png")], env=self.env, check=True)
 
@@ -108,8 +116,8 @@ class Run:
         self.process = subprocess.Popen(command, cwd=workdir, env=environment,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def shot(self, name):
-        self.env.screenshot(f"{self.case}-{name}")
+    def shot(self, name, settle=True):
+        self.env.screenshot(f"{self.case}-{name}", settle)
 
     def file_dialog(self, title, path, shot=None):
         self.env.robot("find", title, "15")
@@ -145,9 +153,15 @@ class Run:
         out = self.env.robot("rows").stdout.decode()
         return {int(row): colour for row, colour, _ in (line.split() for line in out.splitlines())}
 
-    def row_shows(self, row, text, caret_column=None):
+    def row_shows(self, row, text, caret_column=None, wait=0):
+        """Checks the row's text; with wait, once it is there within so many seconds."""
         extra = [] if caret_column is None else [str(caret_column)]
-        result = self.env.robot("rowtext", str(row), text, *extra, check_status=False)
+        end = time.monotonic() + wait
+        while True:
+            result = self.env.robot("rowtext", str(row), text, *extra, check_status=False)
+            if result.returncode == 0 or time.monotonic() > end:
+                break
+            time.sleep(0.05)
         check(result.returncode == 0, f"row {row} shows {text!r}: {result.stdout.decode().strip()}")
 
     def finish(self, shot="final"):
@@ -186,26 +200,47 @@ class Run:
 
 # Trees: dicts of name -> subtree; names as the user sees them (UTF-8 on disk).
 TREE = {"a": {"b": {}}, "c": {}, "ソフト": {"表": {}}}
-# A run that lasts some seconds under Wine.
-LONG_TREE = {f"d{i:02}": {f"e{j:03}": {} for j in range(100)} for i in range(60)}
-LONG_TREE_FOLDERS = 60 * 101
+# A run long enough that the robot acts while it goes on, on a fast machine
+# too: LONG_BRANCHES folders of LONG_LEAVES subfolders each (a folder may
+# hold at most 201). Measured under load on 15 cores: about 1,300 folders/s,
+# the check before an action to the action about 0.12 s (160 folders), the
+# first growth of the list file to that check 0.3 s. At 8,000 folders/s
+# (an idle fast machine), ten times those 0.42 s are 34,000 folders.
+LONG_BRANCHES, LONG_LEAVES = 200, 200
+LONG_TREE = {f"d{i:03}": {f"e{j:03}": {} for j in range(LONG_LEAVES)} for i in range(LONG_BRANCHES)}
+LONG_TREE_FOLDERS = LONG_BRANCHES * (1 + LONG_LEAVES)
+
+
+def wait_until(state, seconds, what):
+    """Polls state() until it gives a true value, which it returns; fails after seconds."""
+    end = time.monotonic() + seconds
+    while True:
+        value = state()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise CheckFailed(f"{what} (not within {seconds} s)")
+        time.sleep(0.02)
+
+
+def recorded(root):
+    """How many folders the list file holds so far, and whether it is closed (its 1A written)."""
+    try:
+        listing = read(os.path.join(root, "work", LIST))
+    except FileNotFoundError:
+        return 0, False
+    return listing.count(b"\r\n"), listing.endswith(b"\x1a")
 
 
 class Suite:
-    def __init__(self, env, only=None):
+    def __init__(self, env):
         self.env = env
-        self.only = only
-        self.results = []
 
     def case_dir(self, name):
         root = os.path.join(self.env.scratch, name)
         for sub in ("work", "src", "dst"):
             os.makedirs(os.path.join(root, sub), exist_ok=True)
         return root, "T:\\" + name
-
-    def run_case(self, name, body):
-        if self.only is None or self.only in name:
-            run_case(self.results, name, body)
 
     def replicate(self, case, root, win, parent, rename=None, shots=False):
         run = Run(self.env, case, os.path.join(root, "work"))
@@ -232,7 +267,6 @@ class Suite:
         equal(folders_on_disk(os.path.join(root, "dst")), expected, "folders at the destination")
         colours = [rows[row] for row in range(len(created) + 2)]
         equal(colours, [WHITE] * len(created) + ["none", WHITE], "row colours")
-        self.full = (root, win, created)
 
     # A destination that already holds part of the tree: those rows are yellow
     # and only the new folders are recorded.
@@ -277,6 +311,7 @@ class Suite:
             run.file_dialog(SOURCE, win + "\\src\\DUMMY")
             run.press(PARENT, IDNO)
             run.file_dialog(DEST, win + "\\dst\\DUMMY")
+            self.env.robot("find", CLOSING, "30")  # the panel is drawn before it shows
             run.row_shows(0, " " + win + "\\dst\\0")
             run.row_shows(1, "  145 行でエラー 55 発生")
             run.finish("failure")
@@ -309,6 +344,7 @@ class Suite:
 
     # Cancelling each dialog: the source ends the program, the others go back to it.
     def cancels(self):
+        """The cases, one per dialog."""
         def at_source(run, win):
             pass
 
@@ -330,6 +366,7 @@ class Suite:
             check(run.env.robot("find", RENAME, "0", check_status=False).returncode != 0, "no rename box")
             run.press(DEST, IDCANCEL)
 
+        cases = []
         for name, steps in (("source", at_source), ("parent question", at_parent), ("rename", at_rename),
                             ("destination", at_destination)):
             def body(name=name, steps=steps):
@@ -343,10 +380,17 @@ class Suite:
                     run.kill()
                 equal(os.listdir(os.path.join(root, "work")), [], "work files")
                 equal(os.listdir(os.path.join(root, "dst")), [], "destination")
-            self.run_case(f"cancel at the {name} dialog", body)
+            cases.append((f"cancel at the {name} dialog", body))
+        return cases
 
-    def removal(self, case, shot):
-        root, win, created = self.full
+    def replicated(self, case):
+        """A case folder holding the full replication's result and history."""
+        root, win = self.case_dir(case)
+        make_tree(os.path.join(root, "src"), TREE)
+        self.replicate(case, root, win, parent=True, rename="コピー")
+        return root, win, [win + "\\dst\\コピー"] + creation_order(win + "\\dst\\コピー", TREE)
+
+    def removal(self, root, win, case, shot):
         before = (read(os.path.join(root, "work", LIST)), read(os.path.join(root, "work", COUNT)))
         run = Run(self.env, case, os.path.join(root, "work"))
         try:
@@ -356,11 +400,12 @@ class Suite:
             run.kill()
         after = (read(os.path.join(root, "work", LIST)), read(os.path.join(root, "work", COUNT)))
         equal(after, before, "history files after the removal")
-        return root, win, created, rows
+        return rows
 
     # Removal mode ("000") takes away what the replication created.
     def first_removal(self):
-        root, win, created, rows = self.removal("removal", "final")
+        root, win, created = self.replicated("removal")
+        rows = self.removal(root, win, "removal", "final")
         equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders left")
         check(not os.path.exists(os.path.join(root, "work", LOG)), "no failure log after a clean removal")
         equal([rows[row] for row in range(len(created) + 2)], [WHITE] * len(created) + ["none", WHITE],
@@ -368,7 +413,10 @@ class Suite:
 
     # A second removal finds every folder gone: yellow rows and the log.
     def second_removal(self):
-        root, win, created, rows = self.removal("removal-again", "final")
+        root, win, created = self.replicated("removal-again")
+        self.removal(root, win, "removal-again-first", "first")
+        equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders left by the first removal")
+        rows = self.removal(root, win, "removal-again", "final")
         expected = b"".join(" 該当ﾌｫﾙﾀﾞ無し : ".encode("cp932") + path.encode("cp932") + b"\r\n"
                             for path in reversed(created)) + b"\x1a"
         equal(read(os.path.join(root, "work", LOG)), expected, "failure log")
@@ -386,16 +434,17 @@ class Suite:
         try:
             run.file_dialog(SOURCE, f"{win}\\src\\{long_name}\\DUMMY")
             run.press(PARENT, IDYES, text="親のフォルダー:\\" + long_name)
-            check(run.env.robot("find", RENAME, "1", check_status=False).returncode != 0, "no input dialog shown")
-            run.row_shows(1, "KARAWAKU [41行]:エラー[5]")
+            run.row_shows(1, "KARAWAKU [41行]:エラー[5]", wait=15)
+            check(run.env.robot("find", RENAME, "0", check_status=False).returncode != 0, "no input dialog shown")
             # The text cursor: a blinking white cell after the prompt (26 bytes).
             run.row_shows(2, "任意のキーを押してください", caret_column=26)
             lit, *rect = map(int, run.env.robot("cell", "2", "26").stdout.split())
             equal(rect, [26 * 6, 2 * 12, 27 * 6, 3 * 12], "text cursor position")
             equal(lit, 6 * 12, "text cursor cell lit at its brightest")
             run.shot("report")
-            time.sleep(0.5)
-            check(run.still_running(), "the program waits for a key")
+            # Waiting, not ended nor busy: its window's thread takes messages.
+            check(run.env.robot("idle", "10", check_status=False).returncode == 0 and run.still_running(),
+                  "the program waits for a key")
             run.env.robot("key")
             run.exit_code(0)
         finally:
@@ -403,7 +452,8 @@ class Suite:
         equal(os.listdir(os.path.join(root, "work")), [], "work files")
 
     def long_run(self, case):
-        """A replication of LONG_TREE under no parent folder, a second into its run."""
+        """A replication of LONG_TREE under no parent folder, seen going on:
+        its list file has grown."""
         root, win = self.case_dir(case)
         make_tree(os.path.join(root, "src"), LONG_TREE)
         run = Run(self.env, case, os.path.join(root, "work"))
@@ -411,11 +461,25 @@ class Suite:
             run.file_dialog(SOURCE, win + "\\src\\DUMMY")
             run.press(PARENT, IDNO)
             run.file_dialog(DEST, win + "\\dst\\DUMMY")
+            first = wait_until(lambda: recorded(root)[0], 60, "the run records its first folder")
+            run.first_seen = (time.monotonic(), first)
+            wait_until(lambda: recorded(root)[0] > first, 30, "the list file grows")
         except BaseException:
+            run.shot("not-running", settle=False)
             run.kill()
             raise
-        time.sleep(1.0)
         return root, win, run
+
+    @staticmethod
+    def still_going(root, run, what):
+        """Checks that the run has not ended (fewer folders recorded than the
+        tree holds, the list file not closed) and prints how far it is."""
+        count, closed = recorded(root)
+        check(count < LONG_TREE_FOLDERS and not closed, f"the run is still going {what}", (count, closed))
+        since, first = run.first_seen
+        rate = (count - first) / max(time.monotonic() - since, 1e-3)
+        print(f"  {what}: {count} of {LONG_TREE_FOLDERS} folders recorded, {rate:.0f} folders/s")
+        return count
 
     # The window shrunk during a long run (client 372 x 160) and grown again
     # once the closing box shows: the whole panel shows the last rows, not
@@ -423,19 +487,25 @@ class Suite:
     def resize_during_run(self):
         root, win, run = self.long_run("resize")
         try:
+            self.still_going(root, run, "before the shrink")
             equal(self.env.robot("resize", "372", "160").stdout.split(), [b"372", b"160"], "shrunk client area")
-            check(self.env.robot("find", CLOSING, "0", check_status=False).returncode != 0,
-                  "the run goes on after the shrink")
-            self.env.robot("find", CLOSING, "60")
+            shrunk = self.still_going(root, run, "after the shrink")
+            wait_until(lambda: recorded(root)[0] > shrunk, 30, "the run goes on after the shrink")
+            # Its end, on a slow machine too: at least 67 folders/s.
+            self.env.robot("find", CLOSING, str(LONG_TREE_FOLDERS * 15 // 1000))
+            since, first = run.first_seen
+            print(f"  the whole run: {(LONG_TREE_FOLDERS - first) / (time.monotonic() - since):.0f} folders/s")
             equal(self.env.robot("resize", "632", "420").stdout.split(), [b"632", b"420"], "grown client area")
-            time.sleep(0.5)
             listing = read(os.path.join(root, "work", LIST))
             created = listing[:-1].decode("cp932").split("\r\n")[:-1]
             equal(len(created), LONG_TREE_FOLDERS, "folders recorded")
             # The last 35 rows: 29 progress lines, an empty line, the
-            # completion line, the three empty lines and the cursor's.
+            # completion line, the three empty lines and the cursor's; once
+            # the grown window is drawn.
+            expected = [WHITE] * 29 + ["none", WHITE] + ["none"] * 4
+            self.env.robot("settle", "10")
             rows = run.rows()
-            equal([rows[row] for row in range(35)], [WHITE] * 29 + ["none", WHITE] + ["none"] * 4, "row colours")
+            equal([rows[row] for row in range(35)], expected, "row colours")
             for row in (0, 12, 13, 28):
                 run.row_shows(row, " " + created[row - 29])
             run.shot("grown")
@@ -449,20 +519,23 @@ class Suite:
     def stop_during_run(self, case, robot_command):
         root, win, run = self.long_run(case)
         try:
-            run.shot("running")
+            run.shot("running", settle=False)
+            acted_at = self.still_going(root, run, "before the " + robot_command)
             run.env.robot(robot_command)
             run.exit_code(0)
         finally:
             run.kill()
         listing = read(os.path.join(root, "work", LIST))
         check(listing.endswith(b"\r\n\x1a"), "list file ends with CR LF and 1A", listing[-8:])
-        recorded = listing[:-1].decode("cp932").split("\r\n")[:-1]
+        recorded_folders = listing[:-1].decode("cp932").split("\r\n")[:-1]
         on_disk = folders_on_disk(os.path.join(root, "dst"))
-        check(0 < len(recorded) < LONG_TREE_FOLDERS,
-              f"the run was stopped part way ({len(recorded)} of {LONG_TREE_FOLDERS} recorded)")
-        check(len(on_disk) - len(recorded) in (0, 1), "folders on disk are the recorded ones (and at most one more)",
-              len(on_disk), len(recorded))
-        equal({path[len(win + "\\dst\\"):] for path in recorded} - on_disk, set(), "recorded folders missing")
+        print(f"  stopped at {len(recorded_folders)}: {len(recorded_folders) - acted_at} folders after the check")
+        check(acted_at <= len(recorded_folders) < LONG_TREE_FOLDERS,
+              f"the run was stopped part way ({len(recorded_folders)} of {LONG_TREE_FOLDERS} recorded,"
+              f" {acted_at} when the robot acted)")
+        check(len(on_disk) - len(recorded_folders) in (0, 1),
+              "folders on disk are the recorded ones (and at most one more)", len(on_disk), len(recorded_folders))
+        equal({path[len(win + "\\dst\\"):] for path in recorded_folders} - on_disk, set(), "recorded folders missing")
         equal(read(os.path.join(root, "work", COUNT)), b"\x1a", "count file")
 
     # The working directory may be a drive root: the history goes there.
@@ -590,46 +663,72 @@ class Suite:
         check(result.returncode == 0 and "not ok" not in out and "ok " in out, "dialog checks",
               out[-2000:] + result.stderr.decode("utf-8", "replace")[-500:])
 
-    def all(self):
-        self.run_case("full replication with a renamed parent folder", self.full_replication)
-        self.run_case("destination holding part of the tree (yellow rows)", self.partial_destination)
-        self.run_case("nesting refusal returns to the source dialog", self.nesting_refusal)
-        self.run_case("a name with a yen sign stops at its folder", self.yen_name)
-        self.run_case("a link loop in the source is not followed", self.link_loop)
-        self.run_case("a typed name of 64 kanji is cut to 64 bytes", self.long_typed_name)
-        self.cancels()
-        if getattr(self, "full", None):
-            self.run_case("removal mode after the replication", self.first_removal)
-            self.run_case("second removal writes the failure log", self.second_removal)
-        self.run_case("unhandled failure: report and key wait", self.unhandled_failure)
-        self.run_case("window shrunk during a long run and grown again", self.resize_during_run)
-        self.run_case("window closed during a long run", lambda: self.stop_during_run("close", "close"))
-        self.run_case("log-off during a long run", lambda: self.stop_during_run("endsession", "endsession"))
-        self.run_case("working directory at a drive root", self.drive_root)
-        self.run_case("a code page other than 932 stops at one box", self.other_code_page)
-        self.run_case("window size: 35 rows under any frame", self.window_size)
-        self.run_case("manifest: not DPI aware, GDI scaling", self.manifest)
-        self.run_case("underscores show in edit fields and on the panel", self.underscores)
-        self.run_case("dialog rules through real calls", self.dialog_checks)
+    def cases(self):
+        """The cases by name, in the order they run."""
+        cases = [("full replication with a renamed parent folder", self.full_replication),
+                 ("destination holding part of the tree (yellow rows)", self.partial_destination),
+                 ("nesting refusal returns to the source dialog", self.nesting_refusal),
+                 ("a name with a yen sign stops at its folder", self.yen_name),
+                 ("a link loop in the source is not followed", self.link_loop),
+                 ("a typed name of 64 kanji is cut to 64 bytes", self.long_typed_name)]
+        cases += self.cancels()
+        cases += [("removal mode after the replication", self.first_removal),
+                  ("second removal writes the failure log", self.second_removal),
+                  ("unhandled failure: report and key wait", self.unhandled_failure),
+                  ("window shrunk during a long run and grown again", self.resize_during_run),
+                  ("window closed during a long run", lambda: self.stop_during_run("close", "close")),
+                  ("log-off during a long run", lambda: self.stop_during_run("endsession", "endsession")),
+                  ("working directory at a drive root", self.drive_root),
+                  ("a code page other than 932 stops at one box", self.other_code_page),
+                  ("window size: 35 rows under any frame", self.window_size),
+                  ("manifest: not DPI aware, GDI scaling", self.manifest),
+                  ("underscores show in edit fields and on the panel", self.underscores),
+                  ("dialog rules through real calls", self.dialog_checks)]
+        return cases
+
+    def chosen(self, patterns):
+        """The cases whose name one of the patterns matches (all without patterns)."""
+        found = [re.compile(pattern, re.I) for pattern in patterns or []]
+        return [(name, body) for name, body in self.cases() if not found or any(p.search(name) for p in found)]
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0], usage=__doc__.split("usage: ")[1].split("\n")[0])
+    parser.add_argument("build", metavar="BUILD_DIR", nargs="?")
+    parser.add_argument("-k", dest="patterns", metavar="PATTERN", action="append")
+    parser.add_argument("--list", action="store_true")
+    options = parser.parse_args()
+    if options.build is None and not options.list:
         print(__doc__, file=sys.stderr)
         return 2
+    for pattern in options.patterns or []:
+        try:
+            re.compile(pattern)
+        except re.error as error:
+            print(f"e2e: -k {pattern}: {error}", file=sys.stderr)
+            return 2
     started = time.monotonic()
-    env = Environment(sys.argv[1])
+    env = Environment(options.build or ".")
+    suite = Suite(env)
+    chosen = suite.chosen(options.patterns)
+    if options.list:
+        for name, _ in chosen:
+            print(name)
+        return 0
     for program in (env.exe, env.robot_exe):
         if not os.path.isfile(program):
             print(f"0 passed, 1 failed (missing {program})")
             return 1
-    suite = Suite(env, sys.argv[2] if len(sys.argv) == 3 else None)
+    if not chosen:
+        print(f"no case matches {' or '.join(options.patterns)}")
+    results = []
     try:
         env.start()
-        suite.all()
+        for name, body in chosen:
+            run_case(results, name, body)
     finally:
         env.stop()
-    return summary(suite.results, f"screenshots: {env.shots}; {time.monotonic() - started:.0f} s")
+    return summary(results, f"screenshots: {env.shots}; {time.monotonic() - started:.0f} s")
 
 
 if __name__ == "__main__":

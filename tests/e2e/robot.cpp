@@ -18,6 +18,11 @@
 //                                     commonest colour (what its text covers, the
 //                                     caret's blink left out)
 //   robot endsession                  log-off: WM_QUERYENDSESSION, WM_ENDSESSION
+//   robot settle [SECONDS]            wait until the screen is drawn: no visible window
+//                                     with a part left to paint, and two looks at the
+//                                     screen 100 ms apart the same
+//   robot idle [SECONDS]              wait until the main window's thread takes a
+//                                     message, i.e. waits in its message loop
 //   robot rows [CELL_HEIGHT]          per panel row: the commonest lit colour
 //   robot rowtext ROW TEXT [COLUMN]   does the row show exactly TEXT, drawn here
 //                                     in the panel's font, white on black? (the
@@ -27,6 +32,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <map>
 #include <string>
@@ -233,11 +239,62 @@ int Cell(int row, int column, int samples) {
   return 0;
 }
 
+// True while a visible window or one of its visible children has a part
+// that its thread has not painted yet.
+BOOL CALLBACK FindUnpainted(HWND window, LPARAM context) {
+  if (!IsWindowVisible(window)) return TRUE;
+  if (GetUpdateRect(window, nullptr, FALSE)) {
+    *reinterpret_cast<bool*>(context) = true;
+    return FALSE;
+  }
+  EnumChildWindows(window, FindUnpainted, context);
+  return !*reinterpret_cast<bool*>(context);
+}
+
+bool Unpainted() {
+  bool found = false;
+  EnumWindows(FindUnpainted, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Waits until the screen shows what the windows drew: nothing left to paint,
+// then the same pixels in two looks 100 ms apart (a blinking caret may take
+// a few tries). Only the rectangle area of the screen is compared.
+bool Settle(const RECT& area, double seconds) {
+  const DWORD end = GetTickCount() + static_cast<DWORD>(seconds * 1000);
+  HDC source = GetDC(nullptr);
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  Canvas before(source, width, height), now(source, width, height);
+  bool have = false, settled = false;
+  while (!settled && static_cast<LONG>(GetTickCount() - end) <= 0) {
+    if (Unpainted()) {
+      have = false;
+    } else {
+      BitBlt(now.dc, 0, 0, width, height, source, area.left, area.top, SRCCOPY);
+      GdiFlush();
+      settled = have && std::memcmp(before.pixels, now.pixels, sizeof(DWORD) * width * height) == 0;
+      BitBlt(before.dc, 0, 0, width, height, now.dc, 0, 0, SRCCOPY);
+      GdiFlush();
+      have = true;
+    }
+    if (!settled) Sleep(100);
+  }
+  ReleaseDC(nullptr, source);
+  return settled;
+}
+
+RECT ScreenArea(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  return client;
+}
+
 // What the screen shows of the control's client area. An edit field's caret
 // blinks over the text: the fewest pixels seen over two blink periods are
 // the text's alone.
 int Ink(HWND control) {
-  Sleep(300);  // let it paint the new text
+  if (!Settle(ScreenArea(control), 10)) return Fail("the control's new text was not drawn", L"");
   RECT client{};
   GetClientRect(control, &client);
   POINT origin{0, 0};
@@ -351,6 +408,19 @@ int wmain(int argc, wchar_t** argv) {
     SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &agreed);
     if (!agreed) return Fail("the session end was refused", kMainTitle);
     SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &ended);
+    return 0;
+  }
+  if (command == L"settle") {
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return Settle(screen, seconds(2)) ? 0 : Fail("the screen did not settle", L"");
+  }
+  if (command == L"idle") {
+    HWND main = FindTitled(kMainTitle);
+    if (!main) return Fail("no main window", kMainTitle);
+    DWORD_PTR answer = 0;
+    const UINT wait = static_cast<UINT>(seconds(2) * 1000);
+    if (!SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, wait, &answer))
+      return Fail("the main window took no message", kMainTitle);
     return 0;
   }
   if (command == L"cell" && argc >= 4)
