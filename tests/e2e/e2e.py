@@ -22,7 +22,7 @@ from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import wine_session  # noqa: E402
-from checks import CheckFailed, check, equal, run_case, summary  # noqa: E402
+from checks import CheckFailed, check, equal, run_case, summary, wait_until  # noqa: E402
 from history_files import creation_order, folders_on_disk, history_count, history_list, make_tree, read  # noqa: E402
 from texts import DESTINATION_TITLE as DEST, NESTED_CAPTION as REFUSED, PARENT_CAPTION as PARENT  # noqa: E402
 from texts import RENAME_TITLE as RENAME, SOURCE_TITLE as SOURCE, WINDOW_TITLE as MAIN  # noqa: E402
@@ -209,18 +209,6 @@ TREE = {"a": {"b": {}}, "c": {}, "ソフト": {"表": {}}}
 LONG_BRANCHES, LONG_LEAVES = 200, 200
 LONG_TREE = {f"d{i:03}": {f"e{j:03}": {} for j in range(LONG_LEAVES)} for i in range(LONG_BRANCHES)}
 LONG_TREE_FOLDERS = LONG_BRANCHES * (1 + LONG_LEAVES)
-
-
-def wait_until(state, seconds, what):
-    """Polls state() until it gives a true value, which it returns; fails after seconds."""
-    end = time.monotonic() + seconds
-    while True:
-        value = state()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise CheckFailed(f"{what} (not within {seconds} s)")
-        time.sleep(0.02)
 
 
 def recorded(root):

@@ -20,6 +20,18 @@ def equal(actual, expected, what):
     check(actual == expected, what, actual, expected)
 
 
+def wait_until(state, seconds, what, interval=0.02):
+    """Polls state() until it gives a true value, which it returns; fails after seconds."""
+    end = time.monotonic() + seconds
+    while True:
+        value = state()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise CheckFailed(f"{what} (not within {seconds:g} s)")
+        time.sleep(interval)
+
+
 def run_case(results, name, body):
     """Runs one case, prints its line and appends whether it passed to results."""
     started = time.monotonic()

@@ -12,7 +12,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from checks import CheckFailed, check, equal  # noqa: E402,F401
+from checks import CheckFailed, check, equal, wait_until  # noqa: E402,F401
 from history_files import (creation_order, folders_on_disk, history_count, history_list,  # noqa: E402,F401
                            make_tree, read, removal_log)
 
@@ -33,14 +33,7 @@ WAIT = 30.0  # a generous deadline for any state waited for
 def until(condition, what, seconds=WAIT):
     """Polls condition until it returns a true value, which it returns; fails
     after seconds."""
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise CheckFailed(f"waiting for {what} ({seconds:.0f} s)")
-        time.sleep(0.05)
+    return wait_until(condition, seconds, f"waiting for {what}", interval=0.05)
 
 
 def z_form(path):
