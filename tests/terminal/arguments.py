@@ -164,25 +164,35 @@ class Arguments:
         old = os.path.join(root, "dst", "old")
         for holder in ("a/b", "c"):
             open(os.path.join(old, holder, "file.txt"), "w").close()
+        # One more line, through a link to a folder outside: not followed.
+        os.makedirs(os.path.join(root, "outside", "x"))
+        os.symlink("../../outside", os.path.join(old, "link"))
+        base = z_form(old)
+        made = [base] + creation_order(base, TREE) + [base + "\\link\\x"]
+        with open(os.path.join(root, "work", LIST), "wb") as file:
+            file.write(history_list(made))
+        with open(os.path.join(root, "work", COUNT), "wb") as file:
+            file.write(history_count(len(made)))
         result = self.run(os.path.join(root, "work"), ["-n", "--remove", "-y", "--color=always"])
         stderr = result.stderr.decode()
         equal((result.returncode, stderr),
-              (1, "karawaku: dry run: nothing on disk was changed\nkarawaku: 4 folders would not be removed\n"),
+              (1, "karawaku: dry run: nothing on disk was changed\nkarawaku: 5 folders would not be removed\n"),
               "exit code and stderr")
         colours = {}
         for line in result.stdout.decode().splitlines():
             colour = re.search(r"\x1b\[(\d+);40m", line)
-            if colour and z_form(old) in line:
+            if colour and base in line:
                 colours[re.sub(r"\x1b\[[0-9;]*m", "", line).strip()] = int(colour.group(1))
-        base = z_form(old)
         equal({path for path, colour in colours.items() if colour != 37},
-              {base, base + "\\a", base + "\\a\\b", base + "\\c"}, "the rows shown as failures")
-        equal(len(colours), 6, "a row for every folder of the history")
+              {base, base + "\\a", base + "\\a\\b", base + "\\c", base + "\\link\\x"}, "the rows shown as failures")
+        equal(len(colours), len(made), "a row for every folder of the history")
         text = result.stdout.decode()
         check("削除ｴﾗｰ.TXTファイル" not in text and "(--dry-run: 削除ｴﾗｰ.TXTは書きません)" in text,
               "the summary says that no log was written", text[-300:])
         check(not os.path.exists(os.path.join(root, "work", LOG)), "no log")
-        equal(folders_on_disk(os.path.join(root, "dst")), {"old"} | {"old\\" + f for f in ALL}, "nothing removed")
+        equal(folders_on_disk(os.path.join(root, "dst")), {"old", "old\\link"} | {"old\\" + f for f in ALL},
+              "nothing removed")
+        check(os.path.isdir(os.path.join(root, "outside", "x")), "nothing removed outside")
 
     # The removal question reads the history as the run does: the count the
     # run shows, the first line and the last line it reads; a count the run
