@@ -272,13 +272,14 @@ TEST_F(RemovalTest, HistoryFailuresBeforeTheHandlerTakeTheUnhandledCourse) {
   EXPECT_EQ(fault.CallCount(SystemCall::kRemoveDirectoryA), 0u);
 }
 
-// A list file of 100,000 bytes read as the run reads it: a few paths, then
-// empty lines (one CR each) up to the file's size, the most lines it can hold.
+// A list file of 100,000 bytes under a hostile count, read as the run reads
+// it: a few paths, then empty lines (one CR each) up to the file's size, the
+// most lines it can hold.
 TEST(RecordedLinesTest, EntriesRunFromTheLastLineAndCostAtMostFiveTimesTheFile) {
-  const std::size_t fileSize = 100000;
+  const std::uint32_t fileSize = 100000;
   const std::vector<Text> paths = {"Z:\\a", "Z:\\ソ\\表", "", "Z:\\a\\b"};
   RecordedLines lines;
-  lines.Reserve(fileSize, fileSize);
+  lines.Reserve(2147483646, fileSize);
   const std::size_t held = lines.HeldBytes();
   EXPECT_LE(held, 5 * fileSize);
   std::size_t used = 0;

@@ -1,15 +1,18 @@
 // The lines of the creation history in one buffer.
 #include "job/remove/recorded_lines.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
 namespace karawaku {
 
-void RecordedLines::Reserve(std::size_t lines, std::size_t bytes) {
-  if (bytes > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-  ends_.reserve(lines);
-  bytes_.reserve(bytes);
+void RecordedLines::Reserve(double lines, std::uint32_t fileSize) {
+  // Every line read takes at least one byte of the file.
+  const double most = std::min(lines, static_cast<double>(fileSize));
+  if (!(most >= 0) || most > static_cast<double>(ends_.max_size())) throw std::bad_alloc();
+  ends_.reserve(static_cast<std::size_t>(most));
+  bytes_.reserve(fileSize);
 }
 
 void RecordedLines::Add(std::string_view line) {

@@ -16,9 +16,11 @@ namespace karawaku {
 
 class RecordedLines {
  public:
-  // Room for lines lines of bytes bytes in all, taken at once; what cannot be
-  // held throws std::bad_alloc or std::length_error (the out-of-memory road).
-  void Reserve(std::size_t lines, std::size_t bytes);
+  // Room for up to lines lines from a file of fileSize bytes, taken at once:
+  // no more lines than the file has bytes, no more bytes than the file. What
+  // cannot be held throws std::bad_alloc or std::length_error (the
+  // out-of-memory road).
+  void Reserve(double lines, std::uint32_t fileSize);
   void Add(std::string_view line);  // the next line read
   std::size_t Size() const { return ends_.size(); }
   // Entry k is the line added k-th before the last: entry 0 is the line added

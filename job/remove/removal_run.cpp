@@ -1,8 +1,6 @@
 // The removal run.
 #include "job/remove/removal_run.h"
 
-#include <algorithm>
-
 #include "base/texts.h"
 #include "job/core/removal_count.h"
 
@@ -40,9 +38,7 @@ void RemovalRun::ReadRemovalList() {
   });
   rt_.Step(200, [&] { files.OpenWorkFile(job_.HistoryListFile, kFileNumber, "I"); });
   rt_.Step(201, [&] {  // steps 201 to 203: the lines, from the last entry down to entry 0
-    // Every line read takes at least one byte of the file.
-    const double possible = static_cast<double>(files.FileSize(kFileNumber));
-    RemovalList.Reserve(static_cast<std::size_t>(std::min(lineCount, possible)), files.FileSize(kFileNumber));
+    RemovalList.Reserve(lineCount, files.FileSize(kFileNumber));
   });
   for (double read = 0; read < lineCount; ++read) {
     rt_.Step(202, [&] { RemovalList.Add(files.ReadTextLine(kFileNumber)); });
