@@ -36,7 +36,8 @@ enum : FailureCode {
   kFailWrongWindow = 1002,
 };
 
-// What RaiseFailure throws; only FailureTrap catches it.
+// What RaiseFailure throws; the job's FailureTrap catches it (and a front end
+// that reads the work files ahead of the job, to say what the job will do).
 struct Failure {
   FailureCode code;
   std::uint32_t systemError;  // the Win32 error behind a mapped code, else 0

@@ -3,6 +3,7 @@
 // bytes, and the history files it refuses.
 #include <gtest/gtest.h>
 
+#include "job/remove/recorded_lines.h"
 #include "tests/support/job_fixture.h"
 
 namespace karawaku {
@@ -269,6 +270,29 @@ TEST_F(RemovalTest, HistoryFailuresBeforeTheHandlerTakeTheUnhandledCourse) {
     EXPECT_EQ(shell.KeyWaits(), 1) << c.what;
   }
   EXPECT_EQ(fault.CallCount(SystemCall::kRemoveDirectoryA), 0u);
+}
+
+// A list file of 100,000 bytes under a hostile count, read as the run reads
+// it: a few paths, then empty lines (one CR each) up to the file's size, the
+// most lines it can hold.
+TEST(RecordedLinesTest, EntriesRunFromTheLastLineAndCostAtMostFiveTimesTheFile) {
+  const std::uint32_t fileSize = 100000;
+  const std::vector<Text> paths = {"Z:\\a", "Z:\\ソ\\表", "", "Z:\\a\\b"};
+  RecordedLines lines;
+  lines.Reserve(2147483646, fileSize);
+  const std::size_t held = lines.HeldBytes();
+  EXPECT_LE(held, 5 * fileSize);
+  std::size_t used = 0;
+  for (const Text& path : paths) {
+    lines.Add(path);
+    used += path.size() + 2;  // with its CR LF
+  }
+  const std::size_t empty = fileSize - used;
+  for (std::size_t i = 0; i < empty; ++i) lines.Add("");
+  EXPECT_EQ(lines.HeldBytes(), held);  // nothing taken beyond what was reserved
+  ASSERT_EQ(lines.Size(), paths.size() + empty);
+  EXPECT_EQ(lines[0], "");
+  for (std::size_t k = 0; k < paths.size(); ++k) EXPECT_EQ(lines[lines.Size() - 1 - k], paths[k]) << k;
 }
 
 TEST_F(RemovalTest, NamesThatDoNotSelectRemoval) {

@@ -125,6 +125,7 @@ int Main(const std::vector<std::string>& arguments) {
   }
   shell.Open();
   Program program(os, shell);
+  if (options.dryRun) program.Job().RemovalLogHint = kDryRunLogHint;  // the dry run writes no log
   const int ended = program.Run();
   shell.Close();
 
@@ -155,9 +156,11 @@ int Main(const std::vector<std::string>& arguments) {
     Complain(line);
     return kExitFailure;
   }
-  if (os.FailedRemovals() > 0) {
-    Complain(std::to_string(os.FailedRemovals()) + " folders could not be removed; see " +
-             text.ToTerminal(kRemovalLogName + 1));
+  const double failedRemovals = program.Job().RemovalFailureCount;
+  if (failedRemovals > 0) {
+    const std::string count = std::to_string(static_cast<std::uint64_t>(failedRemovals));
+    Complain(options.dryRun ? count + " folders would not be removed"
+                            : count + " folders could not be removed; see " + text.ToTerminal(kRemovalLogName + 1));
     return kExitFailure;
   }
   return 0;

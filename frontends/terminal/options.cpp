@@ -145,8 +145,8 @@ Files, in the working folder (CP932, CR LF):
 
 Exit status:
   0    done, or cancelled at a question
-  1    the run ended on a failure line or failure report, a removal failed,
-       or the output could not be written
+  1    the run ended on a failure line or failure report, a removal failed
+       (or, with --dry-run, would fail), or the output could not be written
   2    bad arguments, a refused destination or a missing folder
   129  the terminal hung up
   130  interrupted (Ctrl-C)

@@ -2,12 +2,14 @@
 // Terminal side of the shell seam.
 #include "frontends/terminal/terminal_dialogs.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/texts.h"
+#include "job/core/removal_count.h"
+#include "services/work_files.h"
 #include "ui/dialog_rules.h"
+#include "ui/number_text.h"
 
 namespace karawaku {
 
@@ -96,33 +98,39 @@ bool TerminalDialogs::OfferToCreate(const Text& full) {
   return true;
 }
 
+// The history read as the removal reads it, through the same work files and
+// count rule, so the question names what the run will show and remove. A
+// history the run refuses asks nothing: the run reports it.
 bool TerminalDialogs::ConfirmRemoval() {
   if (!style_.confirmRemoval) return true;
-  char buffer[1024];
+  char buffer[kPathBuffer + 1];
   const std::uint32_t length = os_.GetCurrentDirectoryA(sizeof buffer, buffer);
   if (length == 0 || length >= sizeof buffer) return true;
   const Text here(buffer, length);
-  // The history file names without their leading "\".
-  const std::optional<std::string> list = paths_.ReadDiskFile(paths_.Join(here, kHistoryListName + 1));
-  const std::optional<std::string> count = paths_.ReadDiskFile(paths_.Join(here, kHistoryCountName + 1));
-  if (!list || !count) return true;  // nothing to remove: the run says so
-  std::vector<Text> lines;
-  for (std::size_t at = 0; at < list->size();) {
-    std::size_t end = list->find("\r\n", at);
-    if (end == std::string::npos) end = list->size();
-    Text line = list->substr(at, end - at);
-    if (line != "\x1a") lines.push_back(std::move(line));
-    at = end + 2;
+  double count = 0;
+  Text first, last;
+  try {
+    WorkFiles files(os_);
+    if (files.IsExistingFile(here + kHistoryListName) == 0) return true;  // nothing to remove: the run says so
+    files.OpenWorkFile(here + kHistoryCountName, 1, "I");
+    count = files.ReadNumberField(1);
+    files.CloseWorkFiles();
+    const double lines = RemovalEntryCount(count);
+    files.OpenWorkFile(here + kHistoryListName, 1, "I");
+    for (double read = 0; read < lines; ++read) {
+      last = files.ReadTextLine(1);
+      if (read == 0) first = last;
+    }
+    files.CloseWorkFiles();
+  } catch (const Failure&) {
+    return true;
   }
-  const long listed = std::strtol(count->c_str(), nullptr, 10);
+  // The run's number text, without the sign's place and the trailing space.
+  const Text shown = FormatNumber(count);
   Heading(kPromptRemovalHeading);
-  Say(kPromptRemovalListLead + std::to_string(listed) + kPromptRemovalListText);
-  if (!lines.empty()) {
-    Say(kPromptFirst + lines.front());
-    const std::size_t last =
-        listed > 0 && static_cast<std::size_t>(listed) <= lines.size() ? listed - 1 : lines.size() - 1;
-    Say(kPromptLast + lines[last]);
-  }
+  Say(kPromptRemovalListLead + shown.substr(1, shown.size() - 2) + kPromptRemovalListText);
+  Say(kPromptFirst + first);
+  Say(kPromptLast + last);
   return AskDefaultNo(kPromptRemoveQuestion);
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "services/path_text.h"
+
 namespace karawaku {
 namespace {
 
@@ -43,12 +45,16 @@ bool TrackingPlatform::Answer(std::uint32_t error) {
   return error == 0;
 }
 
-bool TrackingPlatform::Exists(const char* path) {
-  FindData found;
-  const SystemHandle search = Next().FindFirstFileA(path, &found);
+bool TrackingPlatform::Found(const std::string& path, FindData& found) {
+  const SystemHandle search = Next().FindFirstFileA(path.c_str(), &found);
   if (search == kInvalidHandle) return false;
   Next().FindClose(search);
   return true;
+}
+
+bool TrackingPlatform::Exists(const char* path) {
+  FindData found;
+  return Found(path, found);
 }
 
 std::uint32_t TrackingPlatform::GetCurrentDirectoryA(std::uint32_t size, char* buffer) {
@@ -129,19 +135,52 @@ bool TrackingPlatform::CreateDirectoryA(const char* name) {
   return made;
 }
 
+// As the removal answers: 2 where nothing is, 3 where the way passes a link,
+// a junction or a mount point (not followed), 267 for a file, 145 for a
+// folder that still holds what this dry run has not removed before it.
+std::uint32_t TrackingPlatform::PredictRemoval(const std::string& name) {
+  Platform& os = Next();
+  if (FindFirstChar(os, name, "*?") != kNotFound) return kErrorInvalidName;
+  if (pretendRemoved_.contains(name)) return kErrorFileNotFound;
+  FindData found;
+  // The folders on the way, from the one after the drive's separator.
+  for (std::size_t previous = FindFirstChar(os, name, "\\"); previous != kNotFound;) {
+    const std::size_t at = FindFirstChar(os, name, "\\", previous + 1);
+    if (at == kNotFound) break;
+    if (at > previous + 1 && (!Found(name.substr(0, at), found) || !IsPlainFolder(found))) return kErrorPathNotFound;
+    previous = at;
+  }
+  if (!Found(name, found)) return kErrorFileNotFound;
+  if ((found.attributes & kAttributeReparsePoint) != 0) return kErrorPathNotFound;
+  if (!IsPlainFolder(found)) return kErrorDirectory;
+  return HoldsEntriesLeft(name) ? std::uint32_t{kErrorDirNotEmpty} : 0u;
+}
+
+bool TrackingPlatform::HoldsEntriesLeft(const std::string& folder) {
+  FindData found;
+  const SystemHandle search = Next().FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == kInvalidHandle) return false;
+  bool holds = false;
+  do {
+    holds = found.name != "." && found.name != ".." && !pretendRemoved_.contains(folder + "\\" + found.name);
+  } while (!holds && Next().FindNextFileA(search, &found));
+  Next().FindClose(search);
+  return holds;
+}
+
 bool TrackingPlatform::RemoveDirectoryA(const char* name) {
   bool removed = false;
   if (dryRun_) {
-    removed = Answer(Exists(name) ? 0u : std::uint32_t{kErrorFileNotFound});
+    removed = Answer(PredictRemoval(name));
+    if (removed) pretendRemoved_.insert(name);
   } else {
     answered_ = false;
     removed = Next().RemoveDirectoryA(name) || Failed("remove", name);
   }
   if (removed) {
     ++removed_;
-  } else {
-    ++failedRemovals_;
-    if (answered_) lastFailure_ = {"remove", name, pretendError_};
+  } else if (answered_) {
+    lastFailure_ = {"remove", name, pretendError_};
   }
   return removed;
 }

@@ -1,12 +1,14 @@
 // The platform karawaku runs the job on: passes every call through to the
 // system layer, counts the folders made and removed, keeps the last failed
 // call for the error line, and under --dry-run answers every call that
-// would change the disk as if it had succeeded, without making it. Between
+// would change the disk as the system would, without making it: a folder is
+// made where none is, and removed where the removal would remove it. Between
 // the terminal front end and the system layer; the job sees a Platform.
 // Calls not overridden here pass through unchanged.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "services/platform.h"
@@ -25,7 +27,6 @@ class TrackingPlatform : public ForwardingPlatform {
   const FailedCall& LastFailure() const { return lastFailure_; }
   std::uint32_t FoldersMade() const { return made_; }
   std::uint32_t FoldersRemoved() const { return removed_; }
-  std::uint32_t FailedRemovals() const { return failedRemovals_; }
   bool DryRun() const { return dryRun_; }
 
   std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
@@ -54,7 +55,14 @@ class TrackingPlatform : public ForwardingPlatform {
   SystemHandle Listed(const char* pattern, Find&& find);
   // The answer of a dry run: success, or failure with error.
   bool Answer(std::uint32_t error);
+  bool Found(const std::string& path, FindData& found);  // the system's first match
   bool Exists(const char* path);
+  static bool IsPlainFolder(const FindData& found) {
+    return (found.attributes & (kAttributeDirectory | kAttributeReparsePoint)) == kAttributeDirectory;
+  }
+  // The error removing the folder name would give, 0 for none.
+  std::uint32_t PredictRemoval(const std::string& name);
+  bool HoldsEntriesLeft(const std::string& folder);
   static bool IsPretend(SystemHandle handle) { return handle >= kPretendHandle; }
 
   static constexpr SystemHandle kPretendHandle = SystemHandle{1} << 30;  // written files of a dry run
@@ -63,7 +71,7 @@ class TrackingPlatform : public ForwardingPlatform {
   FailedCall lastFailure_;
   std::uint32_t made_ = 0;
   std::uint32_t removed_ = 0;
-  std::uint32_t failedRemovals_ = 0;
+  std::set<std::string> pretendRemoved_;  // the folders a dry run has answered as removed
   SystemHandle nextPretend_ = kPretendHandle;
   std::uint32_t pretendError_ = 0;  // GetLastError after a dry-run answer
   bool answered_ = false;           // the last call was answered here, not by the system

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -137,17 +136,6 @@ bool TypedPaths::IsFolder(const Text& full) const {
 bool TypedPaths::IsFile(const Text& full) const {
   const std::optional<std::string> path = DiskPath(full);
   return path && S_ISREG(ModeOf(*path));
-}
-
-std::optional<std::string> TypedPaths::ReadDiskFile(const Text& full) const {
-  const std::optional<std::string> path = DiskPath(full);
-  if (!path || !S_ISREG(ModeOf(*path))) return std::nullopt;
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path->c_str(), "rb"), std::fclose);
-  if (!file) return std::nullopt;
-  std::string bytes;
-  char block[4096];
-  for (std::size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;) bytes.append(block, got);
-  return bytes;
 }
 
 std::string TypedPaths::Shown(const Text& full) const {

@@ -34,8 +34,6 @@ class TypedPaths {
   // folder, a separator unless it ends in one, and name.
   Text Join(const Text& folder, const Text& name) const;
   bool EndsWithSeparator(const Text& path) const;
-  // The bytes of a file given by its full path; nullopt when unreadable.
-  std::optional<std::string> ReadDiskFile(const Text& full) const;
   // A full path as the POSIX path it is on disk, for display.
   std::string Shown(const Text& full) const;
   // Tab completion: the folders whose path begins with what was typed, as

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/text.h"
+#include "base/texts.h"
 
 namespace karawaku {
 
@@ -17,7 +18,11 @@ struct JobState {
   Text SourceRoot;     // the source folder, no trailing "\"
   Text ParentSegment;  // empty, or "\" and the first folder to create
   Text DestinationChoice, DestinationDrive, DestinationDir, DestinationName, DestinationExt;
-  Text DestinationRoot;  // the destination folder, no trailing "\"
+  Text DestinationRoot;            // the destination folder, no trailing "\"
+  double RemovalFailureCount = 0;  // folders the removal logged as not removed
+  // The removal summary's pointer to its log; a front end whose removal
+  // writes no log gives another line.
+  Text RemovalLogHint = kRemovalLogHint;
 };
 
 }  // namespace karawaku

@@ -1,11 +1,8 @@
 // The removal run.
 #include "job/remove/removal_run.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-
 #include "base/texts.h"
+#include "job/core/removal_count.h"
 
 namespace karawaku {
 
@@ -33,26 +30,20 @@ void RemovalRun::ReadRemovalList() {
   rt_.Step(196, [&] { files.CloseWorkFiles(); });
   double lineCount = 0;
   rt_.Step(198, [&] {
-    const double upperBound = CreatedCount - 1;
-    if (!(upperBound >= 0)) RaiseFailure(kFailBadArgument);
-    if (upperBound >= std::numeric_limits<std::int32_t>::max()) RaiseFailure(kFailOverflow);
-    // The list grows as lines arrive, so a count beyond the file's lines
-    // fails at the read instead of reserving memory for lines that are
-    // not there.
-    lineCount = std::floor(upperBound) + 1;
-    RemovalList.clear();
+    // The list is taken at step 201, by the file's size, so a count beyond
+    // the file's lines fails at the read instead of taking memory for lines
+    // that are not there.
+    lineCount = RemovalEntryCount(CreatedCount);
+    RemovalList = RecordedLines();
   });
   rt_.Step(200, [&] { files.OpenWorkFile(job_.HistoryListFile, kFileNumber, "I"); });
   rt_.Step(201, [&] {  // steps 201 to 203: the lines, from the last entry down to entry 0
-    // Every line read takes at least one byte of the file.
-    const double possible = static_cast<double>(files.FileSize(kFileNumber));
-    RemovalList.reserve(static_cast<std::size_t>(std::min(lineCount, possible)));
+    RemovalList.Reserve(lineCount, files.FileSize(kFileNumber));
   });
   for (double read = 0; read < lineCount; ++read) {
-    rt_.Step(202, [&] { RemovalList.push_back(files.ReadTextLine(kFileNumber)); });
+    rt_.Step(202, [&] { RemovalList.Add(files.ReadTextLine(kFileNumber)); });
     rt_.Step(203, [] {});
   }
-  rt_.Step([&] { std::reverse(RemovalList.begin(), RemovalList.end()); });
   rt_.Step(204, [&] { files.CloseWorkFiles(); });
 }
 
@@ -66,7 +57,7 @@ void RemovalRun::RemoveListedFolders() {
     LoopEnd = job_.CreatedCount - 1;
     CurrentIndex = 0;
   });
-  auto entry = [&]() -> const Text& { return RemovalList[static_cast<std::size_t>(CurrentIndex)]; };
+  auto entry = [&] { return RemovalList[static_cast<std::size_t>(CurrentIndex)]; };
   for (bool more = true; more;) {
     rt_.Step(210, [&] { rt_.dirs.RemoveFolder(entry()); });
     rt_.Step(211, [&] { rt_.PanelLine(" ", entry()); });
@@ -91,7 +82,7 @@ void RemovalRun::ShowSummary() {
     rt_.Step(220, [&] { rt_.files.CloseWorkFiles(); });
     rt_.Step(221, [&] { rt_.PanelLine(""); });
     rt_.Step(222, [&] { rt_.PanelLine(" ", kRemovalErrorsLead, RemovalFailureCount, kRemovalErrorsText); });
-    rt_.Step(223, [&] { rt_.PanelLine(" ", kRemovalLogHint); });
+    rt_.Step(223, [&] { rt_.PanelLine(" ", job_.RemovalLogHint); });
   }
   rt_.Step(224, [] {});
 }

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "job/core/job_state.h"
 #include "job/core/runtime.h"
+#include "job/remove/recorded_lines.h"
 
 namespace karawaku {
 
@@ -26,11 +26,11 @@ class RemovalRun {
 
   Runtime& rt_;
   JobState& job_;
-  std::vector<Text> RemovalList;  // entry 0 holds the line read last
+  RecordedLines RemovalList;  // entry 0 holds the line read last
   double CurrentIndex = 0;
   double LoopEnd = 0;
   std::int16_t FailurePending = 0;
-  double RemovalFailureCount = 0;
+  double& RemovalFailureCount = job_.RemovalFailureCount;  // kept in the job: the front end reads it
   Text FailureReason;
 };
 

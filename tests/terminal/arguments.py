@@ -67,6 +67,8 @@ class Arguments:
          r"karawaku: dry run: nothing on disk was changed", {"old"} | {"old\\" + f for f in ALL}, "kept"),
         ("a removal that fails", False, ["--remove", "--yes"], b"", 1,
          r"karawaku: 1 folders could not be removed; see 削除ｴﾗｰ.TXT", set(), "gone-list"),
+        ("a history line over 260 bytes", False, ["--remove", "--yes"], b"", 1,
+         r"karawaku: 1 folders could not be removed; see 削除ｴﾗｰ.TXT", set(), "gone-list"),
         ("a failure line, in words", False, ["../src", "../dst"], b"", 1,
          r"karawaku: cannot create '.*/dst/a/b': No such file or directory \(145 行, エラー 63\)", {"c", "ソフト"},
          ("c", "ソフト")),
@@ -115,9 +117,12 @@ class Arguments:
                 if name == "a failure report":
                     make_tree(os.path.join(root, "n" * 65), TREE)
                 before = {f: read(os.path.join(root, "work", f)) for f in (LIST, COUNT) if history}
-                if name == "a removal that fails":  # a history of one folder that is not there
+                # A history of one folder that is not there, or that is refused
+                # before any system call.
+                one_line = {"a removal that fails": "gone", "a history line over 260 bytes": "n" * 255}.get(name)
+                if one_line:
                     with open(os.path.join(root, "work", LIST), "wb") as file:
-                        file.write(history_list([z_form(os.path.join(root, "dst", "gone"))]))
+                        file.write(history_list([z_form(os.path.join(root, "dst", one_line))]))
                     with open(os.path.join(root, "work", COUNT), "wb") as file:
                         file.write(history_count(1))
                 result = self.run(os.path.join(root, "work"), [a.replace("ROOT", root) for a in args], stdin)
@@ -150,6 +155,66 @@ class Arguments:
                     equal(read(os.path.join(work, COUNT)), history_count(len(made)), "count file")
             group.append((f"arguments: {name}", body))
         return group
+
+    # A dry removal answers as the removal would: folders that hold files,
+    # and the folders that hold them, are shown as failures (not white), the
+    # rest as removed; no log is written, nor pointed to.
+    def dry_removal(self):
+        root = self.fixture("dry-removal", history=True)
+        old = os.path.join(root, "dst", "old")
+        for holder in ("a/b", "c"):
+            open(os.path.join(old, holder, "file.txt"), "w").close()
+        # One more line, through a link to a folder outside: not followed.
+        os.makedirs(os.path.join(root, "outside", "x"))
+        os.symlink("../../outside", os.path.join(old, "link"))
+        base = z_form(old)
+        made = [base] + creation_order(base, TREE) + [base + "\\link\\x"]
+        with open(os.path.join(root, "work", LIST), "wb") as file:
+            file.write(history_list(made))
+        with open(os.path.join(root, "work", COUNT), "wb") as file:
+            file.write(history_count(len(made)))
+        result = self.run(os.path.join(root, "work"), ["-n", "--remove", "-y", "--color=always"])
+        stderr = result.stderr.decode()
+        equal((result.returncode, stderr),
+              (1, "karawaku: dry run: nothing on disk was changed\nkarawaku: 5 folders would not be removed\n"),
+              "exit code and stderr")
+        colours = {}
+        for line in result.stdout.decode().splitlines():
+            colour = re.search(r"\x1b\[(\d+);40m", line)
+            if colour and base in line:
+                colours[re.sub(r"\x1b\[[0-9;]*m", "", line).strip()] = int(colour.group(1))
+        equal({path for path, colour in colours.items() if colour != 37},
+              {base, base + "\\a", base + "\\a\\b", base + "\\c", base + "\\link\\x"}, "the rows shown as failures")
+        equal(len(colours), len(made), "a row for every folder of the history")
+        text = result.stdout.decode()
+        check("削除ｴﾗｰ.TXTファイル" not in text and "(--dry-run: 削除ｴﾗｰ.TXTは書きません)" in text,
+              "the summary says that no log was written", text[-300:])
+        check(not os.path.exists(os.path.join(root, "work", LOG)), "no log")
+        equal(folders_on_disk(os.path.join(root, "dst")), {"old", "old\\link"} | {"old\\" + f for f in ALL},
+              "nothing removed")
+        check(os.path.isdir(os.path.join(root, "outside", "x")), "nothing removed outside")
+
+    # The removal question reads the history as the run does: the count the
+    # run shows, the first line and the last line it reads; a count the run
+    # refuses asks nothing and the run reports it.
+    def removal_question(self):
+        for count, question in ((b" 0.2E1 \r\n\x1a", True), (b" 0 \r\n\x1a", False)):
+            root = self.fixture("question-" + count.decode().split()[0], history=True)
+            with open(os.path.join(root, "work", COUNT), "wb") as file:
+                file.write(count)
+            old = z_form(os.path.join(root, "dst", "old"))
+            made = [old] + creation_order(old, TREE)
+            result = self.run(os.path.join(root, "work"), ["--remove"], b"y\n")
+            lines = result.stdout.decode().splitlines()
+            asked = ["  作成歴1.TXT の 2 個のフォルダを、最後に作成したものから削除します", f"  最初: {made[0]}",
+                     f"  最後: {made[1]}"]
+            equal([line for line in lines if line in asked], asked if question else [], f"count {count!r}: the question")
+            # Both folders the run reads still hold folders: it shows both, and fails.
+            rows = [" " + made[1], " " + made[0], "", "  2 個のフォルダを削除しました"] if question else \
+                ["", "KARAWAKU [198行]:エラー[5]"]
+            check(any(lines[at:at + len(rows)] == rows for at in range(len(lines))), f"count {count!r}: the run's rows",
+                  lines, rows)
+            equal(result.returncode, 1, f"count {count!r}: exit code ({result.stderr!r})")
 
     # Output to a pipe: the same panel lines, plain, with LF; --color=always
     # keeps the colours but still no cursor moves and no title.
@@ -222,7 +287,9 @@ class Arguments:
                   (1, "karawaku: write error: No space left on device\n"), f"{option} into /dev/full")
 
     def cases(self):
-        return [*self.table(), ("arguments: output to a pipe", self.pipe),
+        return [*self.table(), ("arguments: --dry-run --remove predicts the failures", self.dry_removal),
+                ("arguments: the removal question reads the count as the run", self.removal_question),
+                ("arguments: output to a pipe", self.pipe),
                 ("arguments: a pipe closed early", self.closed_pipe),
                 ("arguments: --help and the man page agree", self.help_and_man),
                 ("arguments: --help and --version to a full disk", self.full_output)]
