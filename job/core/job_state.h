@@ -18,6 +18,10 @@ struct JobState {
   Text ParentSegment;  // empty, or "\" and the first folder to create
   Text DestinationChoice, DestinationDrive, DestinationDir, DestinationName, DestinationExt;
   Text DestinationRoot;  // the destination folder, no trailing "\"
+
+  // The history's state at the end of the program, however it ends.
+  Text UnrecordedFolder;          // made, its history line not written yet: removed again at any end
+  bool CountRecordTried = false;  // step 95 began: the count is never written twice
 };
 
 }  // namespace karawaku

@@ -153,6 +153,10 @@ std::uint32_t Win32Platform::SetFilePointer(SystemHandle file, std::int32_t dist
   return ::SetFilePointer(ToHandle(file), distance, nullptr, method);
 }
 
+bool Win32Platform::SetEndOfFile(SystemHandle file) {
+  return ::SetEndOfFile(ToHandle(file)) != FALSE;
+}
+
 bool Win32Platform::CloseHandle(SystemHandle handle) {
   return ::CloseHandle(ToHandle(handle)) != FALSE;
 }
