@@ -12,7 +12,7 @@ void CreationHistory::RecordingStep(StepNumber number, Body&& body) {
     try {
       body();
     } catch (const Failure& failure) {
-      if (failure.code != kFailExists) RemoveUnrecordedFolder();
+      if (failure.code != kFailExists || number == 187) RemoveUnrecordedFolder();
       throw;
     } catch (const std::bad_alloc&) {
       RemoveUnrecordedFolder();

@@ -23,7 +23,8 @@ class CreationHistory {
 
  private:
   // One step of recording the folder just made: a failure that ends the run
-  // (any code but 64, on which the run goes on) removes that folder first.
+  // (any code but 64, on which the run goes on), or any failure to write its
+  // line, removes that folder first.
   template <class Body>
   void RecordingStep(StepNumber number, Body&& body);
   void RemoveUnrecordedFolder();

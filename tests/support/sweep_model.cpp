@@ -266,7 +266,7 @@ void Model::Record(const Text& path) {
       try {
         body();
       } catch (const Failure& failure) {
-        if (failure.code != 64) RemoveUnrecorded();
+        if (failure.code != 64 || number == 187) RemoveUnrecorded();
         throw;
       }
     });
