@@ -90,6 +90,8 @@ struct FindData {
   /* The new position. */                                                                                            \
   CALL(std::uint32_t, SetFilePointer, (SystemHandle file, std::int32_t distance, std::uint32_t method),                \
        (file, distance, method), nullptr, kInvalidSetFilePointer)                                                      \
+  /* Ends the file at its position: what lies after it is cut off. */                                                \
+  CALL(bool, SetEndOfFile, (SystemHandle file), (file), nullptr, false)                                                \
   /* Closes an open file; 6 for a handle that is not one. */                                                         \
   CALL(bool, CloseHandle, (SystemHandle handle), (handle), nullptr, false)                                             \
   /* Deletes a file; 5 for a folder or a read-only file. */                                                          \

@@ -285,6 +285,16 @@ double WorkFiles::ReadNumberField(int fileNumber) {
   return value;
 }
 
+// After a failed or short write the file is cut back to where the item
+// began, so it ends with whole items (for the history: whole lines, never a
+// cut path). A failure of the cut leaves the file as the write left it.
+void WorkFiles::CutBack(WorkFile& file) {
+  const SystemHandle handle = file.handle.Get();
+  if (os_.SetFilePointer(handle, static_cast<std::int32_t>(file.position), kFileBegin) == file.position) {
+    os_.SetEndOfFile(handle);
+  }
+}
+
 void WorkFiles::Close(WorkFile& file) {
   if (file.mode == 'O' || file.mode == 'A') {
     std::uint32_t written = 0;
@@ -346,9 +356,12 @@ void WorkFiles::WriteItem(int fileNumber, std::string_view bytes) {
   WorkFile& file = *files_[fileNumber];
   if (file.mode != 'O' && file.mode != 'A') RaiseFailure(kFailBadFileMode);
   std::uint32_t written = 0;
-  if (!os_.WriteFile(file.handle.Get(), bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written) ||
-      written != bytes.size()) {
-    RaiseSystemFailure(os_.GetLastError());
+  const bool wrote = os_.WriteFile(file.handle.Get(), bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written);
+  if (!wrote || written != bytes.size()) {
+    // A write that fell short without a refusal is a full disk.
+    const std::uint32_t error = wrote ? std::uint32_t{kErrorDiskFull} : os_.GetLastError();
+    CutBack(file);
+    RaiseSystemFailure(error);
   }
   file.position += written;
   if (file.position > file.size) file.size = file.position;

@@ -36,7 +36,8 @@ class WorkFiles {
   // For the item writer.
   void CheckOutputFile(int fileNumber);  // 50 out of range, 57 not open
   int OutputColumn(int fileNumber) const;
-  void WriteItem(int fileNumber, std::string_view bytes);  // one system write
+  // One system write; a failed or short one is cut back before it raises.
+  void WriteItem(int fileNumber, std::string_view bytes);
 
   int OpenCount() const;
   std::uint32_t FileSize(int fileNumber) const;  // as known since the open; 0 when not open
@@ -46,6 +47,7 @@ class WorkFiles {
   WorkFile& FileForReading(int fileNumber);  // 50, 57, 51, 54 checks
   void PlaceAtStart(WorkFile& file);
   int ByteAt(WorkFile& file, std::uint32_t position);  // -1 at the end
+  void CutBack(WorkFile& file);                        // to file.position, after a failed write
   void Close(WorkFile& file);
 
   Platform& os_;

@@ -62,23 +62,36 @@ TEST_F(JobTest, AWorkingFolderNoPathNamesExactlyStopsAtStep5) {
   EXPECT_EQ(ListFolders(Root()), (std::vector<Text>{"w", "w\\x"}));
 }
 
+// The window closed at message processings that fall on every step of a
+// folder's making, recording and showing: each folder made is in the list,
+// the count says how many, and a removal undoes the run.
 TEST_F(JobTest, ClosingTheWindowDuringARunEndsAtTheNextProcessingWithTheFilesClosed) {
   std::vector<Text> folders = {"out"};
   for (int i = 0; i < 30; ++i) folders.push_back("src\\" + std::to_string(100 + i));
   MakeFolders(folders);
-  shell.AnswerOpen(Path("src") + "\\DUMMY");
-  shell.AnswerMessage(kResultNo);
-  shell.AnswerSave(Path("out") + "\\DUMMY");
-  shell.CloseWindowAtYield(120);
-  EXPECT_EQ(RunJob(), 0);
-  const std::size_t created = ListFolders(Path("out")).size();
-  EXPECT_GT(created, 0u);
-  EXPECT_LT(created, 30u);
-  const Text list = ReadFile(Path("作成歴1.TXT"));
-  EXPECT_EQ(list.back(), '\x1a');
-  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), static_cast<long>(created));
-  EXPECT_EQ(ReadFile(Path("作成歴2.TXT")), "\x1a");
-  EXPECT_EQ(shell.YieldCount() % 11, 1);  // ended at a yield point that processed messages
+  for (long closeAt = 100; closeAt < 100 + 8 * 11; closeAt += 11) {
+    SCOPED_TRACE(closeAt);
+    shell = ScriptedShell(fault);
+    shell.AnswerOpen(Path("src") + "\\DUMMY");
+    shell.AnswerMessage(kResultNo);
+    shell.AnswerSave(Path("out") + "\\DUMMY");
+    shell.CloseWindowAtYield(closeAt);
+    EXPECT_EQ(RunJob(), 0);
+    const std::size_t created = ListFolders(Path("out")).size();
+    EXPECT_GT(created, 0u);
+    EXPECT_LT(created, 30u);
+    const Text list = ReadFile(Path("作成歴1.TXT"));
+    EXPECT_EQ(list.back(), '\x1a');
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), static_cast<long>(created));
+    EXPECT_EQ(ReadFile(Path("作成歴2.TXT")), " " + std::to_string(created) + " \r\n\x1a");
+    EXPECT_EQ(shell.YieldCount() % 11, 1);  // ended at a yield point that processed messages
+
+    shell = ScriptedShell(fault);
+    shell.AnswerOpen(Path("anywhere") + "\\000");
+    shell.AnswerMessage(kResultOk);
+    EXPECT_EQ(RunJob(), 0);
+    EXPECT_EQ(ListFolders(Path("out")), std::vector<Text>{});
+  }
 }
 
 }  // namespace

@@ -43,8 +43,57 @@ TEST_F(RealFault, DestinationOnAFileSystemOutOfInodesStopsWithDiskFull) {
   std::vector<Text> recorded;
   for (const Text& line : HistoryLines(Root())) recorded.push_back(line.substr(std::string(small).size() + 1));
   EXPECT_EQ(recorded, made) << "the history holds exactly the folders made";
-  EXPECT_EQ(ReadFile(Path("作成歴2.TXT")), "\x1a") << "a stopped run writes no count";
+  EXPECT_EQ(ReadFile(Path("作成歴2.TXT")), " " + std::to_string(made.size()) + " \r\n\x1a")
+      << "a stopped run still writes its count";
   for (const Text& folder : made) system().RemoveDirectoryA((Text(small) + "\\" + folder).c_str());
+}
+
+// KARAWAKU_SMALL_DISK_FOLDER (a Z:\ path) names an empty file system of two
+// pages with inodes to spare: the working folder, whose list file fills it
+// part way through a line, and the destination.
+TEST_F(RealFault, AHistoryThatFillsTheDiskKeepsWholeLinesAndACountARemovalUndoes) {
+  const char* small = std::getenv("KARAWAKU_SMALL_DISK_FOLDER");
+  if (small == nullptr) GTEST_SKIP() << "KARAWAKU_SMALL_DISK_FOLDER not set (needs a small tmpfs, as root)";
+  const Text work = small;
+  const Text out = work + "\\out";
+  for (int i = 0; i < 150; ++i) MakeFolders({"src\\" + std::to_string(100 + i) + Text(40, 'n')});
+  ASSERT_TRUE(system().CreateDirectoryA(out.c_str()));
+  AnswerReplication(Path("src"), out);
+  EXPECT_EQ(RunJob(work), 0);
+  ASSERT_FALSE(Rows().empty());
+  EXPECT_EQ(Rows().back(), "  187 行でエラー 67 発生");
+  const std::vector<Text> made = ListFolders(out);
+  EXPECT_GT(made.size(), 0u);
+  EXPECT_LT(made.size(), 150u);
+  const Text list = ReadFile(work + "\\作成歴1.TXT");
+  std::vector<Text> recorded;
+  for (const Text& line : HistoryLines(work)) recorded.push_back(line.substr(out.size() + 1));
+  EXPECT_EQ(recorded, made) << "whole lines, exactly the folders made";
+  const std::size_t whole = list.rfind("\r\n") + 2;
+  EXPECT_TRUE(list.size() == whole || list.substr(whole) == "\x1a") << "no cut line after the last whole one";
+  const auto cleanUp = [&] {
+    for (const Text& folder : ListFolders(out)) system().RemoveDirectoryA((out + "\\" + folder).c_str());
+    system().RemoveDirectoryA(out.c_str());
+    for (const char* name : {"\\作成歴1.TXT", "\\作成歴2.TXT"}) system().DeleteFileA((work + name).c_str());
+  };
+  const Text count = ReadFile(work + "\\作成歴2.TXT");
+#ifdef _WIN32
+  // The Win32 layer asks for the count file's first block at its creation;
+  // Wine keeps none, so on its full disk the count does not fit.
+  if (count.empty()) {
+    cleanUp();
+    GTEST_SKIP() << "the count did not fit: this system keeps no block for a new file";
+  }
+#endif
+  EXPECT_EQ(count, " " + std::to_string(made.size()) + " \r\n\x1a") << "the count fits on the full disk";
+
+  shell = ScriptedShell(fault);
+  shell.AnswerOpen(work + "\\000");
+  shell.AnswerMessage(kResultOk);
+  EXPECT_EQ(RunJob(work), 0);
+  EXPECT_EQ(Rows().back(), "  " + std::to_string(made.size()) + " 個のフォルダを削除しました");
+  EXPECT_EQ(ListFolders(out), std::vector<Text>{});
+  cleanUp();
 }
 
 // A folder path of 255 to 261 bytes: up to 260 bytes it is made (or refused
@@ -105,13 +154,16 @@ TEST_F(RealFault, WorkingDirectoryWithAnOpeningBracket) {
     AnswerReplication(Path("src"), work + "\\out");
     EXPECT_EQ(RunJob(work), 0);
     EXPECT_EQ(Rows().back(), c.last);
-    EXPECT_TRUE(IsFolder(work + "\\out\\A")) << "made before the history was refused, and left";
     const bool refused = Text(c.last).find("エラー") != Text::npos;
+    EXPECT_EQ(IsFolder(work + "\\out\\A"), !refused) << "a folder whose record was refused is removed again";
     EXPECT_EQ(IsFile(work + "\\作成歴1.TXT"), !refused);
 
     // The removal in the same directory: refused at its first open.
     shell = ScriptedShell(fault);
-    if (refused) WriteFile(work + "\\作成歴1.TXT", work + "\\out\\A\r\n\x1a");
+    if (refused) {
+      MakeFolders({Text(c.folder) + "\\out\\A"});
+      WriteFile(work + "\\作成歴1.TXT", work + "\\out\\A\r\n\x1a");
+    }
     shell.AnswerOpen(work + "\\000");
     if (!refused) shell.AnswerMessage(kResultOk);
     EXPECT_EQ(RunJob(work), 0);

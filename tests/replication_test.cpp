@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "tests/doubles/short_write_platform.h"
 #include "tests/support/job_fixture.h"
 
 namespace karawaku {
@@ -455,8 +456,77 @@ TEST_F(ReplicationTest, ListFileWithoutCountFileFailsAt182With63) {
   EXPECT_EQ(RunJob(), 0);
   EXPECT_EQ(Rows(), (std::vector<std::string>{"  182 行でエラー 63 発生"}));
   EXPECT_EQ(shell.Screen().CursorRow(), 4);
-  EXPECT_EQ(ListFiles(Root()), std::vector<Text>{});  // the list file was deleted
-  EXPECT_EQ(ListFolders(Path("out")), (std::vector<Text>{"A"}));
+  EXPECT_EQ(ListFiles(Root()), std::vector<Text>{});         // the list file was deleted
+  EXPECT_EQ(ListFolders(Path("out")), std::vector<Text>{});  // and the folder it would have named
+}
+
+// Recording the folder just made fails (a working folder that refuses
+// files, a full disk): that folder goes again before the failure line, so
+// the destination holds nothing the history does not name.
+TEST_F(ReplicationTest, AFailedRecordLeavesNoUnrecordedFolder) {
+  struct Case {
+    SystemCall call;
+    const char* file;  // the history file the call names; nullptr: the first write
+    std::uint32_t error;
+    bool oldHistory;
+    std::string line;
+    // clang-format off
+  } cases[] = {
+      {SystemCall::kDeleteFileA, "作成歴1.TXT", kErrorAccessDenied, true,  "  181 行でエラー 75 発生"},
+      {SystemCall::kDeleteFileA, "作成歴2.TXT", kErrorAccessDenied, true,  "  182 行でエラー 75 発生"},
+      {SystemCall::kCreateFileA, "作成歴1.TXT", kErrorAccessDenied, false, "  184 行でエラー 75 発生"},
+      {SystemCall::kCreateFileA, "作成歴2.TXT", kErrorAccessDenied, false, "  185 行でエラー 75 発生"},
+      {SystemCall::kWriteFile,   nullptr,       kErrorDiskFull,     false, "  187 行でエラー 67 発生"},
+  };
+  // clang-format on
+  MakeFolders({"src\\A", "src\\B"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Text out = "out" + c.line.substr(2, 3);
+    MakeFolders({out});
+    RemoveFile(Path("作成歴1.TXT"));
+    RemoveFile(Path("作成歴2.TXT"));
+    if (c.oldHistory) {
+      WriteFile(Path("作成歴1.TXT"), "Z:\\old\r\n\x1a");
+      WriteFile(Path("作成歴2.TXT"), " 1 \r\n\x1a");
+    }
+    fault.ClearFaults();
+    if (c.file != nullptr) {
+      const std::string file = c.file;
+      fault.FailWhere(
+          c.call, [file](std::string_view path) { return path.ends_with(file); }, c.error);
+    } else {
+      fault.FailCall(c.call, 1, c.error);
+    }
+    shell = ScriptedShell(fault);
+    ScriptReplication("src", false, out);
+    EXPECT_EQ(RunJob(), 0);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{c.line}));
+    EXPECT_EQ(ListFolders(Path(out)), std::vector<Text>{});
+  }
+}
+
+// The disk fills up in the middle of the third line: two whole lines, a
+// count of two, and a removal that takes exactly those two folders.
+TEST_F(ReplicationTest, AFullDiskInALineLeavesWholeLinesAndACountARemovalUndoes) {
+  MakeFolders({"src\\A", "src\\B", "src\\C", "src\\D", "out"});
+  ShortWritePlatform disk(fault, 3, 5);
+  through = &disk;
+  ScriptReplication("src", false, "out");
+  EXPECT_EQ(RunJob(), 0);
+  const Text out = Path("out");
+  EXPECT_EQ(Rows().back(), "  187 行でエラー 67 発生");
+  EXPECT_EQ(HistoryList(), out + "\\A\r\n" + out + "\\B\r\n\x1a");
+  EXPECT_EQ(HistoryCount(), " 2 \r\n\x1a");
+  EXPECT_EQ(ListFolders(out), (std::vector<Text>{"A", "B"}));
+
+  through = nullptr;
+  shell = ScriptedShell(fault);
+  shell.AnswerOpen(Path("anywhere") + "\\000");
+  shell.AnswerMessage(kResultOk);
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Rows().back(), "  2 個のフォルダを削除しました");
+  EXPECT_EQ(ListFolders(out), std::vector<Text>{});
 }
 
 TEST_F(ReplicationTest, CountFileWithoutListFileContinuesYellowThenFailsAt95With57) {
@@ -535,6 +605,7 @@ TEST_F(ReplicationTest, TheTwentySecondLevelFailsAt142AfterTheTwentyFirstIsCreat
   ASSERT_EQ(created.size(), 21u);
   EXPECT_EQ(created.back().size(), 21u * 2 - 1);  // a\b\...\u
   EXPECT_EQ(Row(21), "  142 行でエラー 9 発生");
+  EXPECT_EQ(HistoryCount(), " 21 \r\n\x1a");  // a failure line still leaves the count
 
   RemoveTree(Path("src\\a\\b\\c\\d\\e\\f\\g\\h\\i\\j\\k\\l\\m\\n\\o\\p\\q\\r\\s\\t\\u\\v"));
   RemoveTree(Path("out"));

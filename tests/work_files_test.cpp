@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "services/failure.h"
+#include "tests/doubles/short_write_platform.h"
 #include "tests/support/folder_test.h"
 
 namespace karawaku {
@@ -34,6 +35,26 @@ TEST_F(WorkFilesTest, WrittenLinesEndWithCrLfAndCloseAddsTheEndMark) {
   files.CloseWorkFiles();
   EXPECT_EQ(ReadFile(path), "Z:\\out\\ソフト\r\nab\x1a");
   EXPECT_EQ(files.OpenCount(), 0);
+}
+
+// A disk that fills up in the middle of a line: the part that reached the
+// file is cut off again, the file ends with the last whole item, and the
+// next write and the end mark follow it.
+TEST_F(WorkFilesTest, AWriteThatStopsPartWayIsCutBackToTheLastWholeLine) {
+  for (std::uint32_t keep : {0u, 1u, 7u}) {
+    SCOPED_TRACE(keep);
+    ShortWritePlatform disk(SystemPlatform(), 2, keep);
+    WorkFiles shortFiles(disk);
+    const Text path = Path("list" + std::to_string(keep) + ".txt");
+    shortFiles.OpenWorkFile(path, 1, "O");
+    shortFiles.WriteItem(1, "Z:\\out\\a\r\n");
+    EXPECT_EQ(CodeOf([&] { shortFiles.WriteItem(1, "Z:\\out\\b\r\n"); }), 67);  // 112, disk full
+    EXPECT_EQ(ReadFile(path), "Z:\\out\\a\r\n");
+    EXPECT_EQ(shortFiles.FileSize(1), 10u);
+    shortFiles.WriteItem(1, "Z:\\out\\c\r\n");
+    shortFiles.CloseWorkFiles();
+    EXPECT_EQ(ReadFile(path), "Z:\\out\\a\r\nZ:\\out\\c\r\n\x1a");
+  }
 }
 
 TEST_F(WorkFilesTest, OpenForWritingRefusesAnExistingFileUntilItIsDeleted) {

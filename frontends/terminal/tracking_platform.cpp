@@ -14,11 +14,23 @@ namespace {
 // itself or that are tracked are overridden, the rest pass through. A call
 // added to the seam fails to build until it is placed in one of the lists,
 // so a new call that changes the disk cannot reach it in a dry run unseen.
-constexpr std::string_view kOverridden[] = {
-    "GetCurrentDirectoryA", "GetFullPathNameA", "CreateFileA",    "ReadFile",         "WriteFile",
-    "SetFilePointer",       "CloseHandle",      "DeleteFileA",    "CreateDirectoryA", "RemoveDirectoryA",
-    "FindFirstFileA",       "FindNextFileA",    "FindFirstKindA", "FindNextKindA",    "FindClose",
-    "GetLastError"};
+constexpr std::string_view kOverridden[] = {"GetCurrentDirectoryA",
+                                            "GetFullPathNameA",
+                                            "CreateFileA",
+                                            "ReadFile",
+                                            "WriteFile",
+                                            "SetFilePointer",
+                                            "SetEndOfFile",
+                                            "CloseHandle",
+                                            "DeleteFileA",
+                                            "CreateDirectoryA",
+                                            "RemoveDirectoryA",
+                                            "FindFirstFileA",
+                                            "FindNextFileA",
+                                            "FindFirstKindA",
+                                            "FindNextKindA",
+                                            "FindClose",
+                                            "GetLastError"};
 constexpr std::string_view kPassedThrough[] = {"GetLongPathNameA", "FindEntryDetails", "CharNextA"};
 
 constexpr bool Decided(std::string_view name) {
@@ -108,6 +120,12 @@ std::uint32_t TrackingPlatform::SetFilePointer(SystemHandle file, std::int32_t d
   }
   answered_ = false;
   return Next().SetFilePointer(file, distance, method);
+}
+
+bool TrackingPlatform::SetEndOfFile(SystemHandle file) {
+  if (IsPretend(file)) return Answer(0);
+  answered_ = false;
+  return Next().SetEndOfFile(file) || Failed("write", nullptr);
 }
 
 bool TrackingPlatform::CloseHandle(SystemHandle handle) {

@@ -102,8 +102,8 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: OnPaint(); return 0;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
-      // The files are closed as at the end of the program (the list keeps
-      // its end mark), then the process ends with exit code 0.
+      // The files end as at the end of the program (the history gets its
+      // count, each file its end mark), then the process ends with exit code 0.
       if (wParam) {
         if (endSession_) endSession_();
         ExitProcess(0);

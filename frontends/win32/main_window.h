@@ -31,7 +31,7 @@ class MainWindow {
   void Recheck();
   // Run when the session ends (log-off, shutdown) before the process ends:
   // the system ends it soon after, wherever the job is.
-  void OnEndSession(std::function<void()> closeFiles) { endSession_ = std::move(closeFiles); }
+  void OnEndSession(std::function<void()> endFiles) { endSession_ = std::move(endFiles); }
   TextScreen& Screen() { return screen_; }
   PanelPainter& Painter() { return painter_; }
 

@@ -34,7 +34,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   Win32Platform os;
   Win32Shell shell(os, window);
   Program program(os, shell);
-  window.OnEndSession([&program] { program.Services().files.CloseWorkFiles(); });
+  window.OnEndSession([&program] { program.EndWorkFiles(); });
   const int exitCode = program.Run();
   window.Destroy();
   return exitCode;

@@ -18,7 +18,12 @@ struct JobState {
   Text SourceRoot;     // the source folder, no trailing "\"
   Text ParentSegment;  // empty, or "\" and the first folder to create
   Text DestinationChoice, DestinationDrive, DestinationDir, DestinationName, DestinationExt;
-  Text DestinationRoot;            // the destination folder, no trailing "\"
+  Text DestinationRoot;  // the destination folder, no trailing "\"
+
+  // The history's state at the end of the program, however it ends.
+  Text UnrecordedFolder;          // made, its history line not written yet: removed again at any end
+  bool CountRecordTried = false;  // step 95 began: the count is never written twice
+
   double RemovalFailureCount = 0;  // folders the removal logged as not removed
   // The removal summary's pointer to its log; a front end whose removal
   // writes no log gives another line.

@@ -1,6 +1,8 @@
 // One program start.
 #include "job/driver/program.h"
 
+#include "job/replicate/creation_history.h"
+
 namespace karawaku {
 
 int Program::Run() {
@@ -14,8 +16,13 @@ int Program::Run() {
   } catch (const ProgramEnd& end) {
     exitCode = end.exitCode;
   }
-  runtime_.files.CloseWorkFiles();
+  EndWorkFiles();
   return exitCode;
+}
+
+void Program::EndWorkFiles() {
+  CreationHistory(runtime_, job_).SettleAtProgramEnd();
+  runtime_.files.CloseWorkFiles();
 }
 
 }  // namespace karawaku

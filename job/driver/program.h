@@ -13,6 +13,9 @@ class Program {
   // Runs the job; every road ends here with the exit code, the work files
   // closed with their end-of-file mark.
   int Run();
+  // The end of the files, on every road and at log-off: the history
+  // settled (its count written when due), then every file closed.
+  void EndWorkFiles();
 
   JobDriver& Job() { return job_; }
   Runtime& Services() { return runtime_; }

@@ -14,8 +14,21 @@ class CreationHistory {
 
   void RecordCreatedFolder(const Text& path);
   void WriteCountRecord();  // at the end of a run that recorded folders
+  // At the end of the program, however it ends (the failure line, the
+  // failure report, a closed window, log-off, a signal), before the files
+  // close: a folder made but not recorded is removed again, and a count file
+  // that is open and still empty gets the count of the lines written, so a
+  // removal undoes exactly what was made. Raises nothing.
+  void SettleAtProgramEnd();
 
  private:
+  // One step of recording the folder just made: a failure that ends the run
+  // (any code but 64, on which the run goes on), or any failure to write its
+  // line, removes that folder first.
+  template <class Body>
+  void RecordingStep(StepNumber number, Body&& body);
+  void RemoveUnrecordedFolder();
+
   Runtime& rt_;
   JobState& job_;
 };

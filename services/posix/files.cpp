@@ -12,6 +12,23 @@ namespace karawaku {
 
 using namespace posix;
 
+namespace {
+
+// A new file opened for writing keeps one block of the disk from the start,
+// past its end (its size stays 0): on a disk that fills up later, the first
+// bytes still fit, so a count file written at the end of the run is not
+// refused. Where the file system cannot, nothing is kept.
+void KeepFirstBlock(int fd) {
+#ifdef FALLOC_FL_KEEP_SIZE
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && info.st_blksize > 0) ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, info.st_blksize);
+#else
+  static_cast<void>(fd);
+#endif
+}
+
+}  // namespace
+
 SystemHandle PosixPlatform::CreateFileA(const char* name, std::uint32_t access, std::uint32_t /*share*/,
                                         std::uint32_t creation) {
   auto fail = [this](std::uint32_t error) {
@@ -48,6 +65,7 @@ SystemHandle PosixPlatform::CreateFileA(const char* name, std::uint32_t access, 
     if (error == ENOENT) return fail(MissingError(disk.unix_path));
     return fail(TranslateErrno(error));
   }
+  if (creation == kCreateNew && writes) KeepFirstBlock(fd);
   auto open = std::make_unique<Open>();
   open->fd = fd;
   // As Win32: success reports whether an existing file was opened or replaced.
@@ -96,6 +114,14 @@ std::uint32_t PosixPlatform::SetFilePointer(SystemHandle file, std::int32_t dist
   const off_t position = ::lseek(open->fd, distance, kWhence[method]);
   if (position < 0) return Fail(errno == EINVAL ? kErrorNegativeSeek : TranslateErrno(errno)), kInvalidSetFilePointer;
   return static_cast<std::uint32_t>(position);
+}
+
+bool PosixPlatform::SetEndOfFile(SystemHandle file) {
+  Open* open = Lookup(file, false);
+  if (open == nullptr) return Fail(kErrorInvalidHandle);
+  const off_t position = ::lseek(open->fd, 0, SEEK_CUR);
+  if (position < 0 || ::ftruncate(open->fd, position) != 0) return Fail(TranslateErrno(errno));
+  return true;
 }
 
 bool PosixPlatform::CloseHandle(SystemHandle handle) {

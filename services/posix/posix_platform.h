@@ -27,6 +27,7 @@ class PosixPlatform : public Platform {
   bool ReadFile(SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read) override;
   bool WriteFile(SystemHandle file, const void* data, std::uint32_t size, std::uint32_t* written) override;
   std::uint32_t SetFilePointer(SystemHandle file, std::int32_t distance, std::uint32_t method) override;
+  bool SetEndOfFile(SystemHandle file) override;
   bool CloseHandle(SystemHandle handle) override;
   bool DeleteFileA(const char* name) override;
   bool CreateDirectoryA(const char* name) override;

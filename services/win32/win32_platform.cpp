@@ -132,7 +132,18 @@ std::uint32_t Win32Platform::GetLongPathNameA(const char* name, std::uint32_t si
 
 SystemHandle Win32Platform::CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
                                         std::uint32_t creation) {
-  return FromHandle(::CreateFileA(name, access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const HANDLE file = ::CreateFileA(name, access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE && creation == CREATE_NEW && (access & GENERIC_WRITE) != 0) {
+    // A new file opened for writing keeps its first block from the start,
+    // its size still 0: on a disk that fills up later its first bytes still
+    // fit. Where the file system cannot, nothing is kept.
+    const DWORD error = ::GetLastError();
+    FILE_ALLOCATION_INFO keep{};
+    keep.AllocationSize.QuadPart = 4096;
+    ::SetFileInformationByHandle(file, FileAllocationInfo, &keep, sizeof keep);
+    ::SetLastError(error);
+  }
+  return FromHandle(file);
 }
 
 bool Win32Platform::ReadFile(SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read) {
@@ -151,6 +162,10 @@ bool Win32Platform::WriteFile(SystemHandle file, const void* data, std::uint32_t
 
 std::uint32_t Win32Platform::SetFilePointer(SystemHandle file, std::int32_t distance, std::uint32_t method) {
   return ::SetFilePointer(ToHandle(file), distance, nullptr, method);
+}
+
+bool Win32Platform::SetEndOfFile(SystemHandle file) {
+  return ::SetEndOfFile(ToHandle(file)) != FALSE;
 }
 
 bool Win32Platform::CloseHandle(SystemHandle handle) {

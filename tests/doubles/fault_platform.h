@@ -94,8 +94,9 @@ class FaultPlatform : public Platform {
     if constexpr (kCall == SystemCall::kCreateFileA) {
       return (std::get<1>(std::tuple(arguments...)) & kAccessWrite) != 0;
     } else {
-      return kCall == SystemCall::kWriteFile || kCall == SystemCall::kDeleteFileA ||
-             kCall == SystemCall::kCreateDirectoryA || kCall == SystemCall::kRemoveDirectoryA;
+      return kCall == SystemCall::kWriteFile || kCall == SystemCall::kSetEndOfFile ||
+             kCall == SystemCall::kDeleteFileA || kCall == SystemCall::kCreateDirectoryA ||
+             kCall == SystemCall::kRemoveDirectoryA;
     }
   }
   // What a failed call leaves besides its result: no bytes moved, and a

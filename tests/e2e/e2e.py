@@ -503,7 +503,9 @@ class Suite:
             run.kill()
 
     # Closing the window during a long run, or a log-off, ends the program
-    # with exit code 0 and the history files closed with their end-of-file mark.
+    # with exit code 0 and the history files closed with their end-of-file
+    # mark: the list names every folder made, the count says how many, and a
+    # removal ("000") then takes them all.
     def stop_during_run(self, case, robot_command):
         root, win, run = self.long_run(case)
         try:
@@ -521,10 +523,11 @@ class Suite:
         check(acted_at <= len(recorded_folders) < LONG_TREE_FOLDERS,
               f"the run was stopped part way ({len(recorded_folders)} of {LONG_TREE_FOLDERS} recorded,"
               f" {acted_at} when the robot acted)")
-        check(len(on_disk) - len(recorded_folders) in (0, 1),
-              "folders on disk are the recorded ones (and at most one more)", len(on_disk), len(recorded_folders))
-        equal({path[len(win + "\\dst\\"):] for path in recorded_folders} - on_disk, set(), "recorded folders missing")
-        equal(read(os.path.join(root, "work", COUNT)), b"\x1a", "count file")
+        equal(on_disk, {path[len(win + "\\dst\\"):] for path in recorded_folders},
+              "folders on disk are the recorded ones")
+        equal(read(os.path.join(root, "work", COUNT)), history_count(len(recorded_folders)), "count file")
+        self.removal(root, win, case + "-removal", "removed")
+        equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders left after the removal")
 
     # The working directory may be a drive root: the history goes there.
     def drive_root(self):

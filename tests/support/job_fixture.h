@@ -27,7 +27,7 @@ class JobTest : public FolderTest {
   }
   // The same in the current directory as it is (one no CP932 path names).
   int RunJobInCurrentDirectory() {
-    program = std::make_unique<Program>(fault, shell);
+    program = std::make_unique<Program>(through != nullptr ? *through : fault, shell);
     int code = -1;
     try {
       code = program->Run();
@@ -66,6 +66,7 @@ class JobTest : public FolderTest {
   }
 
   FaultPlatform fault;
+  Platform* through = nullptr;  // a wrapper over fault that the runs use instead, when set
   ScriptedShell shell;
   std::unique_ptr<Program> program;
 };

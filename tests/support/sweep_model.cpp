@@ -23,8 +23,9 @@ Model::Model(World world, const Fault& fault, bool windowsSharing)
     : world_(std::move(world)), fault_(fault), error_(fault.error), windowsSharing_(windowsSharing) {}
 
 bool Model::Injected(SystemCall call, const Text& path, bool writes) {
-  const bool changes = writes || call == SystemCall::kWriteFile || call == SystemCall::kDeleteFileA ||
-                       call == SystemCall::kCreateDirectoryA || call == SystemCall::kRemoveDirectoryA;
+  const bool changes = writes || call == SystemCall::kWriteFile || call == SystemCall::kSetEndOfFile ||
+                       call == SystemCall::kDeleteFileA || call == SystemCall::kCreateDirectoryA ||
+                       call == SystemCall::kRemoveDirectoryA;
   calls_.push_back({call, path, changes});
   if (fault_.nth == 0 || call != fault_.call) return false;
   ++seen_;
@@ -113,7 +114,11 @@ void Model::Open(const Text& path, int number, char mode) {
 void Model::Write(int number, const Text& bytes) {
   auto it = open_.find(number);
   if (it == open_.end()) Raise(57);
-  if (Injected(SystemCall::kWriteFile)) RaiseSystem(error_);
+  if (Injected(SystemCall::kWriteFile)) {
+    // Cut back to where the write began: nothing was written.
+    if (!Injected(SystemCall::kSetFilePointer)) Injected(SystemCall::kSetEndOfFile);
+    RaiseSystem(error_);
+  }
   world_.files[it->second.path] += bytes;
 }
 
@@ -212,13 +217,25 @@ void Model::Replicate(const ReplicationJob& job) {
     Step(0, [&] { PanelLine(""); });
     Step(0, [&] { PanelLine(" フォルダは" + Number(CreatedCount) + "個　複製されました"); });
     if (CreatedCount > 0) {
-      Step(95, [&] { Write(2, Number(CreatedCount) + "\r\n"); });
+      Step(95, [&] {
+        CountRecordTried = true;
+        Write(2, Number(CreatedCount) + "\r\n");
+      });
       Step(96, [&] { CloseAll(); });
     }
     EndOfRun();
   } catch (const End&) {
   }
-  CloseAll();  // the end of the program
+  // The end of the program: the folder not recorded goes, the count is written
+  // when the count file is open and empty.
+  RemoveUnrecorded();
+  if (CreatedCount > 0 && !CountRecordTried && open_.count(2) != 0 && world_.files[open_[2].path].empty()) {
+    try {
+      Write(2, Number(CreatedCount) + "\r\n");
+    } catch (const Failure&) {
+    }
+  }
+  CloseAll();
   out_.folders = world_.folders;
   out_.files = world_.files;
 }
@@ -241,19 +258,44 @@ void Model::CreateAndShow(int step, const Text& path, const Text& parent) {
   Step(0, [&] { colour_ = 7; });
 }
 
+// A failure that ends the run removes the folder just made before its road.
 void Model::Record(const Text& path) {
+  Unrecorded = path;
+  auto step = [&](int number, const std::function<void()>& body) {
+    Step(number, [&] {
+      try {
+        body();
+      } catch (const Failure& failure) {
+        if (failure.code != 64 || number == 187) RemoveUnrecorded();
+        throw;
+      }
+    });
+  };
   if (CreatedCount == 0) {
     bool exists = false;
-    Step(180, [&] { exists = IsExistingFile(HistoryListFile); });
+    step(180, [&] { exists = IsExistingFile(HistoryListFile); });
     if (exists) {
-      Step(181, [&] { DeleteWorkFile(HistoryListFile); });
-      Step(182, [&] { DeleteWorkFile(HistoryCountFile); });
+      step(181, [&] { DeleteWorkFile(HistoryListFile); });
+      step(182, [&] { DeleteWorkFile(HistoryCountFile); });
     }
-    Step(184, [&] { Open(HistoryListFile, 1, 'O'); });
-    Step(185, [&] { Open(HistoryCountFile, 2, 'O'); });
+    step(184, [&] { Open(HistoryListFile, 1, 'O'); });
+    step(185, [&] { Open(HistoryCountFile, 2, 'O'); });
   }
-  Step(187, [&] { Write(1, path + "\r\n"); });
-  Step(0, [&] { CreatedCount += 1; });
+  step(187, [&] {
+    Write(1, path + "\r\n");
+    Unrecorded.clear();
+    CreatedCount += 1;
+  });
+}
+
+void Model::RemoveUnrecorded() {
+  if (Unrecorded.empty()) return;
+  const Text path = Unrecorded;
+  Unrecorded.clear();
+  try {
+    RemoveFolder(path);
+  } catch (const Failure&) {
+  }
 }
 
 // Lists one source folder, creates its subfolders in byte order, then walks

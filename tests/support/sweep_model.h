@@ -120,6 +120,7 @@ class Model {
   // The replication run.
   void CreateAndShow(int step, const Text& path, const Text& parent);
   void Record(const Text& path);
+  void RemoveUnrecorded();
   void Walk(const Text& relative, int level);
   void ReplicationHandler();
   // The removal run.
@@ -145,6 +146,8 @@ class Model {
   Text HistoryListFile, HistoryCountFile, RemovalLogFile;
   Text SourceRoot, DestinationRoot;
   double CreatedCount = 0;
+  Text Unrecorded;  // the folder just made, until its line is written
+  bool CountRecordTried = false;
   int CreationFailed = 0;
   std::vector<Text> RemovalList;
   double CurrentIndex = 0, RemovalFailureCount = 0;

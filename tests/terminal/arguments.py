@@ -144,7 +144,8 @@ class Arguments:
                 elif isinstance(files, tuple):
                     dst = z_form(os.path.join(root, "dst"))
                     equal(read(os.path.join(work, LIST)), history_list(dst + "\\" + f for f in files), "list file")
-                    equal(read(os.path.join(work, COUNT)), b"\x1a", "count file of a run that stopped")
+                    equal(read(os.path.join(work, COUNT)), history_count(len(files)),
+                          "count file of a run that stopped")
                 else:
                     dst = z_form(os.path.join(root, "dst"))
                     if files == sorted(TREE, key=lambda n: n.encode("cp932")):

@@ -30,6 +30,7 @@ from support import (COUNT, DEST, LIST, LOG, PARENT, REFUSED, RENAME, SOURCE, TR
 from checks import run_case, summary  # found through support's path
 
 
+LARGE = 200 * 101  # folders of Suite.large_source
 LONG = 300.0  # seconds for a run over a large tree (60 s seen on 2 busy cores)
 SKIPPED = 77  # the exit status when every chosen case was skipped (ctest's SKIP_RETURN_CODE)
 CROSS = ("KARAWAKU.EXE replicates, karawaku removes", "karawaku replicates, KARAWAKU.EXE removes")
@@ -637,6 +638,66 @@ class Suite:
             group.append((f"exit code after {name}", body))
         return group
 
+    # A run ended part way (Ctrl-C, a hang-up, SIGTERM, its output closed as
+    # by head -1): every folder made is in the list, the count says how many,
+    # and the removal after it takes them all. The tree of 20200 folders
+    # keeps the run going well past the moment it is stopped.
+    def ends_mid_run(self):
+        group = []
+        for name, how in (("Ctrl-C", "C-c"), ("a hang-up", "close"), ("SIGTERM", signal.SIGTERM),
+                          ("its output closed (| head -1)", "head")):
+            def body(name=name, how=how):
+                root = self.case_dir("mid-run-" + re.sub(r"\W+", "-", name))
+                src, work, dst = self.large_source(), os.path.join(root, "work"), os.path.join(root, "dst")
+                list_file = os.path.join(work, LIST)
+                if how == "head":
+                    environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+                    # It ends at its next write, or sees the closed output first
+                    # at a yield point: how it says so is not this case's concern.
+                    subprocess.run(["sh", "-c", '"$0" "$1" ../dst | head -1 > /dev/null', self.program, src],
+                                   cwd=work, env=environment, timeout=LONG, stderr=subprocess.DEVNULL)
+                else:
+                    run = self.start(root, args=(src, "../dst"))
+                    try:
+                        until(lambda: os.path.exists(list_file) and read(list_file).count(b"\r\n") >= 200,
+                              "200 folders made")
+                        if how == "C-c":
+                            run.keys("C-c")
+                            equal(run.exit_code(), 130, "exit code")
+                        elif how == "close":
+                            # Ended, however it learns of it first (the signal, a
+                            # write refused, a closed input): its code is not this
+                            # case's concern.
+                            run.close()
+                            run.exit_code(pane_gone=True)
+                        else:
+                            os.kill(run.program_pid(), how)
+                            check(run.exit_code() != 0, "a non-zero exit code")
+                    finally:
+                        run.close()
+                made = folders_on_disk(dst)
+                check(0 < len(made) < LARGE, "ended part way", len(made))
+                lines = read(list_file).split(b"\r\n")
+                equal((lines[-1], len(lines) - 1), (b"\x1a", len(made)), "the list: one line per folder made")
+                equal(read(os.path.join(work, COUNT)), history_count(len(made)), "count file")
+                environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+                removal = subprocess.run([self.program, "--remove", "--yes"], cwd=work, env=environment,
+                                         capture_output=True, timeout=LONG)
+                equal(removal.returncode, 0, f"removal exit code (stderr {removal.stderr!r})")
+                equal(folders_on_disk(dst), set(), "folders left after the removal")
+            group.append((f"a run ended by {name} is undone by --remove", body))
+        return group
+
+    def large_source(self):
+        """The source of 200 folders of 100, made once per suite run."""
+        src = os.path.join(self.scratch, "large-src")
+        if not os.path.isdir(src):
+            for top in range(200):
+                for sub in range(100):
+                    os.makedirs(os.path.join(src + ".part", f"d{top:03}", f"e{sub:02}"))
+            os.rename(src + ".part", src)
+        return src
+
     def cross_cases(self):
         """One history for both front ends, with KARAWAKU.EXE under Wine."""
         return [(CROSS[0], lambda: self.windows_side().windows_then_terminal()),
@@ -687,6 +748,7 @@ class Suite:
             ("LANG=C keeps typed Japanese", self.c_locale),
             ("line editing: SIGCONT, SIGWINCH, Ctrl-D, Up", self.line_editing),
             *self.signals(),
+            *self.ends_mid_run(),
             ("status line during a long removal", self.status_line),
             *self.cross_cases(),
             *Arguments(self).cases(),
