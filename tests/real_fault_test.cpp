@@ -44,7 +44,10 @@ TEST_F(RealFault, DestinationOnAFileSystemOutOfInodesStopsWithDiskFull) {
   for (const Text& line : HistoryLines(Root())) recorded.push_back(line.substr(std::string(small).size() + 1));
   EXPECT_EQ(recorded, made) << "the history holds exactly the folders made";
   EXPECT_EQ(ReadFile(Path("作成歴2.TXT")), "\x1a") << "a stopped run writes no count";
-  for (const Text& folder : made) system().RemoveDirectoryA((Text(small) + "\\" + folder).c_str());
+  // The file system mounted on the way is no link: its folders are removed.
+  for (const Text& folder : made) {
+    EXPECT_TRUE(system().RemoveDirectoryA((Text(small) + "\\" + folder).c_str())) << folder;
+  }
 }
 
 // A folder path of 255 to 261 bytes: up to 260 bytes it is made (or refused
