@@ -162,7 +162,9 @@ int OpenWithoutLinks(const std::vector<std::string>& parts, std::size_t count) {
 
 // The folder is reached from "/" without following a link on the way, and
 // removed relative to the folder that holds it: a component swapped for a
-// link while the removal runs is not followed.
+// link while the removal runs is not followed. A file system mounted on the
+// way is passed (only root mounts one, and /tmp or /home often are one); one
+// mounted on the folder itself is not the folder that was made.
 bool PosixPlatform::RemoveDirectoryA(const char* name) {
   const DiskPath disk = converters_->Resolve(name, kErrorInvalidName);
   if (disk.error != 0) return Fail(disk.error);

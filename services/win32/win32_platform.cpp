@@ -124,16 +124,29 @@ std::size_t RootLength(const std::wstring& full) {
   return share == std::wstring::npos ? full.size() : share + 1;
 }
 
-// 0 when no component of full after its root is a reparse point (a link, a
-// junction or a mount point); else the error of a path that is not there: 3
-// for one on the way, 2 for the last. A component that is not there ends
-// the check: the removal reports it.
+// Whether the reparse point at path leads to itself: a volume mounted there
+// (Wine marks every Unix mount point so), not a link or a junction.
+bool LeadsToItself(const std::wstring& path) {
+  bool missing = false;
+  const std::wstring final = FinalPath(path, &missing);
+  return !final.empty() && ::_wcsicmp(final.c_str(), path.c_str()) == 0;
+}
+
+// 0 when the components of full after its root lead to the folder without a
+// link or junction and the folder is no reparse point itself; else the error
+// of a path that is not there: 3 for one on the way, 2 for the last. A volume
+// mounted on the way is passed (under Wine a /tmp or /home of its own is
+// one). A component that is not there ends the check: the removal reports it.
 DWORD LinkOnTheWay(const std::wstring& full) {
   for (std::size_t end = full.find(L'\\', RootLength(full));; end = full.find(L'\\', end + 1)) {
     const bool last = end == std::wstring::npos;
-    const DWORD attributes = ::GetFileAttributesW(full.substr(0, end).c_str());
+    const std::wstring prefix = full.substr(0, end);
+    const DWORD attributes = ::GetFileAttributesW(prefix.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      if (last) return ERROR_FILE_NOT_FOUND;
+      if (!LeadsToItself(prefix)) return ERROR_PATH_NOT_FOUND;
+    }
     if (last) return 0;
   }
 }
