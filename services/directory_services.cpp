@@ -48,7 +48,12 @@ void DirectoryServices::MakeFolder(const Text& path) {
 
 void DirectoryServices::RemoveFolder(const Text& path) {
   if (path.size() > kMaxPath) RaiseFailure(kFailBadArgument);
-  if (!os_.RemoveDirectoryA(path.c_str())) RaiseSystemFailure(os_.GetLastError());
+  if (os_.RemoveDirectoryA(path.c_str())) return;
+  const std::uint32_t error = os_.GetLastError();
+  // A folder that still holds entries is the removal's reason of its own,
+  // "files or folders present", whatever the map makes of 145.
+  if (error == kErrorDirNotEmpty) throw Failure{kFailAccessDenied, error};
+  RaiseSystemFailure(error);
 }
 
 DirectoryServices::FindSlot& DirectoryServices::OpenSlot(int slot) {

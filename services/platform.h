@@ -98,7 +98,8 @@ struct FindData {
   CALL(bool, DeleteFileA, (const char* name), (name), name, false)                                                     \
   /* Makes a folder with default security; 183 when it exists. */                                                    \
   CALL(bool, CreateDirectoryA, (const char* name), (name), name, false)                                                \
-  /* Removes an empty folder only; 145 when not empty. */                                                            \
+  /* Removes an empty folder only; 145 when not empty. Never through a link: a link or junction on the way */        \
+  /* answers 3, a name that is itself a link, junction or mount point 2, as a folder that is not there. */           \
   CALL(bool, RemoveDirectoryA, (const char* name), (name), name, false)                                                \
   /* First entry matching pattern; 2 or 3 when none. */                                                              \
   CALL(SystemHandle, FindFirstFileA, (const char* pattern, FindData* found), (pattern, found), pattern, kInvalidHandle)\

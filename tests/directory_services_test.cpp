@@ -69,7 +69,7 @@ TEST_F(DirectoryServicesTest, MakesEnumeratesAndRemovesANameWithA5CSecondByte) {
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries, (std::vector<Text>{". D", ".. D", "file.txt -", "表 D"}));
 
-  EXPECT_EQ(CodeOf([&] { dirs.RemoveFolder(folder); }), 27);  // not empty: 145, outside the map
+  EXPECT_EQ(CodeOf([&] { dirs.RemoveFolder(folder); }), 75);  // not empty (145): entries present
   dirs.RemoveFolder(folder + "\\表");
   EXPECT_EQ(CodeOf([&] { dirs.RemoveFolder(folder + "\\表"); }), 63);
   EXPECT_EQ(CodeOf([&] { dirs.MakeFolder(Path("missing\\child")); }), 63);

@@ -457,6 +457,36 @@ TEST_F(PlatformTest, LongPathNamesAreTheFoldersAsHeldWithLinksResolved) {
   EXPECT_TRUE(RemoveHostTree(HostPath(root()) + "/lnk"));
 }
 
+// A removal goes only where the name leads without a link: a link on the
+// way is a path that is not there (3), a link as the last part a folder that
+// is not there (2). Neither the link nor what it points at goes.
+TEST_F(PlatformTest, RemovalFollowsNoLink) {
+  ASSERT_TRUE(MakeFolders(system(), At("d\\x")));
+  const std::string host = HostPath(root());
+  ASSERT_TRUE(MakeHostLink(host + "/lnk", "d"));
+  ASSERT_TRUE(MakeHostLink(host + "/xl", "d/x"));
+  struct Case {
+    std::string name;
+    std::uint32_t error;
+    // clang-format off
+  } cases[] = {
+      {At("lnk\\x"), 3},
+      {At("lnk\\x\\"), 3},
+      {At("xl"), 2},
+      {At("xl\\"), 2},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    EXPECT_FALSE(system().RemoveDirectoryA(c.name.c_str())) << c.name;
+    EXPECT_EQ(Error(), c.error) << c.name;
+  }
+  EXPECT_EQ(HostFolders(host), (std::vector<std::string>{"d", "d/x"}));
+  EXPECT_EQ(Find(At("*l*")), (std::vector<Entry>{{"lnk", 0x410}, {"xl", 0x410}}));
+  EXPECT_TRUE(RemoveHostTree(host + "/lnk"));
+  EXPECT_TRUE(RemoveHostTree(host + "/xl"));
+  EXPECT_TRUE(system().RemoveDirectoryA(At("d\\x").c_str())) << Error();
+}
+
 // --- files ------------------------------------------------------------------
 
 TEST_F(PlatformTest, CreationDispositionsReportWhetherTheFileExisted) {

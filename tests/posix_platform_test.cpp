@@ -1,12 +1,21 @@
 // Behaviour of the POSIX layer that has no Wine counterpart to compare with:
-// byte sequences CP932 does not define, the process running out of files; and
-// its path collapsing and masks, Wine's rules, case by case.
+// byte sequences CP932 does not define, the process running out of files, a
+// folder swapped for a link during a removal; and its path collapsing and
+// masks, Wine's rules, case by case.
 #include "services/posix/posix_platform.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "services/posix/internal.h"
@@ -48,6 +57,50 @@ TEST_F(PosixPlatformTest, RunningOutOfDescriptorsIsTooManyOpenFiles) {
   for (SystemHandle handle : open) EXPECT_TRUE(system().CloseHandle(handle));
   EXPECT_EQ(file, kInvalidHandle) << "32 descriptors never ran out";
   EXPECT_EQ(error, 4u);
+}
+
+// While the folders of a run are removed, another thread swaps the folder
+// that holds them for a link to an outside folder with the same names in it,
+// as fast as it can. Each removal takes the recorded folder or nothing; the
+// outside folders all stay. KARAWAKU_SWAP_ROUNDS sets the rounds (200).
+TEST_F(PosixPlatformTest, AFolderSwappedForALinkDuringTheRemovalLeadsNowhereElse) {
+  const char* rounds_set = std::getenv("KARAWAKU_SWAP_ROUNDS");
+  const int rounds = rounds_set != nullptr ? std::atoi(rounds_set) : 200;
+  constexpr int kFolders = 10;
+  const std::string host = HostPath(root());
+  const std::string real = host + "/dst/a", link = host + "/dst/link";
+  std::vector<std::string> planted;
+  for (int i = 0; i < kFolders; ++i) planted.push_back("x" + std::to_string(i));
+  ASSERT_TRUE(MakeHostFolders(host + "/p") && MakeHostFolders(host + "/q"));
+  if (::renameat2(AT_FDCWD, (host + "/p").c_str(), AT_FDCWD, (host + "/q").c_str(), RENAME_EXCHANGE) != 0) {
+    GTEST_SKIP() << "this file system swaps no names (RENAME_EXCHANGE)";
+  }
+  ASSERT_TRUE(RemoveHostTree(host + "/p") && RemoveHostTree(host + "/q"));
+  int removed = 0;
+  for (int round = 0; round < rounds; ++round) {
+    ASSERT_EQ(::mkdir((host + "/dst").c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir(real.c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir((host + "/outside").c_str(), 0777), 0);
+    for (const std::string& name : planted) {
+      ASSERT_EQ(::mkdir((real + "/" + name).c_str(), 0777), 0);
+      ASSERT_EQ(::mkdir((host + "/outside/" + name).c_str(), 0777), 0);
+    }
+    ASSERT_EQ(::symlink("../outside", link.c_str()), 0);
+    std::atomic<bool> done = false;
+    std::atomic<int> swaps = 0;
+    std::thread swapper([&] {
+      while (!done) swaps += ::renameat2(AT_FDCWD, real.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0;
+    });
+    while (swaps == 0) std::this_thread::yield();
+    for (int i = kFolders - 1; i >= 0; --i) removed += system().RemoveDirectoryA(At("dst\\a\\" + planted[i]).c_str());
+    done = true;
+    swapper.join();
+    ASSERT_EQ(HostFolders(host + "/outside"), planted) << "round " << round << ": a folder outside was removed";
+    ASSERT_TRUE(RemoveHostTree(host + "/dst"));
+    ASSERT_TRUE(RemoveHostTree(host + "/outside"));
+  }
+  EXPECT_GT(removed, 0) << "no removal got through in " << rounds << " rounds";
+  std::cout << "[ swap ] " << rounds << " rounds, " << removed << " of " << rounds * kFolders << " folders removed\n";
 }
 
 // Wine's collapse_path: what each kind of component becomes.

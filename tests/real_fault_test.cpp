@@ -45,7 +45,10 @@ TEST_F(RealFault, DestinationOnAFileSystemOutOfInodesStopsWithDiskFull) {
   EXPECT_EQ(recorded, made) << "the history holds exactly the folders made";
   EXPECT_EQ(ReadFile(Path("作成歴2.TXT")), " " + std::to_string(made.size()) + " \r\n\x1a")
       << "a stopped run still writes its count";
-  for (const Text& folder : made) system().RemoveDirectoryA((Text(small) + "\\" + folder).c_str());
+  // The file system mounted on the way is no link: its folders are removed.
+  for (const Text& folder : made) {
+    EXPECT_TRUE(system().RemoveDirectoryA((Text(small) + "\\" + folder).c_str())) << folder;
+  }
 }
 
 // KARAWAKU_SMALL_DISK_FOLDER (a Z:\ path) names an empty file system of two

@@ -1,7 +1,9 @@
 // The removal run through the scripted shell: what it removes and in which
 // order, the summary, the reasons and colours of failed removals, the log's
-// bytes, and the history files it refuses.
+// bytes, the links it does not follow, and the history files it refuses.
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 #include "job/remove/recorded_lines.h"
 #include "tests/support/job_fixture.h"
@@ -11,6 +13,7 @@ namespace {
 
 const Text kNotFoundRecord = " 該当ﾌｫﾙﾀﾞ無し : ";
 const Text kUnknownRecord = "　　　原因不明 : ";
+const Text kHoldsEntriesRecord = "ﾌｧｲﾙ/ﾌｫﾙﾀﾞ有り : ";
 
 class RemovalTest : public JobTest {
  protected:
@@ -138,25 +141,25 @@ TEST_F(RemovalTest, AThousandFoldersWithCp932NamesComeAndGoWithoutATrace) {
   EXPECT_FALSE(HasLog());
 }
 
-TEST_F(RemovalTest, AFolderHoldingEntriesStaysAndItsReasonFollowsTheSystemsAnswer) {
+TEST_F(RemovalTest, AFolderHoldingEntriesStaysAndIsLoggedAsHoldingEntries) {
   MakeFolders({"A\\unlisted", "B", "C"});
   WriteFile(Path("B\\file.txt"), "kept");
   WriteHistory({Path("A"), Path("B"), Path("C")}, " 3 \r\n\x1a");
   WriteFile(Path("削除ｴﾗｰ.TXT"), "older log");
   ScriptRemoval();
   EXPECT_EQ(RunJob(), 0);
-  // "Not empty" is error 145, outside the map: 27, the unknown reason, red.
+  // The system's "not empty" (145) is the removal's reason 75, magenta.
   EXPECT_EQ(Rows(), (std::vector<std::string>{
                         " " + Path("C"), " " + Path("B"), " " + Path("A"), "", "  3 個のフォルダを削除しました", "",
                         " その内 2 個の削除エラーが出ました", " 詳細は削除ｴﾗｰ.TXTファイルを見て下さい"}));
   EXPECT_EQ(RowColour(0), 7);
-  EXPECT_EQ(RowColour(1), 2);
-  EXPECT_EQ(RowColour(2), 2);
+  EXPECT_EQ(RowColour(1), 3);
+  EXPECT_EQ(RowColour(2), 3);
   EXPECT_EQ(RowColour(3), 7);
   EXPECT_EQ(ReadFile(Path("B\\file.txt")), "kept");
   EXPECT_TRUE(IsFolder(Path("A\\unlisted")));
   const Text log = Log();
-  EXPECT_EQ(log, kUnknownRecord + Path("B") + "\r\n" + kUnknownRecord + Path("A") + "\r\n\x1a");
+  EXPECT_EQ(log, kHoldsEntriesRecord + Path("B") + "\r\n" + kHoldsEntriesRecord + Path("A") + "\r\n\x1a");
   EXPECT_EQ(log.substr(14, 3), " : ");  // the separator at the 15th byte, the path at the 18th
   EXPECT_EQ(log.substr(17, Path("B").size()), Path("B"));
   for (const CallRecord& call : fault.Log()) {  // the only file deleted is the older log
@@ -164,6 +167,53 @@ TEST_F(RemovalTest, AFolderHoldingEntriesStaysAndItsReasonFollowsTheSystemsAnswe
       EXPECT_EQ(call.path, Path("削除ｴﾗｰ.TXT"));
     }
   }
+}
+
+// Folders that hold files fail at once, one refusal each, with no wait for
+// another program to let go of them.
+TEST_F(RemovalTest, TwoThousandFoldersHoldingFilesFailAtTheSystemsSpeed) {
+  constexpr int kFolders = 2000;
+  ASSERT_TRUE(
+      test::RunHostTool({"sh", "-c", "cd \"$0\" && mkdir $(seq -f f%g 2000) && for f in f*; do : > \"$f/x\"; done",
+                         test::HostPath(Root())}));
+  std::vector<Text> lines;
+  for (int i = 1; i <= kFolders; ++i) lines.push_back(Path("f" + std::to_string(i)));
+  WriteHistory(lines, " " + std::to_string(kFolders) + " \r\n\x1a");
+  ScriptRemoval();
+  const double started = test::MonotonicSeconds();
+  EXPECT_EQ(RunJob(), 0);
+  const double seconds = test::MonotonicSeconds() - started;
+  // Five tries with 50 ms between them took 200 ms a folder: 400 s.
+  EXPECT_LT(seconds, 40.0) << "the removal waited for folders that hold files";
+  EXPECT_EQ(Rows().back(), " 詳細は削除ｴﾗｰ.TXTファイルを見て下さい");
+  Text log;
+  for (int i = kFolders; i >= 1; --i) log += kHoldsEntriesRecord + lines[i - 1] + "\r\n";
+  const Text written = Log();
+  EXPECT_TRUE(written == log + "\x1a") << "the log begins " << written.substr(0, written.find('\n') + 1);
+  EXPECT_EQ(ListFiles(Root()).size(), kFolders + 3u);  // every x, the history and the log
+  std::cout << "[ removal ] " << kFolders << " folders holding files in " << seconds << " s\n";
+}
+
+// A line that leads through a link, or names one, is not followed: what the
+// link points at stays, and the line is logged as a folder that is not there.
+TEST_F(RemovalTest, ALinkOnTheWayOrAsTheLineIsNotFollowed) {
+  MakeFolders({"dst", "important\\b", "outside"});
+  const std::string host = test::HostPath(Root());
+  ASSERT_TRUE(test::MakeHostLink(host + "/dst/a", "../important"));  // dst\a was a folder of the run
+  ASSERT_TRUE(test::MakeHostLink(host + "/dst/c", "../outside"));
+  WriteHistory({Path("dst\\a"), Path("dst\\a\\b"), Path("dst\\c")}, " 3 \r\n\x1a");
+  ScriptRemoval();
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(ListFolders(Root()), (std::vector<Text>{"dst", "important", "important\\b", "outside"}));
+  EXPECT_EQ(Row(0), " " + Path("dst\\c"));
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(RowColour(row), 6) << row;
+  EXPECT_EQ(Log(), kNotFoundRecord + Path("dst\\c") + "\r\n" + kNotFoundRecord + Path("dst\\a\\b") + "\r\n" +
+                       kNotFoundRecord + Path("dst\\a") + "\r\n\x1a");
+  EXPECT_EQ(test::HostFolders(host + "/dst"), std::vector<std::string>{}) << "the links are left as they were";
+  EXPECT_TRUE(test::RunHostTool({"test", "-L", host + "/dst/a"}));
+  EXPECT_TRUE(test::RunHostTool({"test", "-L", host + "/dst/c"}));
+  EXPECT_TRUE(test::RemoveHostTree(host + "/dst/a"));
+  EXPECT_TRUE(test::RemoveHostTree(host + "/dst/c"));
 }
 
 TEST_F(RemovalTest, ReasonsAndColoursByCode) {
@@ -176,7 +226,7 @@ TEST_F(RemovalTest, ReasonsAndColoursByCode) {
       {kErrorAccessDenied, "ﾌｧｲﾙ/ﾌｫﾙﾀﾞ有り", 3},
       {kErrorPathNotFound, " 該当ﾌｫﾙﾀﾞ無し", 6},
       {kErrorSharingViolation, "ﾌｧｲﾙ/ﾌｫﾙﾀﾞ有り", 3},
-      {kErrorDirNotEmpty, "　　　原因不明", 2},
+      {kErrorDirNotEmpty, "ﾌｧｲﾙ/ﾌｫﾙﾀﾞ有り", 3},
       {kErrorDiskFull, "　　　原因不明", 2},
   };
   // clang-format on

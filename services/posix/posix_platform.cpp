@@ -2,14 +2,18 @@
 // table, the current directory and full paths, and the folder calls. The
 // other calls are in files.cpp and search.cpp; what they share in internal.h.
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <linux/openat2.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/cp932.h"
@@ -94,16 +98,97 @@ bool PosixPlatform::CreateDirectoryA(const char* name) {
   return Fail(errno == ENOENT ? kErrorPathNotFound : TranslateErrno(errno));
 }
 
+namespace {
+
+// An open folder of the walk, closed once.
+class FolderFd {
+ public:
+  explicit FolderFd(int fd) : fd_(fd) {}
+  FolderFd(const FolderFd&) = delete;
+  FolderFd& operator=(const FolderFd&) = delete;
+  ~FolderFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// The components of an absolute unix path, without empty ones.
+std::vector<std::string> Components(const std::string& unix_path) {
+  std::vector<std::string> parts;
+  for (std::size_t begin = 0; begin < unix_path.size();) {
+    std::size_t end = unix_path.find('/', begin);
+    if (end == std::string::npos) end = unix_path.size();
+    if (end > begin) parts.push_back(unix_path.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return parts;
+}
+
+// The folder parts[0..count) below "/", opened without following a link on
+// the way: in one call where the kernel has openat2, else one component at a
+// time. -1 with errno set when it fails.
+int OpenWithoutLinks(const std::vector<std::string>& parts, std::size_t count) {
+  static bool one_call = true;  // cleared when openat2 is missing or filtered
+  if (one_call) {
+    std::string path = "/";
+    for (std::size_t i = 0; i < count; ++i) path += parts[i] + "/";
+    open_how how = {};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    if (errno == ENOSYS || errno == EPERM) one_call = false;
+    if (errno != ENOSYS && errno != EPERM && errno != EAGAIN && errno != ENAMETOOLONG) return -1;
+  }
+  FolderFd folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  for (std::size_t i = 0; i < count && folder.Get() >= 0; ++i) {
+    const int next = ::openat(folder.Get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    folder.Reset(next);
+    errno = error;
+  }
+  return folder.Release();
+}
+
+}  // namespace
+
+// The folder is reached from "/" without following a link on the way, and
+// removed relative to the folder that holds it: a component swapped for a
+// link while the removal runs is not followed. A file system mounted on the
+// way is passed (only root mounts one, and /tmp or /home often are one); one
+// mounted on the folder itself is not the folder that was made.
 bool PosixPlatform::RemoveDirectoryA(const char* name) {
   const DiskPath disk = converters_->Resolve(name, kErrorInvalidName);
   if (disk.error != 0) return Fail(disk.error);
-  if (::rmdir(disk.unix_path.c_str()) == 0) return true;
-  const int error = errno;
-  if (IsMissing(error, disk.unix_path)) return Fail(MissingError(disk.unix_path));
-  if (error == ENOTDIR) {  // the name itself is a file (267) or a folder on the way is (3)
-    struct stat info;
-    return Fail(::lstat(disk.unix_path.c_str(), &info) == 0 ? kErrorDirectory : kErrorPathNotFound);
+  const std::vector<std::string> parts = Components(disk.unix_path);
+  if (parts.empty()) return Fail(kErrorAccessDenied);  // the root is never removed
+  const FolderFd parent(OpenWithoutLinks(parts, parts.size() - 1));
+  if (parent.Get() < 0) {
+    const int error = errno;  // ENOTDIR: a file or a link; ELOOP: a link
+    return Fail(error == ENOENT || error == ENOTDIR || error == ELOOP ? kErrorPathNotFound : TranslateErrno(error));
   }
+  const char* const last = parts.back().c_str();
+  struct stat held, folder;
+  if (::fstat(parent.Get(), &held) != 0) return Fail(TranslateErrno(errno));
+  if (::fstatat(parent.Get(), last, &folder, AT_SYMLINK_NOFOLLOW) != 0) {
+    return Fail(errno == ENOENT ? kErrorFileNotFound : TranslateErrno(errno));
+  }
+  // A link, or a file system mounted on the name, is not the folder made.
+  if (S_ISLNK(folder.st_mode) || (S_ISDIR(folder.st_mode) && folder.st_dev != held.st_dev)) {
+    return Fail(kErrorFileNotFound);
+  }
+  if (!S_ISDIR(folder.st_mode)) return Fail(kErrorDirectory);
+  if (::unlinkat(parent.Get(), last, AT_REMOVEDIR) == 0) return true;
+  const int error = errno;
+  if (error == ENOENT || error == ENOTDIR) return Fail(kErrorFileNotFound);  // gone or swapped since
   if (error == EEXIST) return Fail(kErrorDirNotEmpty);
   return Fail(TranslateErrno(error));
 }

@@ -94,6 +94,81 @@ std::wstring FinalPath(const std::wstring& path, bool* missing) {
   return result;
 }
 
+// The full path of name as the A calls resolve it (the ANSI code page, the
+// current directory); empty when it has none.
+std::wstring FullPathOf(const char* name) {
+  wchar_t wide[kMaxNameChars + 1];
+  if (::MultiByteToWideChar(CP_ACP, 0, name, -1, wide, kMaxNameChars + 1) == 0) return std::wstring();
+  wchar_t full[1024];
+  const DWORD length = ::GetFullPathNameW(wide, 1024, full, nullptr);
+  if (length == 0 || length >= 1024) return std::wstring();
+  std::wstring path(full, length);
+  while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+  return path;
+}
+
+// Where the components of a full path begin: after "X:\", "\\server\share\"
+// or the same behind "\\?\".
+std::size_t RootLength(const std::wstring& full) {
+  std::size_t start = 0;
+  if (full.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    start = 8;
+  } else if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) {
+    start = 4;
+  } else if (full.rfind(L"\\\\", 0) == 0) {
+    start = 2;
+  }
+  if (start != 2 && start != 8) return full.size() > start + 2 && full[start + 1] == L':' ? start + 3 : full.size();
+  const std::size_t server = full.find(L'\\', start);
+  const std::size_t share = server == std::wstring::npos ? server : full.find(L'\\', server + 1);
+  return share == std::wstring::npos ? full.size() : share + 1;
+}
+
+// Whether the reparse point at path leads to itself: a volume mounted there
+// (Wine marks every Unix mount point so), not a link or a junction.
+bool LeadsToItself(const std::wstring& path) {
+  bool missing = false;
+  const std::wstring final = FinalPath(path, &missing);
+  return !final.empty() && ::_wcsicmp(final.c_str(), path.c_str()) == 0;
+}
+
+// 0 when the components of full after its root lead to the folder without a
+// link or junction and the folder is no reparse point itself; else the error
+// of a path that is not there: 3 for one on the way, 2 for the last. A volume
+// mounted on the way is passed (under Wine a /tmp or /home of its own is
+// one). A component that is not there ends the check: the removal reports it.
+DWORD LinkOnTheWay(const std::wstring& full) {
+  for (std::size_t end = full.find(L'\\', RootLength(full));; end = full.find(L'\\', end + 1)) {
+    const bool last = end == std::wstring::npos;
+    const std::wstring prefix = full.substr(0, end);
+    const DWORD attributes = ::GetFileAttributesW(prefix.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      if (last) return ERROR_FILE_NOT_FOUND;
+      if (!LeadsToItself(prefix)) return ERROR_PATH_NOT_FOUND;
+    }
+    if (last) return 0;
+  }
+}
+
+// Whether the folder lists an entry other than "." and "..": such a folder
+// stays refused however long one waits. The last error is kept.
+bool HoldsEntries(const std::wstring& folder) {
+  const DWORD error = ::GetLastError();
+  WIN32_FIND_DATAW data;
+  const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
+  bool found = false;
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring entry = data.cFileName;
+      found = entry != L"." && entry != L"..";
+    } while (!found && ::FindNextFileW(search, &data));
+    ::FindClose(search);
+  }
+  ::SetLastError(error);
+  return found;
+}
+
 }  // namespace
 
 // Only a folder that is still there, named exactly: a deleted one (Wine
@@ -180,10 +255,18 @@ bool Win32Platform::CreateDirectoryA(const char* name) {
   return ::CreateDirectoryA(name, nullptr) != FALSE;
 }
 
+// Each component is checked for a reparse point first; one swapped for a
+// link between that check and the removal is not seen (README.md).
 bool Win32Platform::RemoveDirectoryA(const char* name) {
-  // Another program holding the folder refuses it for a moment (5, 32, 145).
+  const std::wstring full = FullPathOf(name);
+  if (const DWORD error = full.empty() ? 0 : LinkOnTheWay(full)) {
+    ::SetLastError(error);
+    return false;
+  }
+  // Another program holding an empty folder refuses it for a moment (5, 32).
   return RetryTransient(
-      kRemoveFolderRetry, [name] { return ::RemoveDirectoryA(name) != FALSE; }, [] { return ::GetLastError(); },
+      kRemoveFolderRetry, remove_pause_budget_ms_, [name] { return ::RemoveDirectoryA(name) != FALSE; },
+      [] { return ::GetLastError(); }, [&full] { return !full.empty() && HoldsEntries(full); },
       [](int ms) { ::Sleep(static_cast<DWORD>(ms)); });
 }
 

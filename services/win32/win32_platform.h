@@ -4,6 +4,7 @@
 #pragma once
 
 #include "services/platform.h"
+#include "services/transient_retry.h"
 
 namespace karawaku {
 
@@ -30,6 +31,9 @@ class Win32Platform : public Platform {
   bool FindClose(SystemHandle search) override;
   std::uint32_t GetLastError() override;
   const char* CharNextA(const char* text) override;
+
+ private:
+  int remove_pause_budget_ms_ = kRemoveFolderPauseBudgetMs;  // what is left for the retries of RemoveDirectoryA
 };
 
 }  // namespace karawaku

@@ -180,14 +180,17 @@ void Model::MakeFolder(const Text& path, const Text& parent) {
 
 void Model::RemoveFolder(const Text& path) {
   if (path.size() > 260) Raise(5);
-  if (Injected(SystemCall::kRemoveDirectoryA, path)) RaiseSystem(error_);
+  if (Injected(SystemCall::kRemoveDirectoryA, path)) {
+    if (error_ == 145) Raise(75);  // entries present: the removal's own reason
+    RaiseSystem(error_);
+  }
   if (world_.folders.count(path) == 0) RaiseSystem(2);
   const Text inside = path + "\\";
   auto under = [&](const Text& key) { return key.compare(0, inside.size(), inside) == 0; };
   const auto folder = world_.folders.lower_bound(inside);
   const auto file = world_.files.lower_bound(inside);
   if ((folder != world_.folders.end() && under(*folder)) || (file != world_.files.end() && under(file->first))) {
-    RaiseSystem(145);
+    Raise(75);  // 145, entries present
   }
   world_.folders.erase(path);
 }

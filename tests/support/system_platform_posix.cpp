@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +47,12 @@ Platform& SystemPlatform() {
 
 std::uint32_t ProcessId() {
   return static_cast<std::uint32_t>(::getpid());
+}
+
+double MonotonicSeconds() {
+  timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 bool SetCurrentFolder(const std::string& path) {

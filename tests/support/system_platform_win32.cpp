@@ -19,6 +19,13 @@ std::uint32_t ProcessId() {
   return ::GetCurrentProcessId();
 }
 
+double MonotonicSeconds() {
+  LARGE_INTEGER frequency, now;
+  ::QueryPerformanceFrequency(&frequency);
+  ::QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
 bool SetCurrentFolder(const std::string& path) {
   return ::SetCurrentDirectoryA(path.c_str()) != FALSE;
 }

@@ -20,6 +20,7 @@ Platform& SystemPlatform();
 
 // Defined per build in system_platform_posix.cpp / system_platform_win32.cpp:
 std::uint32_t ProcessId();
+double MonotonicSeconds();                       // a steady clock (<chrono> does not build with the CP932 literals)
 bool SetCurrentFolder(const std::string& path);  // a Z:\ path; the only chdir
 bool SetReadOnly(const std::string& path, bool read_only);
 // Creates an empty file named U+AC00 (a Hangul syllable) and one named
