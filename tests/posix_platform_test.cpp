@@ -39,7 +39,7 @@ TEST_F(PosixPlatformTest, RunningOutOfDescriptorsIsTooManyOpenFiles) {
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
   SystemHandle file = kInvalidHandle;
   for (int i = 0; i < 64; ++i) {
-    file = system().CreateFileA(At("f").c_str(), kAccessWrite, 0, kOpenAlways);
+    file = system().CreateFileA(At("f").c_str(), kAccessRead | kAccessWrite, kShareRead | kShareWrite, kOpenAlways);
     if (file == kInvalidHandle) break;
     open.push_back(file);
   }

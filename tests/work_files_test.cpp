@@ -156,7 +156,7 @@ TEST_F(WorkFilesTest, ArgumentFailures) {
       {"missing folder", [&] { files.OpenWorkFile(Path("no\\missing.txt"), 1, "I"); }, 63},
       {"delete an open file", [&] { files.DeleteWorkFile(path); }, 52},
       {"delete a missing file", [&] { files.DeleteWorkFile(Path("missing.txt")); }, 63},
-      {"delete a folder", [&] { files.DeleteWorkFile(Root()); }, 63},
+      {"delete a folder", [&] { files.DeleteWorkFile(Root()); }, 75},
       {"delete a device", [&] { files.DeleteWorkFile("COM1:"); }, 55},
       {"read a closed number", [&] { files.ReadTextLine(4); }, 57},
       {"write to a file open for reading", [&] { files.WriteItem(3, "x"); }, 51},
