@@ -4,7 +4,10 @@
 #include "services/posix/posix_platform.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -48,6 +51,47 @@ TEST_F(PosixPlatformTest, RunningOutOfDescriptorsIsTooManyOpenFiles) {
   for (SystemHandle handle : open) EXPECT_TRUE(system().CloseHandle(handle));
   EXPECT_EQ(file, kInvalidHandle) << "32 descriptors never ran out";
   EXPECT_EQ(error, 4u);
+}
+
+// The sharing rules hold between processes, and a process that ends, even
+// by SIGKILL, leaves no lock behind: another process holds a work file open
+// "O" (write, sharing read) until it is killed.
+TEST_F(PosixPlatformTest, SharingHoldsBetweenProcessesAndEndsWithTheHolder) {
+  const std::string name = At("list");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    PosixPlatform own;
+    const bool held = own.CreateFileA(name.c_str(), kAccessWrite, kShareRead, kCreateNew) != kInvalidHandle;
+    const char answer = held ? '1' : '0';
+    if (::write(ready[1], &answer, 1) == 1 && held) ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char answer = 0;
+  const bool held = ::read(ready[0], &answer, 1) == 1 && answer == '1';
+  ::close(ready[0]);
+  auto delete_error = [&] { return system().DeleteFileA(name.c_str()) ? 0u : system().GetLastError(); };
+  auto open_error = [&](std::uint32_t access, std::uint32_t share) {
+    const SystemHandle file = system().CreateFileA(name.c_str(), access, share, kOpenExisting);
+    if (file == kInvalidHandle) return system().GetLastError();
+    system().CloseHandle(file);
+    return 0u;
+  };
+  if (held) {
+    EXPECT_EQ(delete_error(), 32u) << "delete while another process writes";
+    EXPECT_EQ(open_error(kAccessRead | kAccessWrite, kShareRead), 32u) << "a second writer";
+    EXPECT_EQ(open_error(kAccessRead, kShareRead | kShareWrite), 0u) << "a reader that shares writing";
+  }
+  ::kill(holder, SIGKILL);
+  int status = 0;
+  EXPECT_EQ(::waitpid(holder, &status, 0), holder);
+  ASSERT_TRUE(held) << "the other process could not open the file";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(open_error(kAccessRead | kAccessWrite, kShareRead), 0u) << "a writer after the kill";
+  EXPECT_EQ(delete_error(), 0u) << "delete after the kill";
 }
 
 // Wine's collapse_path: what each kind of component becomes.
