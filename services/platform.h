@@ -76,8 +76,8 @@ struct FindData {
   /* link on the way resolved. Same results as above; 2 or 3 when it does not exist. */                             \
   CALL(std::uint32_t, GetLongPathNameA, (const char* name, std::uint32_t size, char* buffer), (name, size, buffer),     \
        name, 0)                                                                                                        \
-  /* Opens or creates a file with normal attributes. share is the FileShare the Win32 layer passes on; POSIX has */  \
-  /* no sharing modes and the POSIX layer ignores it (no other program opens the files). */                          \
+  /* Opens or creates a regular file with normal attributes; 32 when another open's access or share conflicts */  \
+  /* (Win32 sharing, kept by the POSIX layer with locks), 5 for a FIFO or device, and on POSIX for a link. */      \
   CALL(SystemHandle, CreateFileA,                                                                                      \
        (const char* name, std::uint32_t access, std::uint32_t share, std::uint32_t creation),                          \
        (name, access, share, creation), name, kInvalidHandle)                                                          \
@@ -94,7 +94,7 @@ struct FindData {
   CALL(bool, SetEndOfFile, (SystemHandle file), (file), nullptr, false)                                                \
   /* Closes an open file; 6 for a handle that is not one. */                                                         \
   CALL(bool, CloseHandle, (SystemHandle handle), (handle), nullptr, false)                                             \
-  /* Deletes a file; 5 for a folder or a read-only file. */                                                          \
+  /* Deletes a file; 5 for a folder or a read-only file, 32 while another handle has it open with access. */       \
   CALL(bool, DeleteFileA, (const char* name), (name), name, false)                                                     \
   /* Makes a folder with default security; 183 when it exists. */                                                    \
   CALL(bool, CreateDirectoryA, (const char* name), (name), name, false)                                                \

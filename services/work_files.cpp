@@ -142,6 +142,42 @@ void CheckWorkFileName(Platform& os, const Text& path) {
   if (FindFirstChar(os, path, "?*") != kNotFound) RaiseFailure(kFailBadFileName);
 }
 
+// The path of an existing entry as the system holds it, links resolved;
+// empty when the system does not tell.
+Text HeldPath(Platform& os, const Text& path) {
+  char buffer[kMaxPath + 1];
+  const std::uint32_t length = os.GetLongPathNameA(path.c_str(), sizeof buffer, buffer);
+  return length == 0 || length >= sizeof buffer ? Text() : Text(buffer, length);
+}
+
+// A work file is the program's own regular file: an entry at fullPath that is
+// a folder or a link is refused as access denied, before anything opens or
+// deletes through it. A link is listed as a reparse point, save that Wine
+// lists a link to a file as a file (its held path then leads out of its
+// folder) and a link to nothing not at all (18, where a missing name gives
+// 2). A FIFO or a device the system layers' open refuses. No entry passes.
+void RefuseForeignEntry(Platform& os, const Text& fullPath) {
+  if (FindFirstChar(os, fullPath, "*?") != kNotFound) return;
+  FindData found;
+  SearchHandle search(os, os.FindFirstFileA(fullPath.c_str(), &found));
+  if (!search) {
+    if (os.GetLastError() == kErrorNoMoreFiles) RaiseSystemFailure(kErrorAccessDenied);
+    return;
+  }
+  search.Reset();
+  if ((found.attributes & (kAttributeDirectory | kAttributeReparsePoint)) != 0) {
+    RaiseSystemFailure(kErrorAccessDenied);
+  }
+  const std::size_t separator = FindLastChar(os, fullPath, "\\");
+  if (separator == kNotFound) return;
+  const Text held = HeldPath(os, fullPath);
+  if (held.empty()) return;
+  const Text folder = HeldPath(os, fullPath.substr(0, separator + 1));  // with its "\"
+  if (!folder.empty() && !SamePathIgnoringCase(os, held, folder + found.name)) {
+    RaiseSystemFailure(kErrorAccessDenied);
+  }
+}
+
 }  // namespace
 
 void WorkFiles::OpenWorkFile(const Text& path, int fileNumber, const Text& mode) {
@@ -153,6 +189,7 @@ void WorkFiles::OpenWorkFile(const Text& path, int fileNumber, const Text& mode)
   CheckWorkFileName(os_, path);
 
   Text fullPath = FullPath(os_, path);
+  RefuseForeignEntry(os_, fullPath);
   FileHandle handle(os_, os_.CreateFileA(fullPath.c_str(), open.access, open.share, open.creation));
   if (!handle) RaiseSystemFailure(os_.GetLastError());
   // A failure from here on closes the file as it leaves.
@@ -324,10 +361,15 @@ void WorkFiles::CloseWorkFiles(std::initializer_list<int> fileNumbers) {
 
 void WorkFiles::DeleteWorkFile(const Text& path) {
   if (path.size() > kMaxPath || IsDeviceName(path)) RaiseFailure(kFailBadFileName);
+  const Text fullPath = FullPath(os_, path);
+  RefuseForeignEntry(os_, fullPath);
+  // The file must exist; what the system refuses to open (a folder, a FIFO)
+  // is refused as such, not taken for missing.
   if (!FileHandle(os_, os_.CreateFileA(path.c_str(), kAccessNone, kShareRead | kShareWrite, kOpenExisting))) {
+    const std::uint32_t error = os_.GetLastError();
+    if (error == kErrorAccessDenied) RaiseSystemFailure(error);
     RaiseFailure(kFailNotFound);
   }
-  Text fullPath = FullPath(os_, path);
   for (auto& file : files_) {
     if (file && SamePathIgnoringCase(os_, file->fullPath, fullPath)) RaiseFailure(kFailAlreadyOpen);
   }

@@ -35,6 +35,12 @@ constexpr std::uint32_t kPersistentErrors[] = {3, 5, 183, 9999};
 
 // Every n-th call is swept: all of them natively, a slice under Wine;
 // KARAWAKU_SWEEP_STRIDE sets it.
+#ifdef _WIN32
+constexpr bool kWindowsSharing = true;
+#else
+constexpr bool kWindowsSharing = false;  // an open without access takes no lock: the delete is done at once
+#endif
+
 std::size_t Stride() {
   if (const char* text = std::getenv("KARAWAKU_SWEEP_STRIDE")) return std::max(1, std::atoi(text));
 #ifdef _WIN32
@@ -242,7 +248,7 @@ class FaultSweep : public FolderTest {
   void Sweep(const char* name, const Text& source, const std::function<void(ScriptedShell&)>& script, Replay replay) {
     const World world = Snapshot(source);
     Actual baseline = Run(source, script, model::Fault{});
-    model::Model plain(world, model::Fault{}, false);
+    model::Model plain(world, model::Fault{}, kWindowsSharing);
     replay(plain);
     const World bare = WithoutSource(world, source);
     const std::string baselineDifference = Difference(plain, baseline, Root(), source);
@@ -253,7 +259,7 @@ class FaultSweep : public FolderTest {
     std::size_t runs = 0, injected = 0, mismatches = 0;
     auto check = [&](const model::Fault& fault, std::size_t at) {
       Actual actual = Run(source, script, fault);
-      model::Model expected(world, fault, false);
+      model::Model expected(world, fault, kWindowsSharing);
       replay(expected);
       std::string difference = Difference(expected, actual, Root(), source);
       if (actual.injected == 0) difference += "the call was not failed\n";

@@ -515,6 +515,52 @@ TEST_F(PlatformTest, CreationDispositionsReportWhetherTheFileExisted) {
   }
 }
 
+// Win32 sharing, kept by both layers: while one handle holds the file
+// (opened as a work file mode asks: "O" write sharing read, "I" read sharing
+// both, "A" and "R" read and write), what another open and a delete get: 32
+// for a conflict. An open without access conflicts with nothing.
+TEST_F(PlatformTest, OpenFilesShareAsWin32Rules) {
+  struct Open {
+    const char* mode;
+    std::uint32_t access, share;
+  };
+  const std::uint32_t both = kShareRead | kShareWrite;
+  const Open input{"I", kAccessRead, both}, output{"O", kAccessWrite, kShareRead},
+      append{"A", kAccessRead | kAccessWrite, kShareRead}, record{"R", kAccessRead | kAccessWrite, both},
+      none{"none", kAccessNone, both};
+  const Open others[] = {input, none, append, record, output};
+  struct Case {
+    Open held;
+    std::uint32_t open[std::size(others)];  // the error of each other open, 0 when it opens
+    std::uint32_t remove;                   // the error of the delete
+    // clang-format off
+  } cases[] = {
+      {output, { 0, 0, 32, 32, 32}, 32},
+      {input,  { 0, 0,  0,  0,  0}, 32},
+      {append, { 0, 0, 32, 32, 32}, 32},
+      {record, { 0, 0, 32,  0, 32}, 32},
+      {none,   { 0, 0,  0,  0,  0},  0},
+  };
+  // clang-format on
+  const std::string name = At("f");
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteBytes(system(), name, "data"));
+    const SystemHandle held = system().CreateFileA(name.c_str(), c.held.access, c.held.share, kOpenExisting);
+    ASSERT_NE(held, kInvalidHandle) << c.held.mode;
+    for (std::size_t i = 0; i < std::size(others); ++i) {
+      const SystemHandle other = system().CreateFileA(name.c_str(), others[i].access, others[i].share, kOpenAlways);
+      EXPECT_EQ(other == kInvalidHandle ? Error() : 0u, c.open[i]) << others[i].mode << " while " << c.held.mode;
+      if (other != kInvalidHandle) {
+        EXPECT_TRUE(system().CloseHandle(other));
+      }
+    }
+    EXPECT_EQ(system().DeleteFileA(name.c_str()) ? 0u : Error(), c.remove) << "delete while " << c.held.mode;
+    EXPECT_TRUE(system().CloseHandle(held));
+    EXPECT_EQ(ReadBytes(system(), name).has_value(), c.remove != 0) << c.held.mode;
+    system().DeleteFileA(name.c_str());
+  }
+}
+
 TEST_F(PlatformTest, ReadWriteAndFilePointer) {
   const SystemHandle file = system().CreateFileA(At("f").c_str(), kAccessWrite, 0, kCreateNew);
   ASSERT_NE(file, kInvalidHandle);

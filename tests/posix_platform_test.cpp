@@ -6,9 +6,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -48,7 +50,7 @@ TEST_F(PosixPlatformTest, RunningOutOfDescriptorsIsTooManyOpenFiles) {
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
   SystemHandle file = kInvalidHandle;
   for (int i = 0; i < 64; ++i) {
-    file = system().CreateFileA(At("f").c_str(), kAccessWrite, 0, kOpenAlways);
+    file = system().CreateFileA(At("f").c_str(), kAccessRead | kAccessWrite, kShareRead | kShareWrite, kOpenAlways);
     if (file == kInvalidHandle) break;
     open.push_back(file);
   }
@@ -101,6 +103,47 @@ TEST_F(PosixPlatformTest, AFolderSwappedForALinkDuringTheRemovalLeadsNowhereElse
   }
   EXPECT_GT(removed, 0) << "no removal got through in " << rounds << " rounds";
   std::cout << "[ swap ] " << rounds << " rounds, " << removed << " of " << rounds * kFolders << " folders removed\n";
+}
+
+// The sharing rules hold between processes, and a process that ends, even
+// by SIGKILL, leaves no lock behind: another process holds a work file open
+// "O" (write, sharing read) until it is killed.
+TEST_F(PosixPlatformTest, SharingHoldsBetweenProcessesAndEndsWithTheHolder) {
+  const std::string name = At("list");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    PosixPlatform own;
+    const bool held = own.CreateFileA(name.c_str(), kAccessWrite, kShareRead, kCreateNew) != kInvalidHandle;
+    const char answer = held ? '1' : '0';
+    if (::write(ready[1], &answer, 1) == 1 && held) ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char answer = 0;
+  const bool held = ::read(ready[0], &answer, 1) == 1 && answer == '1';
+  ::close(ready[0]);
+  auto delete_error = [&] { return system().DeleteFileA(name.c_str()) ? 0u : system().GetLastError(); };
+  auto open_error = [&](std::uint32_t access, std::uint32_t share) {
+    const SystemHandle file = system().CreateFileA(name.c_str(), access, share, kOpenExisting);
+    if (file == kInvalidHandle) return system().GetLastError();
+    system().CloseHandle(file);
+    return 0u;
+  };
+  if (held) {
+    EXPECT_EQ(delete_error(), 32u) << "delete while another process writes";
+    EXPECT_EQ(open_error(kAccessRead | kAccessWrite, kShareRead), 32u) << "a second writer";
+    EXPECT_EQ(open_error(kAccessRead, kShareRead | kShareWrite), 0u) << "a reader that shares writing";
+  }
+  ::kill(holder, SIGKILL);
+  int status = 0;
+  EXPECT_EQ(::waitpid(holder, &status, 0), holder);
+  ASSERT_TRUE(held) << "the other process could not open the file";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(open_error(kAccessRead | kAccessWrite, kShareRead), 0u) << "a writer after the kill";
+  EXPECT_EQ(delete_error(), 0u) << "delete after the kill";
 }
 
 // Wine's collapse_path: what each kind of component becomes.

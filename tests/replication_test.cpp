@@ -624,7 +624,7 @@ TEST_F(ReplicationTest, OneMakeFolderOneHistoryWriteAndOneListingPerFolder) {
   EXPECT_EQ(fault.CallCount(SystemCall::kCreateDirectoryA), 7u);
   EXPECT_EQ(fault.CallCount(SystemCall::kWriteFile), 7u + 1 + 2);   // lines, the count, two end marks
   EXPECT_EQ(fault.CallCount(SystemCall::kFindFirstKindA), 1u + 7);  // every folder listed, by kind
-  EXPECT_EQ(fault.CallCount(SystemCall::kFindFirstFileA), 1u);      // the is-file test
+  EXPECT_EQ(fault.CallCount(SystemCall::kFindFirstFileA), 1u + 2);  // the is-file test, each file before its open
   EXPECT_EQ(fault.CallCount(SystemCall::kFindClose), 1u + 7);       // the is-file test found nothing
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <vector>
 
 #include "services/failure.h"
@@ -177,7 +178,7 @@ TEST_F(WorkFilesTest, ArgumentFailures) {
       {"missing folder", [&] { files.OpenWorkFile(Path("no\\missing.txt"), 1, "I"); }, 63},
       {"delete an open file", [&] { files.DeleteWorkFile(path); }, 52},
       {"delete a missing file", [&] { files.DeleteWorkFile(Path("missing.txt")); }, 63},
-      {"delete a folder", [&] { files.DeleteWorkFile(Root()); }, 63},
+      {"delete a folder", [&] { files.DeleteWorkFile(Root()); }, 75},
       {"delete a device", [&] { files.DeleteWorkFile("COM1:"); }, 55},
       {"read a closed number", [&] { files.ReadTextLine(4); }, 57},
       {"write to a file open for reading", [&] { files.WriteItem(3, "x"); }, 51},
@@ -211,6 +212,59 @@ TEST_F(WorkFilesTest, DeleteComparesOpenPathsIgnoringCase) {
   Text other = path;
   other[0] = 'z';  // the drive letter in lower case names the same file
   EXPECT_EQ(CodeOf([&] { files.DeleteWorkFile(other); }), 52);
+}
+
+// The code of call, with a deadline: an open still waiting after it (on a
+// FIFO with no writer) is let go by a writer's open from the host, and the
+// test fails.
+FailureCode CodeWithinDeadline(const std::function<void()>& call, const std::string& host_entry) {
+  auto code = std::async(std::launch::async, [&] { return CodeOf(call); });
+  if (code.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    ADD_FAILURE() << "still waiting after 30 s";
+    test::RunHostTool({"timeout", "10", "sh", "-c", ": <> \"$1\"", "sh", host_entry});
+  }
+  return code.get();
+}
+
+// A work file is the program's own regular file: a link (to a file outside,
+// or to nothing), a folder or a FIFO under its name is never opened,
+// followed or deleted; the step fails as access refused, at once, and
+// nothing outside changes or appears.
+TEST_F(WorkFilesTest, ALinkAFolderOrAFifoIsNoWorkFile) {
+  const std::string host = test::HostPath(Root());
+  MakeFolders({"outside", "w"});
+  WriteFile(Path("outside\\precious"), "keep");
+  const Text work = Path("w\\list.txt");
+  const std::string entry = host + "/w/list.txt";
+  struct Kind {
+    const char* what;
+    std::function<bool()> make;
+    // clang-format off
+  } kinds[] = {
+      {"a link to a file outside", [&] { return test::MakeHostLink(entry, host + "/outside/precious"); }},
+      {"a link to nothing",        [&] { return test::MakeHostLink(entry, host + "/outside/gone"); }},
+      {"a folder",                 [&] { return test::MakeHostFolders(entry); }},
+      {"a FIFO",                   [&] { return test::RunHostTool({"mkfifo", entry}); }},
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> call;
+  } steps[] = {
+      {"open O", [&] { files.OpenWorkFile(work, 1, "O"); }},
+      {"open I", [&] { files.OpenWorkFile(work, 1, "I"); }},
+      {"delete", [&] { files.DeleteWorkFile(work); }},
+  };
+  // clang-format on
+  for (const Kind& kind : kinds) {
+    for (const Step& step : steps) {
+      ASSERT_TRUE(kind.make()) << kind.what;
+      EXPECT_EQ(CodeWithinDeadline(step.call, entry), 75) << step.what << " of " << kind.what;
+      files.CloseWorkFiles();
+      EXPECT_EQ(ListFiles(Path("outside")), std::vector<Text>{"precious"}) << step.what << " of " << kind.what;
+      EXPECT_EQ(ReadFile(Path("outside\\precious")), "keep") << step.what << " of " << kind.what;
+      ASSERT_TRUE(test::RemoveHostTree(entry));
+    }
+  }
 }
 
 }  // namespace

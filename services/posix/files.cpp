@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <initializer_list>
+#include <limits>
 #include <memory>
 
 #include "services/posix/internal.h"
@@ -27,9 +29,72 @@ void KeepFirstBlock(int fd) {
 #endif
 }
 
+// Win32 sharing between opens, kept with open file description locks
+// (F_OFD_SETLK) on bytes far beyond any file's end. An open with access holds
+// a shared lock on the byte of each access it has and of each access it does
+// not share; a delete holds kDeleting while it unlinks (no open shares
+// deleting). A newcomer first takes its own bytes, then looks for another
+// holder (F_OFD_GETLK) of a byte it conflicts with: a denial of an access it
+// asks for, an access it does not share, a delete, or, for a delete, any
+// access. Taking before looking means that of two conflicting opens made at
+// the same moment at least one sees the other (both may be refused: the safe
+// side), with no gate: an exclusive gate needs write access, which a reader
+// lacks. The locks belong to the open file description, so they end with
+// its last descriptor, however the process ends. A write-only descriptor
+// can hold only exclusive locks, so two write-only opens that both share
+// writing refuse each other; no caller makes them. An open without access
+// takes and checks nothing, as on Win32. A file system without these locks
+// keeps no sharing.
+enum ShareByte : off_t { kHasRead, kHasWrite, kDeniesRead, kDeniesWrite, kDeleting };
+constexpr off_t kShareBytes = std::numeric_limits<off_t>::max() - 8;
+
+struct flock ShareLock(off_t byte, short type) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kShareBytes + byte;
+  lock.l_len = 1;
+  return lock;
+}
+
+// 0 when taken or when the file system keeps no such locks; -1 when another
+// open holds the byte in a way that excludes this lock.
+int TakeByte(int fd, off_t byte, short type) {
+  struct flock lock = ShareLock(byte, type);
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
+  return errno == EAGAIN || errno == EACCES ? -1 : 0;
+}
+
+bool HeldByAnother(int fd, std::initializer_list<off_t> bytes) {
+  for (const off_t byte : bytes) {
+    struct flock lock = ShareLock(byte, F_WRLCK);
+    if (::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) return true;
+  }
+  return false;
+}
+
+// True when fd, opened with access (read: fd is readable), may share the
+// file with every other open; its bytes are then held until it closes.
+bool JoinSharing(int fd, std::uint32_t access, std::uint32_t share) {
+  const bool reads = (access & kAccessRead) != 0;
+  const bool writes = (access & kAccessWrite) != 0;
+  if (!reads && !writes) return true;
+  const short type = reads ? F_RDLCK : F_WRLCK;
+  const bool shares_read = (share & kShareRead) != 0;
+  const bool shares_write = (share & kShareWrite) != 0;
+  if ((reads && TakeByte(fd, kHasRead, type) != 0) || (writes && TakeByte(fd, kHasWrite, type) != 0) ||
+      (!shares_read && TakeByte(fd, kDeniesRead, type) != 0) ||
+      (!shares_write && TakeByte(fd, kDeniesWrite, type) != 0)) {
+    return false;
+  }
+  return !((reads && HeldByAnother(fd, {kDeniesRead})) || (writes && HeldByAnother(fd, {kDeniesWrite})) ||
+           (!shares_read && HeldByAnother(fd, {kHasRead})) || (!shares_write && HeldByAnother(fd, {kHasWrite})) ||
+           HeldByAnother(fd, {kDeleting}));
+}
+
 }  // namespace
 
-SystemHandle PosixPlatform::CreateFileA(const char* name, std::uint32_t access, std::uint32_t /*share*/,
+SystemHandle PosixPlatform::CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
                                         std::uint32_t creation) {
   auto fail = [this](std::uint32_t error) {
     last_error_ = error;
@@ -58,16 +123,34 @@ SystemHandle PosixPlatform::CreateFileA(const char* name, std::uint32_t access, 
     default:            break;
   }
   // clang-format on
+  // Only a regular file, never through a link (Win32 would follow one to
+  // a file; a work file must not lead elsewhere) and never waiting on a FIFO.
+  // The truncation waits for the sharing check, which may refuse the open.
+  const bool truncates = (flags & O_TRUNC) != 0;
+  flags = (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   const int fd = ::open(disk.unix_path.c_str(), flags, 0666);
   if (fd < 0) {
     const int error = errno;
-    if (error == EEXIST) return fail(kErrorFileExists);
+    if (error == EEXIST) {
+      // A link (dangling or not), a FIFO or a device holds the name: no
+      // file of ours, refused as the open of one would be.
+      struct stat entry;
+      const bool other =
+          ::lstat(disk.unix_path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode) && !S_ISDIR(entry.st_mode);
+      return fail(other ? kErrorAccessDenied : kErrorFileExists);
+    }
     if (error == ENOENT) return fail(MissingError(disk.unix_path));
+    if (error == ELOOP || error == ENXIO) return fail(kErrorAccessDenied);  // a link; a FIFO nobody reads
     return fail(TranslateErrno(error));
   }
-  if (creation == kCreateNew && writes) KeepFirstBlock(fd);
   auto open = std::make_unique<Open>();
   open->fd = fd;
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return fail(kErrorAccessDenied);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!JoinSharing(fd, access, share)) return fail(kErrorSharingViolation);
+  if (truncates && ::ftruncate(fd, 0) != 0) return fail(TranslateErrno(errno));
+  if (creation == kCreateNew && writes) KeepFirstBlock(fd);
   // As Win32: success reports whether an existing file was opened or replaced.
   const bool replaced = exists && (creation == kCreateAlways || creation == kOpenAlways);
   last_error_ = replaced ? std::uint32_t{kErrorAlreadyExists} : 0u;
@@ -138,7 +221,20 @@ bool PosixPlatform::DeleteFileA(const char* name) {
     // Win32 refuses folders and read-only files (Wine: no write bit at all).
     if (S_ISDIR(info.st_mode) || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return Fail(kErrorAccessDenied);
   }
-  if (::unlink(disk.unix_path.c_str()) == 0) return true;
+  // A file another open reads or writes stays (sharing above); a link is
+  // deleted itself, never its target.
+  const int fd = ::open(disk.unix_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    const bool held = TakeByte(fd, kDeleting, F_RDLCK) != 0 || HeldByAnother(fd, {kHasRead, kHasWrite});
+    const bool deleted = !held && ::unlink(disk.unix_path.c_str()) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (held) return Fail(kErrorSharingViolation);
+    if (deleted) return true;
+    errno = error;
+  } else if (::unlink(disk.unix_path.c_str()) == 0) {
+    return true;
+  }
   return Fail(IsMissing(errno, disk.unix_path) ? MissingError(disk.unix_path) : TranslateErrno(errno));
 }
 

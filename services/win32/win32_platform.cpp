@@ -205,10 +205,39 @@ std::uint32_t Win32Platform::GetLongPathNameA(const char* name, std::uint32_t si
   return Answer(final, size, buffer);
 }
 
+namespace {
+
+// Whether name opens as a disk file or folder. Wine opens a Unix FIFO as a
+// pipe and a device as a character device, without waiting; a link to
+// nothing does not open.
+bool OpensOnDisk(const char* name) {
+  const HANDLE file = ::CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool disk = ::GetFileType(file) == FILE_TYPE_DISK;
+  ::CloseHandle(file);
+  return disk;
+}
+
+}  // namespace
+
+// Only files on disk: what opens as a pipe or a device, or a name that a new
+// file may not take though nothing on disk opens under it (Wine: a FIFO, a
+// link to nothing), is refused as access denied, as on the POSIX layer.
 SystemHandle Win32Platform::CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
                                         std::uint32_t creation) {
   const HANDLE file = ::CreateFileA(name, access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE && creation == CREATE_NEW && (access & GENERIC_WRITE) != 0) {
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    ::SetLastError(error == ERROR_FILE_EXISTS && !OpensOnDisk(name) ? ERROR_ACCESS_DENIED : error);
+    return kInvalidHandle;
+  }
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
+    ::CloseHandle(file);
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return kInvalidHandle;
+  }
+  if (creation == CREATE_NEW && (access & GENERIC_WRITE) != 0) {
     // A new file opened for writing keeps its first block from the start,
     // its size still 0: on a disk that fills up later its first bytes still
     // fit. Where the file system cannot, nothing is kept.

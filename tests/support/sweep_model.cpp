@@ -79,21 +79,48 @@ bool Model::IsExistingFile(const Text& path) {
   return file;
 }
 
+// A work file's entry is looked at before it is opened or deleted: a folder
+// is refused; a file's held path and its folder's are compared (a failed
+// look passes: the open or delete answers).
+void Model::RefuseForeignEntry(const Text& path) {
+  if (Injected(SystemCall::kFindFirstFileA, path)) return;
+  const bool file = world_.files.count(path) != 0;
+  const bool folder = world_.folders.count(path) != 0;
+  if (!file && !folder) return;
+  Injected(SystemCall::kFindClose);
+  if (folder) RaiseSystem(5);
+  if (Injected(SystemCall::kGetLongPathNameA, path)) return;
+  Injected(SystemCall::kGetLongPathNameA, path.substr(0, path.rfind('\\') + 1));
+}
+
 void Model::DeleteWorkFile(const Text& path) {
-  if (Injected(SystemCall::kCreateFileA, path) || world_.files.count(path) == 0) Raise(63);
-  if (Injected(SystemCall::kCloseHandle)) orphans_.insert(path);
   if (Injected(SystemCall::kGetFullPathNameA, path)) RaiseSystem(error_);
+  RefuseForeignEntry(path);
+  if (Injected(SystemCall::kCreateFileA, path)) {
+    if (error_ == 5) RaiseSystem(5);
+    Raise(63);
+  }
+  if (world_.folders.count(path) != 0) RaiseSystem(5);
+  if (world_.files.count(path) == 0) Raise(63);
+  const bool probeLeftOpen = Injected(SystemCall::kCloseHandle);
   for (const auto& [number, file] : open_) {
     if (file.path == path) Raise(52);
   }
   if (Injected(SystemCall::kDeleteFileA, path)) RaiseSystem(error_);
   if (windowsSharing_ && orphans_.count(path) != 0) RaiseSystem(32);
+  // Windows: a handle without access left open makes the delete pending;
+  // the name stays until the handle closes, at the end of the program.
+  if (windowsSharing_ && probeLeftOpen) {
+    pending_.insert(path);
+    return;
+  }
   world_.files.erase(path);
 }
 
 void Model::Open(const Text& path, int number, char mode) {
   if (open_.count(number) != 0) Raise(52);
   if (Injected(SystemCall::kGetFullPathNameA, path)) RaiseSystem(error_);
+  RefuseForeignEntry(path);
   if (Injected(SystemCall::kCreateFileA, path, mode == 'O')) RaiseSystem(error_);
   const bool exists = world_.files.count(path) != 0;
   if (mode == 'O' && exists) RaiseSystem(80);
@@ -239,6 +266,7 @@ void Model::Replicate(const ReplicationJob& job) {
     }
   }
   CloseAll();
+  for (const Text& path : pending_) world_.files.erase(path);
   out_.folders = world_.folders;
   out_.files = world_.files;
 }
@@ -396,6 +424,7 @@ void Model::Remove(const RemovalJob& job) {
   } catch (const End&) {
   }
   CloseAll();
+  for (const Text& path : pending_) world_.files.erase(path);
   out_.folders = world_.folders;
   out_.files = world_.files;
 }

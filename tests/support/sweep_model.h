@@ -72,7 +72,7 @@ struct RemovalJob {
 
 // Replays the job with the calls of fault failed, counted as FaultPlatform
 // counts them. windowsSharing: a file whose handle is still open cannot be
-// deleted.
+// deleted, and one whose handle without access is, but only when it closes.
 class Model {
  public:
   Model(World world, const Fault& fault, bool windowsSharing);
@@ -107,6 +107,7 @@ class Model {
 
   // The services, as the calls they make.
   bool IsExistingFile(const Text& path);
+  void RefuseForeignEntry(const Text& path);
   void DeleteWorkFile(const Text& path);
   void Open(const Text& path, int number, char mode);
   void Write(int number, const Text& bytes);
@@ -136,6 +137,7 @@ class Model {
   Outcome out_;
   std::map<int, OpenFile> open_;
   std::set<Text> orphans_;  // files whose handle a failed close left open
+  std::set<Text> pending_;  // files deleted while a handle without access was open (Windows)
 
   std::function<void()> handler_;
   bool handling_ = false;

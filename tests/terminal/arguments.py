@@ -6,10 +6,14 @@ no terminal.
 """
 import os
 import re
+import shutil
+import stat
 import subprocess
 
 from support import COUNT, LIST, LOG, TREE, check, creation_order, equal, folders_on_disk, history_count, \
-    history_list, make_tree, read, z_form
+    history_list, make_tree, read, until, z_form
+
+LONG = 300.0  # seconds for a run over a large tree
 
 ALL = {"a", "a\\b", "c", "ソフト", "ソフト\\表"}
 
@@ -287,10 +291,87 @@ class Arguments:
             equal((result.returncode, result.stderr.decode()),
                   (1, "karawaku: write error: No space left on device\n"), f"{option} into /dev/full")
 
+    # Two programs in one working folder: while the first runs (its output
+    # unread, so it cannot end), the second stops where it would delete the
+    # first's list file; the first's history stays whole and removable.
+    def two_programs(self):
+        root = self.suite.case_dir("args-two-programs")
+        tree = {f"d{top:02}": {f"e{sub:02}": {} for sub in range(50)} for top in range(60)}
+        make_tree(os.path.join(root, "src"), tree)
+        os.mkdir(os.path.join(root, "dst2"))
+        work = os.path.join(root, "work")
+        environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        first = subprocess.Popen([self.program, "../src", "../dst"], cwd=work, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, env=environment)
+        try:
+            until(lambda: os.path.exists(os.path.join(work, LIST)) and os.path.getsize(os.path.join(work, LIST)) > 0,
+                  "the first program's first list line")
+            second = self.run(work, ["-q", "../src", "../dst2"])
+            check(first.poll() is None, "the first program still running when the second ends")
+            stderr = second.stderr.decode("utf-8", errors="replace")
+            equal(second.returncode, 1, f"exit code of the second (stderr {stderr!r})")
+            check(re.search(r"\(181 行, エラー 75\)", stderr), "the second stops at 181 with 75", stderr)
+            output, errors = first.communicate(timeout=LONG)
+        finally:
+            first.kill()
+            first.wait()
+        equal((first.returncode, errors), (0, b""), "the first program")
+        made = creation_order(z_form(os.path.join(root, "dst")), tree)
+        equal(read(os.path.join(work, LIST)), history_list(made), "list file of the first")
+        equal(read(os.path.join(work, COUNT)), history_count(len(made)), "count file of the first")
+        removal = self.run(work, ["-q", "--remove", "--yes"])
+        equal(removal.returncode, 0, f"removal exit code (stderr {removal.stderr!r})")
+        equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders left by the removal")
+
+    # A work file that is a link, a FIFO or a folder is never followed,
+    # opened blocking or deleted through: the step fails with 75, at once,
+    # and the file outside keeps its bytes.
+    def foreign_work_files(self):
+        group = []
+        kinds = (("a link to a file outside", lambda path, outside: os.symlink(outside, path)),
+                 ("a link to nothing", lambda path, outside: os.symlink(outside + ".gone", path)),
+                 ("a FIFO", lambda path, outside: os.mkfifo(path)),
+                 ("a folder", lambda path, outside: os.mkdir(path)))
+        # The file, the history before, the arguments, the step that fails
+        # (None: the removal logs it and goes on, exit 1).
+        uses = ((LIST, False, ["-q", "../src", "../dst"], r"\((181|184) 行, エラー 75\)"),
+                (COUNT, True, ["-q", "../src", "../dst"], r"\((182|185) 行, エラー 75\)"),
+                (COUNT, True, ["-q", "--remove", "--yes"], r"\(194 行, エラー 75\)"),
+                (LOG, False, ["-q", "--remove", "--yes"], None))
+        for kind, make in kinds:
+            for name, history, args, failure in uses:
+                def body(kind=kind, make=make, name=name, history=history, args=args, failure=failure,
+                         index=len(group)):
+                    root = self.fixture(f"foreign-{index}", history=history or name == LOG)
+                    work = os.path.join(root, "work")
+                    if name == LOG:  # a recorded folder that is gone: the removal logs a failure
+                        shutil.rmtree(os.path.join(root, "dst", "old", "c"))
+                    outside = os.path.join(root, "outside.doc")
+                    with open(outside, "wb") as file:
+                        file.write(b"precious")
+                    path = os.path.join(work, name)
+                    if os.path.exists(path):
+                        os.remove(path)
+                    make(path, outside)
+                    kind_before = stat.S_IFMT(os.lstat(path).st_mode)
+                    result = self.run(work, args)
+                    stderr = result.stderr.decode("utf-8", errors="replace")
+                    equal(result.returncode, 1, f"exit code (stderr {stderr!r})")
+                    if failure:
+                        check(re.search(failure, stderr), "the step that fails, with 75", stderr)
+                    equal(read(outside), b"precious", "the file outside")
+                    check(not os.path.exists(outside + ".gone"), "nothing made where a link points")
+                    check(os.path.lexists(path) and stat.S_IFMT(os.lstat(path).st_mode) == kind_before,
+                          "the work file's entry left as it was")
+                group.append((f"arguments: {name} as {kind}, {' '.join(args[1:])}", body))
+        return group
+
     def cases(self):
         return [*self.table(), ("arguments: --dry-run --remove predicts the failures", self.dry_removal),
                 ("arguments: the removal question reads the count as the run", self.removal_question),
                 ("arguments: output to a pipe", self.pipe),
+                ("arguments: two programs in one working folder", self.two_programs),
+                *self.foreign_work_files(),
                 ("arguments: a pipe closed early", self.closed_pipe),
                 ("arguments: --help and the man page agree", self.help_and_man),
                 ("arguments: --help and --version to a full disk", self.full_output)]

@@ -7,10 +7,11 @@ side of the seam; used by tests/terminal/run.
 import importlib
 import os
 import shutil
+import subprocess
 import sys
 
 from support import DEST, PARENT, SOURCE, TREE, check, creation_order, equal, folders_on_disk, history_count, \
-    history_list, make_tree, panel_texts, read, z_form, LIST, COUNT, LOG
+    history_list, make_tree, panel_texts, read, until, z_form, LIST, COUNT, LOG
 
 E2E = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e", "e2e.py")
 
@@ -122,6 +123,45 @@ class CrossHistory:
         rows = self.terminal_removal(root)
         equal(panel_texts(rows)[:len(created)], [" " + path for path in reversed(created)], "removal rows")
         self.check_removed(root)
+
+    def two_windows_programs(self):
+        """Two KARAWAKU.EXE in one working folder: while the first replicates,
+        the second stops at 181 with 75 (Win32 sharing: the first holds the
+        list file); the first's history stays whole, and karawaku removes it."""
+        e2e = self.e2e
+        root = self.suite.case_dir("cross-two-programs")
+        tree = {f"d{top:03}": {f"e{sub:03}": {} for sub in range(100)} for top in range(100)}
+        make_tree(os.path.join(root, "src"), tree)
+        os.makedirs(os.path.join(root, "dst2"))
+        work = os.path.join(root, "work")
+        first = e2e.Run(self.env, "cross-two-first", work)
+        second = None
+        try:
+            first.file_dialog(e2e.SOURCE, z_form(os.path.join(root, "src")) + "\\DUMMY")
+            first.press(e2e.PARENT, e2e.IDNO)
+            first.file_dialog(e2e.DEST, z_form(os.path.join(root, "dst")) + "\\DUMMY")
+            until(lambda: os.path.exists(os.path.join(work, LIST)) and os.path.getsize(os.path.join(work, LIST)) > 0,
+                  "the first program's first list line")
+            second = e2e.Run(self.env, "cross-two-second", work)
+            second.file_dialog(e2e.SOURCE, z_form(os.path.join(root, "src")) + "\\DUMMY")
+            second.press(e2e.PARENT, e2e.IDNO)
+            second.file_dialog(e2e.DEST, z_form(os.path.join(root, "dst2")) + "\\DUMMY")
+            self.env.robot("find", e2e.CLOSING, "60")
+            check(first.still_running() and not read(os.path.join(work, LIST)).endswith(b"\x1a"),
+                  "the first program still replicating when the second ends")
+            second.row_shows(0, "  181 行でエラー 75 発生")  # the window on top: the second's
+            second.finish()
+            first.finish(shot="first")
+        finally:
+            first.kill()
+            if second is not None:
+                second.kill()
+        created = creation_order(z_form(os.path.join(root, "dst")), tree)
+        self.check_history(root, created)
+        removal = subprocess.run([self.suite.program, "-q", "--remove", "--yes"], cwd=work, capture_output=True,
+                                 timeout=300, env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
+        equal((removal.returncode, removal.stderr), (0, b""), "karawaku's removal")
+        equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders left by the removal")
 
     def terminal_then_windows(self):
         root = self.suite.case_dir("cross-terminal-first")

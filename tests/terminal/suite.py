@@ -33,7 +33,8 @@ from checks import run_case, summary  # found through support's path
 LARGE = 200 * 101  # folders of Suite.large_source
 LONG = 300.0  # seconds for a run over a large tree (60 s seen on 2 busy cores)
 SKIPPED = 77  # the exit status when every chosen case was skipped (ctest's SKIP_RETURN_CODE)
-CROSS = ("KARAWAKU.EXE replicates, karawaku removes", "karawaku replicates, KARAWAKU.EXE removes")
+CROSS = ("KARAWAKU.EXE replicates, karawaku removes", "karawaku replicates, KARAWAKU.EXE removes",
+         "two KARAWAKU.EXE in one working folder")
 
 
 class Growing:
@@ -701,7 +702,8 @@ class Suite:
     def cross_cases(self):
         """One history for both front ends, with KARAWAKU.EXE under Wine."""
         return [(CROSS[0], lambda: self.windows_side().windows_then_terminal()),
-                (CROSS[1], lambda: self.windows_side().terminal_then_windows())]
+                (CROSS[1], lambda: self.windows_side().terminal_then_windows()),
+                (CROSS[2], lambda: self.windows_side().two_windows_programs())]
 
     def cross_unavailable(self):
         """Why the cases with KARAWAKU.EXE cannot run here, or None."""
