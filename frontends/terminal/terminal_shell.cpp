@@ -162,8 +162,21 @@ Text TerminalShell::SaveFileDialog(int window, const Text& title, const Text& in
   ResolveWindow(window);
   CheckFileDialog(title, initialFile, option);
   BuildFilterList(os_, filter);
-  if (batch_) return BatchFolder(batch_->destination, false);
-  return AsDialog([&] { return dialogs_.FileDialog(FileDialogKind::kSave, title, initialFile, option); });
+  if (batch_) return WithoutLinks(BatchFolder(batch_->destination, false));
+  return WithoutLinks(AsDialog([&] { return dialogs_.FileDialog(FileDialogKind::kSave, title, initialFile, option); }));
+}
+
+// The chosen destination with every link on its way resolved, so the
+// history names the folders themselves: the removal passes no link, and
+// could not undo folders recorded through one.
+Text TerminalShell::WithoutLinks(const Text& chosen) {
+  if (chosen == kCancelMark) return chosen;
+  TypedPaths paths(os_, text_);
+  const Text folder = paths.FolderOf(chosen);
+  char buffer[1024];
+  const std::uint32_t length = os_.GetLongPathNameA(folder.c_str(), sizeof buffer, buffer);
+  if (length == 0 || length >= sizeof buffer) return chosen;
+  return paths.Join(Text(buffer, length), paths.NameOf(chosen));
 }
 
 int TerminalShell::MessageDialog(int window, const Text& caption, const Text& text, int buttons, int icon) {

@@ -61,6 +61,7 @@ class TerminalShell : public Shell {
   // stderr, exit code 2.
   [[noreturn]] void Refuse(const std::string& why);
   Text BatchFolder(const std::string& given, bool source);
+  Text WithoutLinks(const Text& chosen);
   void ShowStatus();
   void ClearStatus();
   // A dialog writes from the start of the line below the panel's cursor

@@ -291,6 +291,21 @@ class Arguments:
             equal((result.returncode, result.stderr.decode()),
                   (1, "karawaku: write error: No space left on device\n"), f"{option} into /dev/full")
 
+    # A destination given through a link is recorded as the folder itself,
+    # so the removal, which passes no link, takes every folder it made.
+    def destination_through_link(self):
+        root = self.fixture("through-link")
+        os.makedirs(os.path.join(root, "real"))
+        os.symlink("real", os.path.join(root, "dlink"))
+        made = self.run(os.path.join(root, "work"), ["-q", "../src", "../dlink"])
+        equal(made.returncode, 0, "replication exit code")
+        real = z_form(os.path.join(root, "real"))
+        equal(read(os.path.join(root, "work", LIST)), history_list(creation_order(real, TREE)),
+              "the history names the folders themselves")
+        removed = self.run(os.path.join(root, "work"), ["-q", "--remove", "-y"])
+        equal((removed.returncode, removed.stderr.decode()), (0, ""), "removal exit code and stderr")
+        equal(folders_on_disk(os.path.join(root, "real")), set(), "every folder made removed")
+
     # Two programs in one working folder: while the first runs (its output
     # unread, so it cannot end), the second stops where it would delete the
     # first's list file; the first's history stays whole and removable.
@@ -370,6 +385,7 @@ class Arguments:
         return [*self.table(), ("arguments: --dry-run --remove predicts the failures", self.dry_removal),
                 ("arguments: the removal question reads the count as the run", self.removal_question),
                 ("arguments: output to a pipe", self.pipe),
+                ("arguments: a destination through a link", self.destination_through_link),
                 ("arguments: two programs in one working folder", self.two_programs),
                 *self.foreign_work_files(),
                 ("arguments: a pipe closed early", self.closed_pipe),
