@@ -151,13 +151,17 @@ class CrossHistory:
                   "the first program still replicating when the second ends")
             second.row_shows(0, "  181 行でエラー 75 発生")  # the window on top: the second's
             second.finish()
-            first.finish(shot="first")
+            # The first is closed part way: what it made so far is its history.
+            self.env.robot("close")
+            first.exit_code(0)
         finally:
             first.kill()
             if second is not None:
                 second.kill()
+        recorded = read(os.path.join(work, LIST))[:-1].decode("cp932").split("\r\n")[:-1]
         created = creation_order(z_form(os.path.join(root, "dst")), tree)
-        self.check_history(root, created)
+        check(0 < len(recorded) < len(created), "the first program closed part way", len(recorded))
+        self.check_history(root, created[:len(recorded)])
         removal = subprocess.run([self.suite.program, "-q", "--remove", "--yes"], cwd=work, capture_output=True,
                                  timeout=300, env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
         equal((removal.returncode, removal.stderr), (0, b""), "karawaku's removal")
