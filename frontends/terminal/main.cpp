@@ -27,6 +27,8 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitHangUp = 128 + SIGHUP;
 constexpr int kExitInterrupt = 128 + SIGINT;
+constexpr int kExitBrokenPipe = 128 + SIGPIPE;
+constexpr int kExitTerminated = 128 + SIGTERM;
 
 void Complain(const std::string& what) {
   std::fprintf(stderr, "karawaku: %s\n", what.c_str());
@@ -130,7 +132,15 @@ int Main(const std::vector<std::string>& arguments) {
   shell.Close();
 
   if (device.EndSignal() == SIGHUP) return kExitHangUp;
+  if (device.EndSignal() == SIGTERM) return kExitTerminated;
   if (device.EndSignal() != 0) return kExitInterrupt;
+  // The output went away: a closed pipe ends quietly, as a filter killed by
+  // SIGPIPE; any other write error is said.
+  if (device.WriteError() == EPIPE) return kExitBrokenPipe;
+  if (device.WriteError() != 0) {
+    Complain(std::string("write error: ") + std::strerror(device.WriteError()));
+    return kExitFailure;
+  }
   if (ended == kExitUsage) return kExitUsage;
   if (options.dryRun) Complain("dry run: nothing on disk was changed");
   const FailureTrap& trap = program.Services().trap;

@@ -150,6 +150,8 @@ Exit status:
   2    bad arguments, a refused destination or a missing folder
   129  the terminal hung up
   130  interrupted (Ctrl-C)
+  141  the output pipe was closed by its reader (as by head); nothing is said
+  143  ended by SIGTERM
 
 Examples:
   karawaku ~/photos /mnt/backup --parent    make /mnt/backup/photos and its tree

@@ -154,6 +154,7 @@ void TerminalDevice::Flush() {
     const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
+      writeError_ = written < 0 ? errno : EIO;
       MarkClosed();
       break;
     }

@@ -31,6 +31,9 @@ class TerminalDevice {
   void MarkInputEnded();
   // The signal that ended the terminal; 0 for none or the end of input.
   int EndSignal() const;
+  // The errno of the write that closed the output (EPIPE: its reader went
+  // away); 0 when every write went out.
+  int WriteError() const { return writeError_; }
   // Whether the line should be drawn again (after SIGCONT or SIGWINCH); clears it.
   bool TakeRedraw();
   // Plain output: CR LF becomes LF and escape sequences are left out.
@@ -69,6 +72,7 @@ class TerminalDevice {
   bool keepColour_ = false;
   std::string pending_;         // collected, not yet written
   std::int64_t writtenMs_ = 0;  // when the last write left
+  int writeError_ = 0;
 };
 
 }  // namespace karawaku

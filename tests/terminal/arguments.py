@@ -239,22 +239,26 @@ class Arguments:
         check(re.search(rb"\x1b(\][^\x07]*\x07|\[[0-9;]*[A-Za-ln-z])", coloured) is None,
               "no title and no cursor moves in a pipe", coloured[:120])
 
-    # A pipe whose reader has gone (as after head): the run ends with exit
-    # code 1 and one line that says why.
+    # A pipe whose reader has gone (as after head): the run ends quietly with
+    # the code of a filter ended by SIGPIPE. A full disk is a write error,
+    # said in words.
     def closed_pipe(self):
+        environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         root = self.fixture("closed-pipe", history=True)
         read_end, write_end = os.pipe()
         os.close(read_end)
-        environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         try:
             result = subprocess.run([self.program, "--remove", "--yes"], cwd=os.path.join(root, "work"),
                                     stdout=write_end, stderr=subprocess.PIPE, env=environment, timeout=20)
         finally:
             os.close(write_end)
-        stderr = result.stderr.decode("utf-8", errors="replace").strip()
-        equal(result.returncode, 1, f"exit code (stderr {stderr!r})")
-        check(re.fullmatch(r"karawaku: the output was closed \(\d+ 行, エラー 1000\)", stderr), "one stderr line",
-              stderr)
+        equal((result.returncode, result.stderr), (141, b""), "closed pipe: exit code and stderr")
+        root = self.fixture("full-output", history=True)
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([self.program, "--remove", "--yes"], cwd=os.path.join(root, "work"),
+                                    stdout=full, stderr=subprocess.PIPE, env=environment, timeout=20)
+        equal((result.returncode, result.stderr.decode()), (1, "karawaku: write error: No space left on device\n"),
+              "full disk: exit code and stderr")
 
     # --help lists the same options as the man page.
     def help_and_man(self):

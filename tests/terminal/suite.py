@@ -653,10 +653,11 @@ class Suite:
                 list_file = os.path.join(work, LIST)
                 if how == "head":
                     environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
-                    # It ends at its next write, or sees the closed output first
-                    # at a yield point: how it says so is not this case's concern.
-                    subprocess.run(["sh", "-c", '"$0" "$1" ../dst | head -1 > /dev/null', self.program, src],
-                                   cwd=work, env=environment, timeout=LONG, stderr=subprocess.DEVNULL)
+                    # Quiet, with the code of a filter ended by SIGPIPE.
+                    ended = subprocess.run(
+                        ["bash", "-c", '"$0" "$1" ../dst | head -1 > /dev/null; exit "${PIPESTATUS[0]}"', self.program,
+                         src], cwd=work, env=environment, timeout=LONG, capture_output=True)
+                    equal((ended.returncode, ended.stderr), (141, b""), "exit code and stderr")
                 else:
                     run = self.start(root, args=(src, "../dst"))
                     try:
@@ -673,7 +674,7 @@ class Suite:
                             run.exit_code(pane_gone=True)
                         else:
                             os.kill(run.program_pid(), how)
-                            check(run.exit_code() != 0, "a non-zero exit code")
+                            equal(run.exit_code(), 128 + how, "exit code")
                     finally:
                         run.close()
                 made = folders_on_disk(dst)
