@@ -70,4 +70,10 @@ std::size_t FindIgnoringAsciiCase(Platform& os, const std::string& haystack, con
   return kNotFound;
 }
 
+std::string HeldPath(Platform& os, const std::string& path) {
+  char buffer[1024];
+  const std::uint32_t length = os.GetLongPathNameA(path.c_str(), sizeof buffer, buffer);
+  return length == 0 || length >= sizeof buffer ? std::string() : std::string(buffer, length);
+}
+
 }  // namespace karawaku

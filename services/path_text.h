@@ -27,6 +27,10 @@ std::size_t LastCharBefore(Platform& os, const std::string& text, std::size_t en
 // not dots only. The empty name passes (it adds nothing to a path).
 bool IsOneFolderName(Platform& os, const std::string& name);
 
+// The path of an existing file or folder as the file system holds it (long
+// names, stored case, every link resolved); empty when the system cannot tell.
+std::string HeldPath(Platform& os, const std::string& path);
+
 // Offset of needle in haystack, compared at character starts, with the ASCII
 // letters and drive letters matched without case; second bytes exactly.
 std::size_t FindIgnoringAsciiCase(Platform& os, const std::string& haystack, const std::string& needle);

@@ -142,14 +142,6 @@ void CheckWorkFileName(Platform& os, const Text& path) {
   if (FindFirstChar(os, path, "?*") != kNotFound) RaiseFailure(kFailBadFileName);
 }
 
-// The path of an existing entry as the system holds it, links resolved;
-// empty when the system does not tell.
-Text HeldPath(Platform& os, const Text& path) {
-  char buffer[kMaxPath + 1];
-  const std::uint32_t length = os.GetLongPathNameA(path.c_str(), sizeof buffer, buffer);
-  return length == 0 || length >= sizeof buffer ? Text() : Text(buffer, length);
-}
-
 // A work file is the program's own regular file: an entry at fullPath that is
 // a folder or a link is refused as access denied, before anything opens or
 // deletes through it. A link is listed as a reparse point, save that Wine

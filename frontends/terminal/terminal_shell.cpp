@@ -7,6 +7,7 @@
 #include "base/texts.h"
 #include "frontends/terminal/terminal_painter.h"
 #include "services/failure.h"
+#include "services/path_text.h"
 #include "ui/dialog_rules.h"
 
 namespace karawaku {
@@ -172,11 +173,9 @@ Text TerminalShell::SaveFileDialog(int window, const Text& title, const Text& in
 Text TerminalShell::WithoutLinks(const Text& chosen) {
   if (chosen == kCancelMark) return chosen;
   TypedPaths paths(os_, text_);
-  const Text folder = paths.FolderOf(chosen);
-  char buffer[1024];
-  const std::uint32_t length = os_.GetLongPathNameA(folder.c_str(), sizeof buffer, buffer);
-  if (length == 0 || length >= sizeof buffer) return chosen;
-  return paths.Join(Text(buffer, length), paths.NameOf(chosen));
+  const Text held = HeldPath(os_, paths.FolderOf(chosen));
+  if (held.empty()) return chosen;
+  return paths.Join(held, paths.NameOf(chosen));
 }
 
 int TerminalShell::MessageDialog(int window, const Text& caption, const Text& text, int buttons, int icon) {

@@ -28,10 +28,8 @@ Text FolderOf(const Text& drive, const Text& directory) {
 // resolved), or as given when the system cannot tell.
 Text HeldForm(Platform& os, const Text& folder) {
   Text given = folder + "\\";
-  char buffer[1024];
-  const std::uint32_t length = os.GetLongPathNameA(given.c_str(), sizeof buffer, buffer);
-  if (length == 0 || length >= sizeof buffer) return given;
-  Text held(buffer, length);
+  Text held = HeldPath(os, given);
+  if (held.empty()) return given;
   std::size_t last = LastCharBefore(os, held, held.size());
   if (last == kNotFound || held[last] != '\\') held += "\\";
   return held;
