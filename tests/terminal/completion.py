@@ -1,12 +1,13 @@
 """karawaku's bash completion, run as bash's programmable completion runs it
 (tests/terminal/complete-words): which words it offers, and whether it asks
-readline for the filename quoting and for no space after the word. Test side:
-the completion file is read as installed.
+readline for the filename quoting and for no space after the word; and once
+in an interactive bash under tmux, for the line readline makes of it. Test
+side: the completion file is read as installed.
 """
 import os
 import subprocess
 
-from support import equal
+from support import Session, equal, until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 COMPLETION = os.path.join(HERE, "..", "..", "frontends", "terminal", "karawaku.bash-completion")
@@ -59,8 +60,35 @@ class Completion:
         open(os.path.join(folder, "my file"), "w").close()  # a file is no folder to offer
         return folder
 
+    # An interactive bash in a tmux pane: Tab after "it", "--rem" and "-C my"
+    # gives the line as readline writes it, the names quoted, "/" after a
+    # folder and a space after the option (then the one typed).
+    def interactive(self):
+        folder = self.fixture("interactive")
+        terminal = self.suite.terminal
+        terminal.tmux("new-session", "-d", "-s", "completion", "-x", "150", "-y", "10", "-c", folder, "env", "-i",
+                      f"HOME={folder}", "TERM=xterm", f"PATH={os.environ['PATH']}", "PS1=$ ", "bash", "--norc",
+                      "--noprofile", "-i")
+        session = Session(terminal, "completion", None)
+        try:
+            session.type(f"source '{COMPLETION}'")
+            session.keys("Enter")
+            session.type("karawaku it")
+            session.keys("Tab")
+            session.type(" --rem")
+            session.keys("Tab")
+            session.type(" -C my")  # the second space: tmux would take "-C" for its own
+            session.keys("Tab")
+            line = "$ karawaku it\\'s\\ \\$x/ --remove  -C my\\ dir/"
+            until(lambda: line in session.lines(), "the completed line")
+        except Exception:
+            print("\n".join(session.lines()))
+            raise
+        finally:
+            terminal.tmux("kill-session", "-t", "completion", check_status=False)
+
     def cases(self):
-        group = []
+        group = [("completion: in an interactive bash, as readline writes it", self.interactive)]
         for index, (name, words, offered, asked) in enumerate(self.CASES):
             def body(words=words, offered=offered, asked=asked, index=index):
                 equal(complete(self.fixture(index), words), (offered, asked), f"completion of {words}")
