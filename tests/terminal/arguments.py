@@ -307,6 +307,9 @@ class Arguments:
         equal(sorted(piped.stdout.decode().splitlines()), sorted(expected), "ls -d names every folder")
         other = self.run(root, ["-C", "work", "--list"])
         equal(other.stdout, listed.stdout, "--list with -C")
+        # A charset without Japanese: the names as they are on disk (UTF-8), so xargs still finds them.
+        plain = self.run(work, ["--list"], env={"LANG": "C", "LC_ALL": "C"})
+        equal((plain.returncode, plain.stdout, plain.stderr), (0, listed.stdout, b""), "--list under LANG=C")
 
     # --list --failures: the last removal's log with each reason in words;
     # nothing to list is said, exit 1.
