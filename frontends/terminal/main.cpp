@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/texts.h"
+#include "frontends/terminal/history_listing.h"
 #include "frontends/terminal/options.h"
 #include "frontends/terminal/terminal_shell.h"
 #include "frontends/terminal/tracking_platform.h"
@@ -37,7 +38,7 @@ void Complain(const std::string& what) {
 // --help and --version: stdout unwritable (a full disk) is a failure, as
 // for any filter, not a silent success.
 int Print(const std::string& text) {
-  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     Complain(std::string("write error: ") + std::strerror(errno));
     return kExitFailure;
   }
@@ -112,6 +113,12 @@ int Main(const std::vector<std::string>& arguments) {
   if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) {
     Complain("cannot use '" + options.workDir + "' as the working folder: " + std::strerror(errno));
     return kExitUsage;
+  }
+  if (options.mode == Options::Mode::kList) {
+    PosixPlatform system;
+    const HistoryListing listing = ListHistory(system, text, options.failures, options.nullEnds);
+    if (!listing.error.empty()) Complain(listing.error);
+    return listing.error.empty() ? Print(listing.text) : kExitFailure;
   }
 
   TerminalDevice device;

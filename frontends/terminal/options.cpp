@@ -1,6 +1,11 @@
-// The command line of karawaku.
-// Terminal front end only.
+// The command line of karawaku: one table of options, read by getopt_long
+// (bundled short options, unambiguous abbreviations, options after the
+// operands) and printed by --help. Terminal front end only.
 #include "frontends/terminal/options.h"
+
+#include <getopt.h>
+
+#include <set>
 
 #include "base/texts.h"
 #include "base/version.h"
@@ -8,86 +13,162 @@
 namespace karawaku {
 
 namespace {
-// The value of "--name=VALUE" or "--name VALUE"; nullopt when missing.
-std::optional<std::string> ValueOf(const std::vector<std::string>& arguments, std::size_t& at,
-                                   const std::string& name) {
-  const std::string& argument = arguments[at];
-  if (argument.size() > name.size() && argument[name.size()] == '=') return argument.substr(name.size() + 1);
-  if (at + 1 >= arguments.size()) return std::nullopt;
-  return arguments[++at];
+
+// The id of a long-only option; a short option's id is its letter.
+enum : int { kParentId = 256, kNoParentId, kRemoveId, kListId, kFailuresId, kColorId, kVersionId };
+
+struct OptionEntry {
+  const char* name;   // the long name, without "--"
+  int id;             // the short letter, or one of the ids above
+  int argument;       // no_argument, required_argument or optional_argument
+  const char* value;  // the argument's name in --help; nullptr without one
+  const char* help;   // --help's text, "\n" between its lines; nullptr: an alias not listed
+};
+
+// The options, in the order --help lists them. The bash completion and the
+// man page list the same (the terminal suite compares them).
+constexpr OptionEntry kOptions[] = {
+    {"parent", kParentId, optional_argument, "NAME", "make the source folder itself (or NAME) the top folder at DEST"},
+    {"no-parent", kNoParentId, no_argument, nullptr, "make the subfolders of SOURCE directly in DEST (the default)"},
+    {"remove", kRemoveId, no_argument, nullptr, "remove the folders of the last replication"},
+    {"yes", 'y', no_argument, nullptr, "with --remove: remove without asking first"},
+    {"list", kListId, no_argument, nullptr,
+     "print the folders the last replication recorded,\none POSIX path a line, the first made first"},
+    {"failures", kFailuresId, no_argument, nullptr,
+     "with --list: the folders the last removal could not\ntake away, each with its reason"},
+    {"null", '0', no_argument, nullptr, "with --list: end each line with NUL, not newline\n(for xargs -0)"},
+    {"directory", 'C', required_argument, "DIR", "use DIR as the working folder (the history files live there)"},
+    {"dry-run", 'n', no_argument, nullptr,
+     "show what would be made or removed; change nothing on disk,\nthe history files included"},
+    {"verbose", 'v', no_argument, nullptr, "list each folder made or removed"},
+    {"quiet", 'q', no_argument, nullptr, "no progress lines; errors still go to stderr"},
+    {"color", kColorId, optional_argument, "WHEN",
+     "colours: auto (a terminal without NO_COLOR or TERM=dumb),\nalways or never"},
+    {"colour", kColorId, optional_argument, "WHEN", nullptr},
+    {"help", 'h', no_argument, nullptr, "show this help and exit"},
+    {"version", kVersionId, no_argument, nullptr, "show the version and exit"},
+};
+
+const OptionEntry* EntryOf(int id) {
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.id == id) return &entry;
+  }
+  return nullptr;
 }
 
-bool Named(const std::string& argument, const std::string& name) {
-  return argument == name || argument.starts_with(name + "=");
+// Why getopt_long refused an option (its optopt): a letter no option has,
+// an argument a long option does not take, or a long name (argument) that no
+// option has or that begins several.
+std::string Refusal(int refused, const std::string& argument) {
+  const std::string typed = argument.substr(0, argument.find('='));
+  if (refused != 0 && EntryOf(refused) == nullptr) {
+    return "unknown option '-" + std::string(1, static_cast<char>(refused)) + "'";
+  }
+  if (refused != 0) return "option '" + typed + "' takes no argument";
+  std::set<int> ids;
+  std::string names;
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.help != nullptr && typed.size() > 2 && ("--" + std::string(entry.name)).starts_with(typed) &&
+        ids.insert(entry.id).second) {
+      names += (names.empty() ? " --" : ", --") + std::string(entry.name);
+    }
+  }
+  if (ids.size() > 1) return "option '" + typed + "' is ambiguous:" + names;
+  return "unknown option '" + argument + "'";
 }
+
 }  // namespace
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
   Options& o = parsed.options;
-  std::vector<std::string> operands;
-  bool remove = false, noParent = false, onlyOperands = false;
   auto fail = [&](std::string error) {
     parsed.error = std::move(error);
     return parsed;
   };
-  for (std::size_t at = 0; at < arguments.size(); ++at) {
-    const std::string& a = arguments[at];
-    if (onlyOperands || a.empty() || a[0] != '-' || a == "-") {
-      operands.push_back(a);
-    } else if (a == "--") {
-      onlyOperands = true;
-    } else if (a == "-h" || a == "--help") {
-      o.mode = Options::Mode::kHelp;
-      return parsed;
-    } else if (a == "--version") {
-      o.mode = Options::Mode::kVersion;
-      return parsed;
-    } else if (a == "--remove") {
-      remove = true;
-    } else if (a == "-y" || a == "--yes") {
-      o.yes = true;
-    } else if (a == "-n" || a == "--dry-run") {
-      o.dryRun = true;
-    } else if (a == "-q" || a == "--quiet") {
-      o.quiet = true;
-    } else if (a == "--no-parent") {
-      noParent = true;
-    } else if (a == "--parent") {
-      o.parent = true;
-    } else if (a.starts_with("--parent=")) {
-      o.parent = true;
-      o.parentName = a.substr(9);
-    } else if (a == "-C" || Named(a, "--directory") || (a.starts_with("-C") && a.size() > 2)) {
-      std::optional<std::string> dir;
-      if (a.starts_with("-C") && a.size() > 2) {
-        dir = a.substr(2);
-      } else {
-        dir = ValueOf(arguments, at, a == "-C" ? "-C" : "--directory");
-      }
-      if (!dir || dir->empty()) return fail("option '" + a + "' needs a folder");
-      o.workDir = *dir;
-    } else if (a == "--color" || a.starts_with("--color=") || a == "--colour" || a.starts_with("--colour=")) {
-      const std::size_t equals = a.find('=');
-      const std::string when = equals == std::string::npos ? "always" : a.substr(equals + 1);
-      if (when == "auto") {
-        o.colour = Colouring::kAuto;
-      } else if (when == "always") {
-        o.colour = Colouring::kAlways;
-      } else if (when == "never") {
-        o.colour = Colouring::kNever;
-      } else {
-        return fail("invalid argument '" + when + "' for '--color' (auto, always or never)");
-      }
-    } else {
-      return fail("unknown option '" + a + "'");
+
+  // getopt_long's view of the table: ":" first, so a missing argument is
+  // told apart from an unknown option; nothing printed by getopt itself.
+  std::string shortOptions = ":";
+  std::vector<option> longOptions;
+  longOptions.reserve(std::size(kOptions) + 1);
+  for (const OptionEntry& entry : kOptions) {
+    longOptions.push_back({entry.name, entry.argument, nullptr, entry.id});
+    if (entry.id < 256 && shortOptions.find(static_cast<char>(entry.id)) == std::string::npos) {
+      shortOptions += static_cast<char>(entry.id);
+      if (entry.argument == required_argument) shortOptions += ':';
     }
   }
+  longOptions.push_back({nullptr, 0, nullptr, 0});
+  std::vector<std::string> words{"karawaku"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+  opterr = 0;
+  optind = 0;  // a fresh scan (glibc)
+
+  bool remove = false, noParent = false;
+  for (int id; (id = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr)) != -1;) {
+    switch (id) {
+      case '?': return fail(Refusal(optopt, argv[optind - 1]));
+      case ':': {
+        const OptionEntry* entry = EntryOf(optopt);
+        return fail(std::string("option '--") + (entry ? entry->name : "?") + "' needs " +
+                    (entry ? entry->value : "an argument"));
+      }
+      case 'h': o.mode = Options::Mode::kHelp; return parsed;
+      case kVersionId: o.mode = Options::Mode::kVersion; return parsed;
+      case kParentId:
+        o.parent = true;
+        if (optarg != nullptr) {
+          if (*optarg == '\0') return fail("the parent NAME after '--parent=' is empty");
+          o.parentName = optarg;
+        }
+        break;
+      case kNoParentId: noParent = true; break;
+      case kRemoveId: remove = true; break;
+      case 'y': o.yes = true; break;
+      case kListId: o.mode = Options::Mode::kList; break;
+      case kFailuresId: o.failures = true; break;
+      case '0': o.nullEnds = true; break;
+      case 'C':
+        if (*optarg == '\0') return fail("option '--directory' needs DIR");
+        o.workDir = optarg;
+        break;
+      case 'n': o.dryRun = true; break;
+      case 'v': o.verbose = true; break;
+      case 'q': o.quiet = true; break;
+      case kColorId: {
+        const std::string when = optarg == nullptr ? "always" : optarg;
+        if (when == "auto") {
+          o.colour = Colouring::kAuto;
+        } else if (when == "always") {
+          o.colour = Colouring::kAlways;
+        } else if (when == "never") {
+          o.colour = Colouring::kNever;
+        } else {
+          return fail("invalid argument '" + when + "' for '--color' (auto, always or never)");
+        }
+        break;
+      }
+    }
+  }
+  const std::vector<std::string> operands(argv.begin() + optind, argv.end() - 1);  // as getopt_long moved them
+  const bool list = o.mode == Options::Mode::kList;
+
   if (o.parent && noParent) return fail("--parent and --no-parent exclude each other");
-  if (remove) {
-    if (!operands.empty()) return fail("--remove takes no SOURCE or DEST");
-    if (o.parent || noParent) return fail("--remove takes no parent option");
-    o.mode = Options::Mode::kRemove;
+  if (o.yes && !remove) return fail("--yes goes with --remove only");
+  if (o.failures && !list) return fail("--failures goes with --list only");
+  if (o.nullEnds && !list) return fail("-0 (--null) goes with --list only");
+  if (remove && list) return fail("--remove and --list exclude each other");
+  if (remove || list) {
+    const std::string option = remove ? "--remove" : "--list";
+    if (!operands.empty()) return fail(option + " takes no SOURCE or DEST");
+    if (o.parent || noParent) return fail(option + " takes no parent option");
+    if (remove) o.mode = Options::Mode::kRemove;
     return parsed;
   }
   if (operands.size() == 1) return fail("missing DEST after '" + operands[0] + "'");
@@ -102,29 +183,44 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   return parsed;
 }
 
+namespace {
+// The option list of --help, from the table: the names in a column of 23,
+// each further line of the text indented as far.
+std::string OptionLines() {
+  constexpr std::size_t kColumn = 23;
+  std::string lines;
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.help == nullptr) continue;
+    std::string names = entry.id < 256 ? std::string("  -") + static_cast<char>(entry.id) + ", " : "      ";
+    names += std::string("--") + entry.name;
+    if (entry.argument == required_argument) names += std::string("=") + entry.value;
+    if (entry.argument == optional_argument) names += std::string("[=") + entry.value + "]";
+    names.resize(std::max(kColumn, names.size() + 2), ' ');
+    std::string help = entry.help;
+    for (std::size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += kColumn + 1) {
+      help.insert(at + 1, kColumn, ' ');
+    }
+    lines += names + help + "\n";
+  }
+  return lines;
+}
+}  // namespace
+
 std::string HelpText() {
   // CP932, as all the terminal shows: the history names come from the texts.
   return std::string(R"(Usage: karawaku [OPTION]...
        karawaku [OPTION]... SOURCE DEST [--parent[=NAME] | --no-parent]
        karawaku [OPTION]... --remove [--yes]
+       karawaku [OPTION]... --list [--failures] [-0]
 Replicate the folder tree of SOURCE at DEST (folders only, no file), recording
 every folder made in the creation history of the working folder; or remove
-the folders the last replication recorded there, the last made first.
-Without SOURCE, DEST or --remove the questions are asked at prompts.
+the folders the last replication recorded there, the last made first; or
+list them. Without SOURCE, DEST, --remove or --list the questions are asked
+at prompts. Short options can be bundled (-nq), long ones abbreviated while
+they stay unambiguous (--dry).
 
-      --parent[=NAME]  make the source folder itself (or NAME) the top folder at DEST
-      --no-parent      make the subfolders of SOURCE directly in DEST (the default)
-      --remove         remove the folders of the last replication
-  -y, --yes            remove without asking first
-  -C, --directory=DIR  use DIR as the working folder (the history files live there)
-  -n, --dry-run        show what would be made or removed; change nothing on disk,
-                       the history files included
-  -q, --quiet          no progress lines; errors still go to stderr
-      --color[=WHEN]   colours: auto (a terminal without NO_COLOR or TERM=dumb),
-                       always or never
-  -h, --help           show this help and exit
-      --version        show the version and exit
-
+)") + OptionLines() +
+         R"(
 At the prompts: Tab completes folder names, Up/Down recall earlier answers,
 Esc cancels, Ctrl-D cancels on an empty line and deletes forward otherwise.
 Quotes, backslash escapes, ~ and $HOME work as in the shell; a path
@@ -135,8 +231,8 @@ creation history, so a removal leaves it in place. The name 000 (or any
 name beginning with 000 that is not an existing folder) starts a removal,
 which shows the history and asks y/N first.
 
-Files, in the working folder (CP932, CR LF):
-  )") + (kHistoryListName + 1) +
+Files, in the working folder (CP932, CR LF; --list shows them readable):
+  )" + (kHistoryListName + 1) +
          R"(    the folders made by the last replication, one path per line
   )" + (kHistoryCountName + 1) +
          R"(    their number
@@ -146,7 +242,8 @@ Files, in the working folder (CP932, CR LF):
 Exit status:
   0    done, or cancelled at a question
   1    the run ended on a failure line or failure report, a removal failed
-       (or, with --dry-run, would fail), or the output could not be written
+       (or, with --dry-run, would fail), --list found nothing to list, or
+       the output could not be written
   2    bad arguments, a refused destination or a missing folder
   129  the terminal hung up
   130  interrupted (Ctrl-C)
@@ -157,6 +254,7 @@ Examples:
   karawaku ~/photos /mnt/backup --parent    make /mnt/backup/photos and its tree
   karawaku -n --remove                      list what a removal would take away
   karawaku --remove --yes                   remove it, without a question
+  karawaku --list -0 | xargs -0 ls -d       the folders made last, to a command
 )";
 }
 

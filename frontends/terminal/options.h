@@ -1,5 +1,7 @@
 // The command line of karawaku: what the arguments ask for, or why they are
-// refused. Terminal front end only; KARAWAKU.EXE reads no argument.
+// refused. One table of options gives the parsing (getopt_long) and the
+// option list of --help. Terminal front end only; KARAWAKU.EXE reads no
+// argument.
 #pragma once
 
 #include <optional>
@@ -11,7 +13,7 @@ namespace karawaku {
 enum class Colouring { kAuto, kAlways, kNever };
 
 struct Options {
-  enum class Mode { kAsk, kReplicate, kRemove, kHelp, kVersion };
+  enum class Mode { kAsk, kReplicate, kRemove, kList, kHelp, kVersion };
   Mode mode = Mode::kAsk;                 // kAsk: the questions at the prompts
   std::string source, destination;        // kReplicate, as given (locale charset)
   bool parent = false;                    // the source folder itself is the top folder
@@ -19,6 +21,9 @@ struct Options {
   bool yes = false;                       // no question before a removal
   bool dryRun = false;                    // nothing on disk changes
   bool quiet = false;                     // no panel lines on the output
+  bool verbose = false;                   // each folder made or removed listed
+  bool failures = false;                  // kList: the removal-failure log instead of the history
+  bool nullEnds = false;                  // kList: each record ends in NUL, not LF
   std::string workDir;                    // -C; empty: the current folder
   Colouring colour = Colouring::kAuto;
 };

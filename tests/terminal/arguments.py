@@ -10,6 +10,7 @@ import shutil
 import stat
 import subprocess
 
+from completion import complete
 from support import COUNT, LIST, LOG, TREE, check, creation_order, equal, folders_on_disk, history_count, \
     history_list, make_tree, read, until, z_form
 
@@ -101,6 +102,27 @@ class Arguments:
          set(), "none"),
         ("-C to a missing folder", False, ["-C", "ROOT/nowhere", "--remove"], b"", 2,
          r"karawaku: cannot use '.*/nowhere' as the working folder: No such file or directory", set(), "none"),
+        # One table of options read by getopt_long: short options bundled,
+        # long ones abbreviated while unambiguous; an empty parent name and
+        # --yes where nothing is asked are refused.
+        ("-nq bundled", False, ["-nq", "../src", "../dst"], b"", 0, r"karawaku: dry run: nothing on disk was changed",
+         set(), "none"),
+        ("--dry abbreviated", False, ["--dry", "../src", "../dst"], b"", 0,
+         r"karawaku: dry run: nothing on disk was changed", set(), "none"),
+        ("an ambiguous abbreviation", False, ["--d", "../src", "../dst"], b"", 2,
+         r"karawaku: option '--d' is ambiguous: --directory, --dry-run \(see karawaku --help\)", set(), "none"),
+        ("an argument to an option that takes none", False, ["--remove=all"], b"", 2,
+         r"karawaku: option '--remove' takes no argument \(see karawaku --help\)", set(), "none"),
+        ("--parent= with an empty name", False, ["../src", "../dst", "--parent="], b"", 2,
+         r"karawaku: the parent NAME after '--parent=' is empty \(see karawaku --help\)", set(), "none"),
+        ("--yes without --remove", False, ["--yes", "../src", "../dst"], b"", 2,
+         r"karawaku: --yes goes with --remove only \(see karawaku --help\)", set(), "none"),
+        ("-C without a folder", False, ["--remove", "-C"], b"", 2,
+         r"karawaku: option '--directory' needs DIR \(see karawaku --help\)", set(), "none"),
+        ("--list with operands", False, ["--list", "../src", "../dst"], b"", 2,
+         r"karawaku: --list takes no SOURCE or DEST \(see karawaku --help\)", set(), "none"),
+        ("--failures without --list", False, ["--failures"], b"", 2,
+         r"karawaku: --failures goes with --list only \(see karawaku --help\)", set(), "none"),
         # The questions, answered from a pipe: cancel at once, and "000" whose
         # removal question takes the next line (empty: No).
         ("questions from a pipe, cancelled", False, [], b"\x1b\n", 0, None, set(), "none"),
@@ -260,7 +282,60 @@ class Arguments:
         equal((result.returncode, result.stderr.decode()), (1, "karawaku: write error: No space left on device\n"),
               "full disk: exit code and stderr")
 
-    # --help lists the same options as the man page.
+    # --list: the history as POSIX paths in the locale's charset, the first
+    # made first, one a line or NUL-ended for xargs -0; names with spaces, a
+    # quote and CP932 characters whose second byte is "\\" (ソ, 表) pass whole.
+    def list_history(self):
+        root = self.fixture("list")
+        tree = {"my dir": {"sub dir": {}}, "it's": {}, "ソフト": {"表 2": {}}}
+        shutil.rmtree(os.path.join(root, "src"))
+        make_tree(os.path.join(root, "src"), tree)
+        work = os.path.join(root, "work")
+        made = self.run(work, ["-q", "../src", "../dst"])
+        equal(made.returncode, 0, f"replication exit code ({made.stderr!r})")
+        dst = os.path.join(root, "dst")
+        expected = [dst + p[len(z_form(dst)):].replace("\\", "/") for p in creation_order(z_form(dst), tree)]
+        listed = self.run(work, ["--list"])
+        equal((listed.returncode, listed.stderr), (0, b""), "--list: exit code and stderr")
+        equal(listed.stdout.decode(), "".join(p + "\n" for p in expected), "--list: one POSIX path a line")
+        equal(self.run(work, ["-0", "--list"]).stdout.decode(), "".join(p + "\0" for p in expected),
+              "--list -0: NUL ends")
+        environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", K=self.program)
+        piped = subprocess.run(["sh", "-c", '"$K" --list -0 | xargs -0 ls -d'], cwd=work, capture_output=True,
+                               env=environment, timeout=20)
+        equal((piped.returncode, piped.stderr), (0, b""), "--list -0 | xargs -0 ls -d: exit code and stderr")
+        equal(sorted(piped.stdout.decode().splitlines()), sorted(expected), "ls -d names every folder")
+        other = self.run(root, ["-C", "work", "--list"])
+        equal(other.stdout, listed.stdout, "--list with -C")
+        # A charset without Japanese: the names as they are on disk (UTF-8), so xargs still finds them.
+        plain = self.run(work, ["--list"], env={"LANG": "C", "LC_ALL": "C"})
+        equal((plain.returncode, plain.stdout, plain.stderr), (0, listed.stdout, b""), "--list under LANG=C")
+
+    # --list --failures: the last removal's log with each reason in words;
+    # nothing to list is said, exit 1.
+    def list_failures(self):
+        root = self.fixture("list-failures", history=True)
+        work = os.path.join(root, "work")
+        old = os.path.join(root, "dst", "old")
+        nothing = [(["--list"], "replication"), (["--list", "--failures"], "removal failure")]
+        for args, what in nothing:
+            empty = self.run(os.path.join(root, "dst"), args)
+            equal((empty.returncode, empty.stdout, empty.stderr.decode()),
+                  (1, b"", f"karawaku: no {what} recorded in '{os.path.join(root, 'dst')}'\n"),
+                  f"{' '.join(args)} where there is none")
+        open(os.path.join(old, "ソフト", "表", "file.txt"), "w").close()
+        shutil.rmtree(os.path.join(old, "c"))
+        removal = self.run(work, ["-q", "--remove", "--yes"])
+        equal(removal.returncode, 1, f"the removal fails ({removal.stderr!r})")
+        listed = self.run(work, ["--list", "--failures"])
+        equal((listed.returncode, listed.stderr), (0, b""), "--list --failures: exit code and stderr")
+        equal(listed.stdout.decode().splitlines(),
+              [f"{old}/ソフト/表: it holds files or folders", f"{old}/ソフト: it holds files or folders",
+               f"{old}/c: no such folder", f"{old}: it holds files or folders"],
+              "the failures, the last made first as the removal met them")
+
+    # --help (printed from the program's one option table) lists the same
+    # options as the man page and the bash completion.
     def help_and_man(self):
         manual = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "karawaku.1")
         help_text = self.run(self.suite.scratch, ["--help"]).stdout.decode()
@@ -271,6 +346,8 @@ class Arguments:
                 help_options |= set(re.findall(r"--?\w[\w-]*", names.group(1)))
         with open(manual, encoding="utf-8") as file:
             man = file.read().splitlines()
+        man = man[man.index(".SH OPTIONS"):]
+        man = man[:next(at for at, line in enumerate(man) if at > 0 and line.startswith(".SH"))]
         man_options = set()
         for before, line in zip(man, man[1:]):
             if before == ".TP" and line.startswith(".B"):
@@ -280,6 +357,8 @@ class Arguments:
         check(all(f"  {name}    " in help_text for name in (LIST, COUNT, LOG)), "--help names the history files",
               help_text)
         equal(man_options, help_options, "options of the man page and of --help")
+        offered, _ = complete(self.suite.scratch, ["karawaku", "-"])
+        equal({word.rstrip("=") for word in offered}, help_options, "options of the completion and of --help")
         version = self.run(self.suite.scratch, ["--version"])
         equal((version.returncode, re.fullmatch(rb"karawaku \d+\.\d+(\.\d+)?\n", version.stdout) is not None),
               (0, True), "--version: one line")
@@ -393,5 +472,7 @@ class Arguments:
                 ("arguments: two programs in one working folder", self.two_programs),
                 *self.foreign_work_files(),
                 ("arguments: a pipe closed early", self.closed_pipe),
-                ("arguments: --help and the man page agree", self.help_and_man),
+                ("arguments: --list on names with spaces and CP932", self.list_history),
+                ("arguments: --list --failures, and nothing to list", self.list_failures),
+                ("arguments: --help, the man page and the completion agree", self.help_and_man),
                 ("arguments: --help and --version to a full disk", self.full_output)]

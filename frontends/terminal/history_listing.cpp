@@ -1,0 +1,66 @@
+// karawaku --list.
+#include "frontends/terminal/history_listing.h"
+
+#include <exception>
+
+#include "base/texts.h"
+#include "frontends/terminal/typed_path.h"
+#include "job/driver/recorded_history.h"
+#include "services/failure.h"
+
+namespace karawaku {
+
+namespace {
+// A logged reason in words; the log keeps the Windows program's text.
+std::string ReasonInWords(const Text& reason) {
+  if (reason == kReasonNotEmpty) return "it holds files or folders";
+  if (reason == kReasonNotFound) return "no such folder";
+  if (reason == kReasonUnknown) return "reason unknown";
+  return "";
+}
+}  // namespace
+
+HistoryListing ListHistory(Platform& os, const TerminalText& text, bool failures, bool nullEnds) {
+  HistoryListing listing;
+  char buffer[kMaxPath + 1];
+  const std::uint32_t length = os.GetCurrentDirectoryA(sizeof buffer, buffer);
+  if (length == 0 || length >= sizeof buffer) {
+    listing.error = "the working folder has no path of at most 260 bytes";
+    return listing;
+  }
+  const Text here(buffer, length);
+  const TypedPaths paths(os, text);
+  const std::string shownHere = paths.Shown(here);
+  const char end = nullEnds ? '\0' : '\n';
+  try {
+    if (failures) {
+      const auto records = ReadRemovalFailures(os, here);
+      if (!records || records->empty()) {
+        listing.error = "no removal failure recorded in '" + shownHere + "'";
+        return listing;
+      }
+      for (const RemovalFailureRecord& record : *records) {
+        const std::string reason = ReasonInWords(record.reason);
+        listing.text += paths.Shown(record.path) + (reason.empty() ? "" : ": " + reason) + end;
+      }
+    } else {
+      const auto folders = ReadRecordedFolders(os, here);
+      if (folders) {
+        for (const Text& folder : *folders) {
+          if (!folder.empty()) listing.text += paths.Shown(folder) + end;
+        }
+      }
+      if (listing.text.empty()) listing.error = "no replication recorded in '" + shownHere + "'";
+    }
+  } catch (const Failure& failure) {
+    listing.text.clear();
+    listing.error = std::string("cannot read the ") + (failures ? "removal-failure log" : "creation history") +
+                    " in '" + shownHere + "' (error " + std::to_string(failure.code) + ")";
+  } catch (const std::exception&) {  // more lines than memory holds
+    listing.text.clear();
+    listing.error = "the creation history in '" + shownHere + "' is too large to list";
+  }
+  return listing;
+}
+
+}  // namespace karawaku

@@ -1,0 +1,23 @@
+// karawaku --list: the history of the working folder for people and for
+// other commands, as POSIX paths in the locale's charset. Terminal front end;
+// the files are read by the job's history reader.
+#pragma once
+
+#include <string>
+
+#include "frontends/terminal/terminal_text.h"
+#include "services/platform.h"
+
+namespace karawaku {
+
+struct HistoryListing {
+  std::string text;   // the lines, each ending in LF (NUL with nullEnds)
+  std::string error;  // why there is nothing to list; empty when text is the listing
+};
+
+// The folders the last replication recorded in the current folder, the first
+// made first; with failures the records of the last removal's failure log,
+// each as "PATH: REASON".
+HistoryListing ListHistory(Platform& os, const TerminalText& text, bool failures, bool nullEnds);
+
+}  // namespace karawaku
