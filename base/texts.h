@@ -59,7 +59,6 @@ inline constexpr char kPromptRemovalListText[] = " \x8C\xC2\x82\xCC\x83\x74\x83\
 inline constexpr char kPromptFirst[] = "  \x8D\xC5\x8F\x89: ";  // "  最初: "
 inline constexpr char kPromptLast[] = "  \x8D\xC5\x8C\xE3: ";  // "  最後: "
 inline constexpr char kPromptRemoveQuestion[] = "  \x8D\xED\x8F\x9C\x82\xB5\x82\xDC\x82\xB7\x82\xA9?";  // "  削除しますか?"
-inline constexpr char kPromptStepAndCode[] = " \x8D\x73, \x83\x47\x83\x89\x81\x5B ";  // " 行, エラー "
 inline constexpr char kAnswerYes[] = "\x82\xCD\x82\xA2";  // "はい"
 inline constexpr char kAnswerNo[] = "\x82\xA2\x82\xA2\x82\xA6";  // "いいえ"
 inline constexpr char kButtonYes[] = "\x82\xCD\x82\xA2[Y]";  // "はい[Y]"

@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -144,6 +146,60 @@ TEST_F(PosixPlatformTest, SharingHoldsBetweenProcessesAndEndsWithTheHolder) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   EXPECT_EQ(open_error(kAccessRead | kAccessWrite, kShareRead), 0u) << "a writer after the kill";
   EXPECT_EQ(delete_error(), 0u) << "delete after the kill";
+}
+
+// The errno behind each error is kept beside the Win32 number, for the
+// words, and is never one left from an earlier call: a number the layer
+// chooses by its own rule comes with 0.
+TEST_F(PosixPlatformTest, TheErrnoBehindTheLastErrorIsKeptBesideIt) {
+  PosixPlatform posix;
+  ASSERT_TRUE(posix.CreateDirectoryA(At("full").c_str()));
+  ASSERT_TRUE(posix.CreateDirectoryA(At("full\\inner").c_str()));
+  const SystemHandle made = posix.CreateFileA(At("file").c_str(), kAccessWrite, 0, kCreateNew);
+  ASSERT_NE(made, kInvalidHandle);
+  ASSERT_TRUE(posix.CloseHandle(made));
+  struct Case {
+    const char* what;
+    std::function<bool()> fails;
+    std::uint32_t error;
+    int cause;
+  };
+  const Case cases[] = {
+      {"a folder made under a file", [&] { return !posix.CreateDirectoryA(At("file\\x").c_str()); }, 3, ENOTDIR},
+      {"a folder that exists", [&] { return !posix.CreateDirectoryA(At("full").c_str()); }, 183, EEXIST},
+      {"a folder that holds one", [&] { return !posix.RemoveDirectoryA(At("full").c_str()); }, 145, ENOTEMPTY},
+      {"a missing file opened",
+       [&] { return posix.CreateFileA(At("gone").c_str(), kAccessRead, 0, kOpenExisting) == kInvalidHandle; }, 2,
+       ENOENT},
+      {"a listing under a file",
+       [&] {
+         FindData found;
+         return posix.FindFirstFileA(At("file\\x\\*").c_str(), &found) == kInvalidHandle;
+       },
+       3, ENOTDIR},
+      {"a name with a wildcard", [&] { return !posix.CreateDirectoryA(At("a*").c_str()); }, 123, 0},
+      {"a file removed as a folder", [&] { return !posix.RemoveDirectoryA(At("file").c_str()); }, 267, 0},
+      {"a folder deleted as a file", [&] { return !posix.DeleteFileA(At("full").c_str()); }, 5, 0},
+  };
+  for (const Case& c : cases) {
+    // An errno call of another kind just before: what it left must not show.
+    if (c.cause == ENOTDIR) {
+      posix.RemoveDirectoryA(At("full").c_str());
+    } else {
+      posix.CreateDirectoryA(At("file\\x").c_str());
+    }
+    EXPECT_NE(posix.LastErrno(), c.cause) << c.what << ": the call before";
+    EXPECT_TRUE(c.fails()) << c.what;
+    EXPECT_EQ(posix.GetLastError(), c.error) << c.what;
+    EXPECT_EQ(posix.LastErrno(), c.cause) << c.what;
+  }
+  // A success that sets the last error (an existing file opened) has no errno.
+  posix.CreateDirectoryA(At("file\\x").c_str());
+  const SystemHandle opened = posix.CreateFileA(At("file").c_str(), kAccessRead, kShareRead, kOpenAlways);
+  ASSERT_NE(opened, kInvalidHandle);
+  EXPECT_EQ(posix.GetLastError(), 183u);
+  EXPECT_EQ(posix.LastErrno(), 0);
+  EXPECT_TRUE(posix.CloseHandle(opened));
 }
 
 // Wine's collapse_path: what each kind of component becomes.

@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "base/texts.h"
+#include "frontends/terminal/failure_words.h"
 #include "frontends/terminal/history_listing.h"
 #include "frontends/terminal/options.h"
 #include "frontends/terminal/terminal_shell.h"
 #include "frontends/terminal/tracking_platform.h"
+#include "frontends/terminal/typed_path.h"
 #include "job/driver/program.h"
 #include "services/posix/posix_platform.h"
 
@@ -45,29 +47,27 @@ int Print(const std::string& text) {
   return 0;
 }
 
-// The reason in words for a Win32 error number the layers produce.
-std::string Reason(std::uint32_t error) {
-  switch (error) {
-    case 2:
-    case 3: return std::strerror(ENOENT);
-    case 4: return std::strerror(EMFILE);
-    case 5: return std::strerror(EACCES);
-    case 8:
-    case 14: return std::strerror(ENOMEM);
-    case 19: return std::strerror(EROFS);
-    case 32:
-    case 33: return std::strerror(EBUSY);
-    case 80:
-    case 183: return std::strerror(EEXIST);
-    case 87: return std::strerror(EINVAL);
-    case 112:
-    case 39: return std::strerror(ENOSPC);
-    case 123: return "Invalid name";
-    case 145: return std::strerror(ENOTEMPTY);
-    case 206: return std::strerror(ENAMETOOLONG);
-    case 267: return std::strerror(ENOTDIR);
+// The file or the name a step works on, for a failure that no failed call
+// names; empty where the step works on none, or the failure is not about it
+// (the output, memory).
+std::string Concerned(const FailureTrap& trap, const JobState& job, const TypedPaths& paths, const TerminalText& text) {
+  const FailureCode code = trap.CurrentFailureCode();
+  if (code == kFailNoWindow || code == kFailOutOfMemory || code == kFailNoItemMemory) return {};
+  // clang-format off
+  switch (trap.FailureStepNumber()) {
+    case 64:
+      if (code == kFailBadFileName) return text.ToTerminal(job.ParentSegment.substr(1));
+      return paths.Shown(job.DestinationRoot + job.ParentSegment);
+    case 41: case 74:
+      return paths.Shown(job.SourceRoot);
+    case 180: case 181: case 184: case 187: case 193: case 200: case 202:
+      return paths.Shown(job.HistoryListFile);
+    case 95: case 182: case 185: case 194: case 195: case 198:
+      return paths.Shown(job.HistoryCountFile);
+    default:
+      return {};
   }
-  return "system error " + std::to_string(error);
+  // clang-format on
 }
 
 // Where the terminal's charset cannot hold Japanese: UTF-8 instead, said once.
@@ -137,6 +137,12 @@ int Main(const std::vector<std::string>& arguments) {
   if (options.dryRun) program.Job().RemovalLogHint = kDryRunLogHint;  // the dry run writes no log
   const int ended = program.Run();
   shell.Close();
+  // Each folder the removal could not take, with the system's reason.
+  const TypedPaths paths(os, text);
+  for (const TrackingPlatform::FailedCall& removal : os.FailedRemovals()) {
+    Complain(std::string(options.dryRun ? "would not remove '" : "cannot remove '") + paths.Shown(removal.path) +
+             "': " + SystemReason(removal.error, removal.cause));
+  }
 
   if (device.EndSignal() == SIGHUP) return kExitHangUp;
   if (device.EndSignal() == SIGTERM) return kExitTerminated;
@@ -152,32 +158,27 @@ int Main(const std::vector<std::string>& arguments) {
   if (options.dryRun) Complain("dry run: nothing on disk was changed");
   const FailureTrap& trap = program.Services().trap;
   if (trap.CurrentFailureCode() != 0) {
-    // The run ended on its failure line or the failure report.
+    // The run ended on its failure line or the failure report: what failed
+    // and why, named by the failed call when it gave the failure's error.
     const TrackingPlatform::FailedCall& call = os.LastFailure();
-    std::string line;
-    if (trap.FailureSystemError() != 0 && call.verb != nullptr && call.error == trap.FailureSystemError()) {
-      line = std::string("cannot ") + call.verb;
-      if (!call.path.empty()) line += " '" + TypedPaths(os, text).Shown(call.path) + "'";
-      line += ": ";
+    FailureFacts facts;
+    facts.code = trap.CurrentFailureCode();
+    facts.step = trap.FailureStepNumber();
+    facts.systemError = trap.FailureSystemError();
+    if (facts.systemError != 0 && call.verb != nullptr && call.error == facts.systemError) {
+      facts.verb = call.verb;
+      facts.cause = call.cause;
+      if (!call.path.empty()) facts.subject = paths.Shown(call.path);
     }
-    if (trap.FailureSystemError() != 0) line += Reason(trap.FailureSystemError()) + " ";
-    // 1000: the panel is gone, here the output (a pipe closed early). 55
-    // without a system error: a name that is not one folder name.
-    if (line.empty() && trap.CurrentFailureCode() == kFailNoWindow) line = "the output was closed ";
-    if (line.empty() && trap.CurrentFailureCode() == kFailBadFileName) {
-      line = "refused a folder name that would lead elsewhere ";
-    }
-    if (line.empty()) line = "failed ";
-    line += "(" + std::to_string(trap.FailureStepNumber()) + text.ToTerminal(kPromptStepAndCode) +
-            std::to_string(trap.CurrentFailureCode()) + ")";
-    Complain(line);
+    if (facts.subject.empty()) facts.subject = Concerned(trap, program.Job(), paths, text);
+    Complain(FailureLine(facts));
     return kExitFailure;
   }
   const double failedRemovals = program.Job().RemovalFailureCount;
   if (failedRemovals > 0) {
-    const std::string count = std::to_string(static_cast<std::uint64_t>(failedRemovals));
-    Complain(options.dryRun ? count + " folders would not be removed"
-                            : count + " folders could not be removed; see " + text.ToTerminal(kRemovalLogName + 1));
+    const std::string count = CountOf(static_cast<std::uint64_t>(failedRemovals), "folder", "folders");
+    Complain(options.dryRun ? count + " would not be removed"
+                            : count + " could not be removed; see " + text.ToTerminal(kRemovalLogName + 1));
     return kExitFailure;
   }
   return 0;

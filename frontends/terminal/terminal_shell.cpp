@@ -3,6 +3,7 @@
 #include "frontends/terminal/terminal_shell.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/texts.h"
 #include "frontends/terminal/terminal_painter.h"
@@ -87,8 +88,9 @@ Text TerminalShell::BatchFolder(const std::string& given, bool source) {
   TypedPaths paths(os_, text_);
   const std::optional<Text> full = paths.Resolve(given, here);
   if (!full) Refuse("cannot use '" + given + "' as a path (no CP932 form)");
-  if (!paths.IsFolder(*full))
-    Refuse(std::string(source ? "source" : "destination") + " folder '" + given + "' does not exist");
+  if (const int cause = paths.NotFolderCause(*full)) {
+    Refuse("cannot use '" + given + "' as the " + (source ? "source" : "destination") + ": " + std::strerror(cause));
+  }
   Text chosen = paths.Join(*full, "DUMMY");
   if (chosen.size() >= 260) Refuse("path too long: '" + given + "'");
   return chosen;
@@ -185,7 +187,7 @@ int TerminalShell::MessageDialog(int window, const Text& caption, const Text& te
     // The job's boxes: the parent question, the nesting refusal, the close.
     if ((buttons & 0xFFFF) == kButtonsYesNo) return batch_->parent ? kResultYes : kResultNo;
     if ((icon & 0xFFFF) == kIconStop) {
-      Refuse("'" + batch_->destination + "' is inside '" + batch_->source + "': " + text_.ToTerminal(text));
+      Refuse("'" + batch_->destination + "' is inside '" + batch_->source + "'");
     }
     return kResultOk;
   }

@@ -46,14 +46,17 @@ KARAWAKU_PLATFORM_CALLS(KARAWAKU_CHECK_DECIDED, KARAWAKU_CHECK_DECIDED)
 
 bool TrackingPlatform::Failed(const char* verb, const char* path) {
   answered_ = false;
-  lastFailure_ = {verb, path ? path : "", Next().GetLastError()};
+  lastFailure_ = {verb, path ? path : "", Next().GetLastError(), system_.LastErrno()};
   return false;
 }
 
 bool TrackingPlatform::Answer(std::uint32_t error) {
   answered_ = true;
   pretendError_ = error;
-  if (error != 0) lastFailure_.error = error;
+  if (error != 0) {
+    lastFailure_.error = error;
+    lastFailure_.cause = 0;
+  }
   return error == 0;
 }
 
@@ -149,7 +152,7 @@ bool TrackingPlatform::CreateDirectoryA(const char* name) {
     made = Next().CreateDirectoryA(name) || Failed("create", name);
   }
   if (made) ++made_;
-  if (!made && answered_) lastFailure_ = {"create", name, pretendError_};
+  if (!made && answered_) lastFailure_ = {"create", name, pretendError_, 0};
   return made;
 }
 
@@ -197,10 +200,11 @@ bool TrackingPlatform::RemoveDirectoryA(const char* name) {
   }
   if (removed) {
     ++removed_;
-  } else if (answered_) {
-    lastFailure_ = {"remove", name, pretendError_};
+    return true;
   }
-  return removed;
+  if (answered_) lastFailure_ = {"remove", name, pretendError_, 0};
+  failedRemovals_.push_back(lastFailure_);
+  return false;
 }
 
 SystemHandle TrackingPlatform::FindFirstFileA(const char* pattern, FindData* found) {

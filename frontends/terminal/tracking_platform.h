@@ -1,30 +1,37 @@
 // The platform karawaku runs the job on: passes every call through to the
 // system layer, counts the folders made and removed, keeps the last failed
-// call for the error line, and under --dry-run answers every call that
-// would change the disk as the system would, without making it: a folder is
-// made where none is, and removed where the removal would remove it. Between
-// the terminal front end and the system layer; the job sees a Platform.
-// Calls not overridden here pass through unchanged.
+// call (with the errno the POSIX layer kept) for the error line and each
+// failed removal for a line of its own, and under --dry-run answers every
+// call that would change the disk as the system would, without making it: a
+// folder is made where none is, and removed where the removal would remove
+// it. Between the terminal front end and the system layer; the job sees a
+// Platform. Calls not overridden here pass through unchanged.
 #pragma once
 
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "services/platform.h"
+#include "services/posix/posix_platform.h"
 
 namespace karawaku {
 
 class TrackingPlatform : public ForwardingPlatform {
  public:
-  TrackingPlatform(Platform& system, bool dryRun) : ForwardingPlatform(system), dryRun_(dryRun) {}
+  TrackingPlatform(PosixPlatform& system, bool dryRun) : ForwardingPlatform(system), system_(system), dryRun_(dryRun) {}
 
   struct FailedCall {
     const char* verb = nullptr;  // "create", "remove", "open", ...; nullptr: none yet
     std::string path;            // CP932, as passed
     std::uint32_t error = 0;     // Win32 error number
+    int cause = 0;               // the errno behind it; 0: the layer's own rule, or a dry run's answer
   };
   const FailedCall& LastFailure() const { return lastFailure_; }
+  // Each folder a removal could not take (or, in a dry run, would not), in
+  // the order of the calls.
+  const std::vector<FailedCall>& FailedRemovals() const { return failedRemovals_; }
   std::uint32_t FoldersMade() const { return made_; }
   std::uint32_t FoldersRemoved() const { return removed_; }
   bool DryRun() const { return dryRun_; }
@@ -68,8 +75,10 @@ class TrackingPlatform : public ForwardingPlatform {
 
   static constexpr SystemHandle kPretendHandle = SystemHandle{1} << 30;  // written files of a dry run
 
+  PosixPlatform& system_;
   bool dryRun_;
   FailedCall lastFailure_;
+  std::vector<FailedCall> failedRemovals_;
   std::uint32_t made_ = 0;
   std::uint32_t removed_ = 0;
   std::set<std::string> pretendRemoved_;  // the folders a dry run has answered as removed

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -131,6 +132,14 @@ std::optional<std::string> TypedPaths::DiskPath(const Text& full) const {
 bool TypedPaths::IsFolder(const Text& full) const {
   const std::optional<std::string> path = DiskPath(full);
   return path && S_ISDIR(ModeOf(*path));
+}
+
+int TypedPaths::NotFolderCause(const Text& full) const {
+  const std::optional<std::string> path = DiskPath(full);
+  if (!path) return ENOENT;
+  struct stat info;
+  if (::stat(path->c_str(), &info) != 0) return errno;
+  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
 
 bool TypedPaths::IsFile(const Text& full) const {

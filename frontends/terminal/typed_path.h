@@ -27,6 +27,9 @@ class TypedPaths {
   // nullopt when it has no CP932 form or cannot be resolved.
   std::optional<Text> Resolve(const std::string& typed, const Text& folder) const;
   bool IsFolder(const Text& full) const;
+  // Why full is no folder: 0 when it is one, ENOTDIR when something else is
+  // there, else the errno of looking it up.
+  int NotFolderCause(const Text& full) const;
   bool IsFile(const Text& full) const;
   // The folder and the name of a full path ("Z:\" keeps its separator).
   Text FolderOf(const Text& full) const;

@@ -19,7 +19,7 @@ std::uint32_t TranslateErrno(int error) {
     case EACCES:       return kErrorAccessDenied;
     case EPERM:        return kErrorAccessDenied;
     case EISDIR:       return kErrorAccessDenied;
-    case EROFS:        return kErrorAccessDenied;    // Wine gives 5 here, not 19
+    case EROFS:        return kErrorAccessDenied;    // Wine gives 5 here, not 19; the errno says more
     case EBADF:        return kErrorAccessDenied;    // read on a write-only handle, as Wine
     case ENOMEM:       return kErrorNotEnoughMemory;
     case EBUSY:        return kErrorSharingViolation;

@@ -96,8 +96,8 @@ bool JoinSharing(int fd, std::uint32_t access, std::uint32_t share) {
 
 SystemHandle PosixPlatform::CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
                                         std::uint32_t creation) {
-  auto fail = [this](std::uint32_t error) {
-    last_error_ = error;
+  auto fail = [this](std::uint32_t error, int cause = 0) {
+    Fail(error, cause);
     return kInvalidHandle;
   };
   std::u16string wide;
@@ -139,9 +139,9 @@ SystemHandle PosixPlatform::CreateFileA(const char* name, std::uint32_t access, 
           ::lstat(disk.unix_path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode) && !S_ISDIR(entry.st_mode);
       return fail(other ? kErrorAccessDenied : kErrorFileExists);
     }
-    if (error == ENOENT) return fail(MissingError(disk.unix_path));
+    if (error == ENOENT) return fail(MissingError(disk.unix_path), error);
     if (error == ELOOP || error == ENXIO) return fail(kErrorAccessDenied);  // a link; a FIFO nobody reads
-    return fail(TranslateErrno(error));
+    return fail(TranslateErrno(error), error);
   }
   auto open = std::make_unique<Open>();
   open->fd = fd;
@@ -149,11 +149,12 @@ SystemHandle PosixPlatform::CreateFileA(const char* name, std::uint32_t access, 
   if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return fail(kErrorAccessDenied);
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (!JoinSharing(fd, access, share)) return fail(kErrorSharingViolation);
-  if (truncates && ::ftruncate(fd, 0) != 0) return fail(TranslateErrno(errno));
+  if (truncates && ::ftruncate(fd, 0) != 0) return FailErrno(errno), kInvalidHandle;
   if (creation == kCreateNew && writes) KeepFirstBlock(fd);
   // As Win32: success reports whether an existing file was opened or replaced.
   const bool replaced = exists && (creation == kCreateAlways || creation == kOpenAlways);
   last_error_ = replaced ? std::uint32_t{kErrorAlreadyExists} : 0u;
+  last_errno_ = 0;
   return Insert(std::move(open));
 }
 
@@ -165,7 +166,7 @@ bool PosixPlatform::ReadFile(SystemHandle file, void* buffer, std::uint32_t size
   while (done < size) {
     const ssize_t n = ::read(open->fd, static_cast<char*>(buffer) + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail(TranslateErrno(errno));
+    if (n < 0) return FailErrno(errno);
     if (n == 0) break;
     done += static_cast<std::uint32_t>(n);
   }
@@ -182,7 +183,7 @@ bool PosixPlatform::WriteFile(SystemHandle file, const void* data, std::uint32_t
     const ssize_t n = ::write(open->fd, static_cast<const char*>(data) + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (written != nullptr) *written = done;
-    if (n < 0) return Fail(TranslateErrno(errno));
+    if (n < 0) return FailErrno(errno);
     done += static_cast<std::uint32_t>(n);
   }
   if (written != nullptr) *written = done;
@@ -195,7 +196,10 @@ std::uint32_t PosixPlatform::SetFilePointer(SystemHandle file, std::int32_t dist
   static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
   if (method > kFileEnd) return Fail(kErrorInvalidParameter), kInvalidSetFilePointer;
   const off_t position = ::lseek(open->fd, distance, kWhence[method]);
-  if (position < 0) return Fail(errno == EINVAL ? kErrorNegativeSeek : TranslateErrno(errno)), kInvalidSetFilePointer;
+  if (position < 0) {
+    const int error = errno;
+    return Fail(error == EINVAL ? kErrorNegativeSeek : TranslateErrno(error), error), kInvalidSetFilePointer;
+  }
   return static_cast<std::uint32_t>(position);
 }
 
@@ -203,7 +207,7 @@ bool PosixPlatform::SetEndOfFile(SystemHandle file) {
   Open* open = Lookup(file, false);
   if (open == nullptr) return Fail(kErrorInvalidHandle);
   const off_t position = ::lseek(open->fd, 0, SEEK_CUR);
-  if (position < 0 || ::ftruncate(open->fd, position) != 0) return Fail(TranslateErrno(errno));
+  if (position < 0 || ::ftruncate(open->fd, position) != 0) return FailErrno(errno);
   return true;
 }
 
@@ -235,7 +239,9 @@ bool PosixPlatform::DeleteFileA(const char* name) {
   } else if (::unlink(disk.unix_path.c_str()) == 0) {
     return true;
   }
-  return Fail(IsMissing(errno, disk.unix_path) ? MissingError(disk.unix_path) : TranslateErrno(errno));
+  const int error = errno;
+  if (IsMissing(error, disk.unix_path)) return Fail(MissingError(disk.unix_path), ENOENT);
+  return FailErrno(error);
 }
 
 }  // namespace karawaku

@@ -28,9 +28,14 @@ using namespace posix;
 PosixPlatform::PosixPlatform() : converters_(std::make_unique<Converters>()) {}
 PosixPlatform::~PosixPlatform() = default;
 
-bool PosixPlatform::Fail(std::uint32_t error) {
+bool PosixPlatform::Fail(std::uint32_t error, int cause) {
   last_error_ = error;
+  last_errno_ = cause;
   return false;
+}
+
+bool PosixPlatform::FailErrno(int cause) {
+  return Fail(TranslateErrno(cause), cause);
 }
 
 PosixPlatform::Open* PosixPlatform::Lookup(SystemHandle handle, bool search) {
@@ -82,8 +87,8 @@ std::uint32_t PosixPlatform::GetLongPathNameA(const char* name, std::uint32_t si
   std::vector<char> real(PATH_MAX + 1);
   if (::realpath(disk.unix_path.c_str(), real.data()) == nullptr) {
     const int error = errno;
-    if (error == ENOENT) return Fail(MissingError(disk.unix_path)), 0;
-    return Fail(error == ENOTDIR ? kErrorPathNotFound : TranslateErrno(error)), 0;
+    if (error == ENOENT) return Fail(MissingError(disk.unix_path), error), 0;
+    return Fail(error == ENOTDIR ? kErrorPathNotFound : TranslateErrno(error), error), 0;
   }
   std::u16string wide = u"Z:" + Utf8ToUtf16(real.data());
   std::replace(wide.begin(), wide.end(), u'/', u'\\');
@@ -95,7 +100,8 @@ bool PosixPlatform::CreateDirectoryA(const char* name) {
   const DiskPath disk = converters_->Resolve(name, kErrorPathNotFound);
   if (disk.error != 0) return Fail(disk.error);
   if (::mkdir(disk.unix_path.c_str(), 0777) == 0) return true;
-  return Fail(errno == ENOENT ? kErrorPathNotFound : TranslateErrno(errno));
+  const int error = errno;
+  return Fail(error == ENOENT ? kErrorPathNotFound : TranslateErrno(error), error);
 }
 
 namespace {
@@ -172,14 +178,16 @@ bool PosixPlatform::RemoveDirectoryA(const char* name) {
   if (parts.empty()) return Fail(kErrorAccessDenied);  // the root is never removed
   const FolderFd parent(OpenWithoutLinks(parts, parts.size() - 1));
   if (parent.Get() < 0) {
-    const int error = errno;  // ENOTDIR: a file or a link; ELOOP: a link
-    return Fail(error == ENOENT || error == ENOTDIR || error == ELOOP ? kErrorPathNotFound : TranslateErrno(error));
+    const int error = errno;  // ENOTDIR: a file or a link; ELOOP: a link, not followed by rule
+    if (error == ELOOP) return Fail(kErrorPathNotFound);
+    return Fail(error == ENOENT || error == ENOTDIR ? kErrorPathNotFound : TranslateErrno(error), error);
   }
   const char* const last = parts.back().c_str();
   struct stat held, folder;
-  if (::fstat(parent.Get(), &held) != 0) return Fail(TranslateErrno(errno));
+  if (::fstat(parent.Get(), &held) != 0) return FailErrno(errno);
   if (::fstatat(parent.Get(), last, &folder, AT_SYMLINK_NOFOLLOW) != 0) {
-    return Fail(errno == ENOENT ? kErrorFileNotFound : TranslateErrno(errno));
+    const int error = errno;
+    return Fail(error == ENOENT ? kErrorFileNotFound : TranslateErrno(error), error);
   }
   // A link, or a file system mounted on the name, is not the folder made.
   if (S_ISLNK(folder.st_mode) || (S_ISDIR(folder.st_mode) && folder.st_dev != held.st_dev)) {
@@ -188,9 +196,9 @@ bool PosixPlatform::RemoveDirectoryA(const char* name) {
   if (!S_ISDIR(folder.st_mode)) return Fail(kErrorDirectory);
   if (::unlinkat(parent.Get(), last, AT_REMOVEDIR) == 0) return true;
   const int error = errno;
-  if (error == ENOENT || error == ENOTDIR) return Fail(kErrorFileNotFound);  // gone or swapped since
-  if (error == EEXIST) return Fail(kErrorDirNotEmpty);
-  return Fail(TranslateErrno(error));
+  if (error == ENOENT || error == ENOTDIR) return Fail(kErrorFileNotFound, ENOENT);  // gone or swapped since
+  if (error == EEXIST) return Fail(kErrorDirNotEmpty, ENOTEMPTY);  // the same case on some file systems
+  return FailErrno(error);
 }
 
 std::uint32_t PosixPlatform::GetLastError() {

@@ -41,11 +41,20 @@ class PosixPlatform : public Platform {
   std::uint32_t GetLastError() override;
   const char* CharNextA(const char* text) override;
 
+  // The errno behind GetLastError's number, 0 where the layer chose that
+  // number itself (a name check, a Win32 rule, a link it does not follow).
+  // Not a seam call: the front end that owns this layer reads it for the
+  // system's reason in words; the Win32 number alone drives the job.
+  int LastErrno() const { return last_errno_; }
+
  private:
   struct Converters;  // iconv descriptors, CP932 <-> UTF-16
   struct Open;        // an open file (fd) or search (DIR*), one handle-table slot
 
-  bool Fail(std::uint32_t error);
+  // The last error and, where an errno gave it, that errno (cause).
+  bool Fail(std::uint32_t error, int cause = 0);
+  // The Win32 error of errno's case, with the errno kept beside it.
+  bool FailErrno(int cause);
   std::uint32_t Answer(const std::u16string& wide, std::uint32_t size, char* buffer);
   Open* Lookup(SystemHandle handle, bool search);
   SystemHandle Insert(std::unique_ptr<Open> open);
@@ -57,6 +66,7 @@ class PosixPlatform : public Platform {
   std::unique_ptr<Converters> converters_;
   std::vector<std::unique_ptr<Open>> handles_;  // slot i is handle (i + 1) * 4
   std::uint32_t last_error_ = 0;
+  int last_errno_ = 0;  // beside last_error_, set with it
 };
 
 }  // namespace karawaku

@@ -70,8 +70,8 @@ SystemHandle PosixPlatform::FindFirstKindA(const char* pattern, FindData* found)
 }
 
 SystemHandle PosixPlatform::FindFirst(const char* pattern, FindData* found, bool kind_only) {
-  auto fail = [this](std::uint32_t error) {
-    last_error_ = error;
+  auto fail = [this](std::uint32_t error, int cause = 0) {
+    Fail(error, cause);
     return kInvalidHandle;
   };
   std::u16string wide;
@@ -91,11 +91,11 @@ SystemHandle PosixPlatform::FindFirst(const char* pattern, FindData* found, bool
   if (dir == nullptr) {
     const int error = errno;
     struct stat info;
-    if (error == ENOENT) return fail(kErrorPathNotFound);
+    if (error == ENOENT) return fail(kErrorPathNotFound, error);
     if (error == ENOTDIR) {  // Wine: 123 when the folder named is a file, 3 further up
-      return fail(::stat(disk.unix_path.c_str(), &info) == 0 ? kErrorInvalidName : kErrorPathNotFound);
+      return fail(::stat(disk.unix_path.c_str(), &info) == 0 ? kErrorInvalidName : kErrorPathNotFound, error);
     }
-    return fail(TranslateErrno(error));
+    return fail(TranslateErrno(error), error);
   }
   auto open = std::make_unique<Open>();
   open->dir = dir;

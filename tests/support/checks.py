@@ -10,6 +10,10 @@ class CheckFailed(Exception):
     pass
 
 
+class Skipped(Exception):
+    """Raised by a case that needs what the machine lacks; says what."""
+
+
 def check(condition, what, actual=None, expected=None):
     if not condition:
         detail = what if actual is None else f"{what}\n    actual:   {actual!r}\n    expected: {expected!r}"
@@ -39,6 +43,8 @@ def run_case(results, name, body):
         body()
         results.append(True)
         print(f"PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
+    except Skipped as reason:
+        print(f"SKIP {name}: {reason}", flush=True)
     except CheckFailed as failure:
         results.append(False)
         print(f"FAIL {name}: {failure}", flush=True)

@@ -10,6 +10,7 @@ import shutil
 import stat
 import subprocess
 
+from checks import Skipped
 from completion import complete
 from support import COUNT, LIST, LOG, TREE, check, creation_order, equal, folders_on_disk, history_count, \
     history_list, make_tree, read, until, z_form
@@ -19,16 +20,26 @@ LONG = 300.0  # seconds for a run over a large tree
 ALL = {"a", "a\\b", "c", "ソフト", "ソフト\\表"}
 
 
+def english_only(stderr):
+    """karawaku's stderr lines keep to one language: outside the names they
+    quote and the history files they point to, English."""
+    for line in stderr.splitlines():
+        words = re.sub(r"'[^']*'", "''", line)
+        for name in (LIST, COUNT, LOG):
+            words = words.replace(name, "")
+        check(words.isascii(), "an English line on stderr", line)
+
+
 class Arguments:
     def __init__(self, suite):
         self.suite = suite
         self.program = suite.program
 
-    def run(self, workdir, args, stdin=b"", env=None):
+    def run(self, workdir, args, stdin=b"", env=None, wrapper=()):
         environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm")
         environment.pop("NO_COLOR", None)
         environment.update(env or {})
-        return subprocess.run([self.program, *args], cwd=workdir, input=stdin, capture_output=True,
+        return subprocess.run([*wrapper, self.program, *args], cwd=workdir, input=stdin, capture_output=True,
                               env=environment, timeout=20)
 
     def fixture(self, name, history=False):
@@ -71,24 +82,34 @@ class Arguments:
         ("--dry-run --remove removes nothing", True, ["-n", "--remove", "-y"], b"", 0,
          r"karawaku: dry run: nothing on disk was changed", {"old"} | {"old\\" + f for f in ALL}, "kept"),
         ("a removal that fails", False, ["--remove", "--yes"], b"", 1,
-         r"karawaku: 1 folders could not be removed; see 削除ｴﾗｰ.TXT", set(), "gone-list"),
+         r"karawaku: cannot remove '.*/dst/gone': No such file or directory\n"
+         r"karawaku: 1 folder could not be removed; see 削除ｴﾗｰ.TXT", set(), "gone-list"),
+        ("a removal of folders that hold a file", True, ["--remove", "--yes"], b"", 1,
+         r"karawaku: cannot remove '.*/dst/old/c': Directory not empty\n"
+         r"karawaku: cannot remove '.*/dst/old': Directory not empty\n"
+         r"karawaku: 2 folders could not be removed; see 削除ｴﾗｰ.TXT", {"old", "old\\c"}, "gone-list"),
         ("a history line over 260 bytes", False, ["--remove", "--yes"], b"", 1,
-         r"karawaku: 1 folders could not be removed; see 削除ｴﾗｰ.TXT", set(), "gone-list"),
+         r"karawaku: 1 folder could not be removed; see 削除ｴﾗｰ.TXT", set(), "gone-list"),
         ("a failure line, in words", False, ["../src", "../dst"], b"", 1,
-         r"karawaku: cannot create '.*/dst/a/b': No such file or directory \(145 行, エラー 63\)", {"c", "ソフト"},
+         r"karawaku: cannot create '.*/dst/a/b': Not a directory \(step 145, error 63\)", {"c", "ソフト"},
          ("c", "ソフト")),
         ("a parent name that would lead elsewhere", False, ["../src", "../dst", "--parent=x\\y"], b"", 1,
-         r"karawaku: refused a folder name that would lead elsewhere \(64 行, エラー 55\)", set(), "none"),
+         r"karawaku: 'x\\y': not one folder name \(step 64, error 55\)", set(), "none"),
         ("a failure report", False, ["../" + "n" * 65, "../dst", "--parent"], b"", 1,
-         r"karawaku: failed \(41 行, エラー 5\)", set(), "none"),
+         r"karawaku: '.*/n{65}': the name is longer than the 64 bytes a parent folder name takes \(step 41, error 5\)",
+         set(), "none"),
         ("a parent name over 64 bytes", False, ["../src", "../dst", "--parent=" + "n" * 65], b"", 2,
          r"karawaku: the parent name 'n{65}' is longer than 64 bytes", set(), "none"),
         ("destination inside the source", False, ["../src", "../src/a"], b"", 2,
-         r"karawaku: '../src/a' is inside '../src': 複写先が同じ階層の中です", set(), "none"),
+         r"karawaku: '../src/a' is inside '../src'", set(), "none"),
         ("missing source", False, ["../nowhere", "../dst"], b"", 2,
-         r"karawaku: source folder '../nowhere' does not exist", set(), "none"),
+         r"karawaku: cannot use '../nowhere' as the source: No such file or directory", set(), "none"),
         ("missing destination", False, ["../src", "../dst/new"], b"", 2,
-         r"karawaku: destination folder '../dst/new' does not exist", set(), "none"),
+         r"karawaku: cannot use '../dst/new' as the destination: No such file or directory", set(), "none"),
+        ("a destination that is a file", False, ["../src", "../dst/file"], b"", 2,
+         r"karawaku: cannot use '../dst/file' as the destination: Not a directory", set(), "none"),
+        ("a source below a file", False, ["../dst/file/src", "../dst"], b"", 2,
+         r"karawaku: cannot use '../dst/file/src' as the source: Not a directory", set(), "none"),
         ("an existing 000 folder is a source", False, ["../0001_backup", "../dst"], b"", 0, None, ALL,
          ["a", "c", "ソフト"]),
         ("unknown option", False, ["--frobnicate"], b"", 2, r"karawaku: unknown option '--frobnicate' \(see karawaku --help\)", set(),
@@ -142,6 +163,10 @@ class Arguments:
                     open(os.path.join(root, "dst", "a"), "w").close()
                 if name == "a failure report":
                     make_tree(os.path.join(root, "n" * 65), TREE)
+                if "a file" in name:  # a destination that is a file, a source below one
+                    open(os.path.join(root, "dst", "file"), "w").close()
+                if name == "a removal of folders that hold a file":
+                    open(os.path.join(root, "dst", "old", "c", "file.txt"), "w").close()
                 before = {f: read(os.path.join(root, "work", f)) for f in (LIST, COUNT) if history}
                 # A history of one folder that is not there, or that is refused
                 # before any system call.
@@ -157,8 +182,8 @@ class Arguments:
                 if stderr_pattern is None:
                     equal(stderr, "", "stderr")
                 else:
-                    check(len(stderr.splitlines()) == 1 and re.fullmatch(stderr_pattern, stderr), "one stderr line",
-                          stderr, stderr_pattern)
+                    check(re.fullmatch(stderr_pattern, stderr), "the stderr lines", stderr, stderr_pattern)
+                english_only(stderr)
                 equal(folders_on_disk(os.path.join(root, "dst")), folders, "folders below dst")
                 work = os.path.join(root, "work")
                 if files == "none":
@@ -202,8 +227,12 @@ class Arguments:
             file.write(history_count(len(made)))
         result = self.run(os.path.join(root, "work"), ["-n", "--remove", "-y", "--color=always"])
         stderr = result.stderr.decode()
+        host = os.path.join(root, "dst", "old")
+        refused = [(host + "/link/x", "No such file or directory")] + \
+            [(os.path.join(host, *folder), "Directory not empty") for folder in (("a", "b"), ("c",), ("a",), ())]
         equal((result.returncode, stderr),
-              (1, "karawaku: dry run: nothing on disk was changed\nkarawaku: 5 folders would not be removed\n"),
+              (1, "".join(f"karawaku: would not remove '{path}': {why}\n" for path, why in refused) +
+               "karawaku: dry run: nothing on disk was changed\nkarawaku: 5 folders would not be removed\n"),
               "exit code and stderr")
         colours = {}
         for line in result.stdout.decode().splitlines():
@@ -260,6 +289,23 @@ class Arguments:
         check(b"\x1b[37;40m" in coloured, "colour sequences with --color=always", coloured[:80])
         check(re.search(rb"\x1b(\][^\x07]*\x07|\[[0-9;]*[A-Za-ln-z])", coloured) is None,
               "no title and no cursor moves in a pipe", coloured[:120])
+
+    # A destination on a read-only file system: the system's reason, not the
+    # access denied that drives the job. The tmpfs is mounted read-only in a
+    # mount namespace of the run's own, so nothing stays mounted.
+    def read_only_destination(self):
+        root = self.fixture("read-only")
+        os.mkdir(os.path.join(root, "ro"))
+        namespace = ["unshare", "--mount", "--propagation", "private"] + ([] if os.geteuid() == 0 else ["-r"])
+        mounted = namespace + ["sh", "-c", 'mount -t tmpfs -o ro karawaku-ro "$0" && exec "$@"', "../ro"]
+        probe = subprocess.run(mounted + ["touch", "../ro/x"], cwd=os.path.join(root, "work"), capture_output=True)
+        if b"Read-only file system" not in probe.stderr:
+            raise Skipped(f"no read-only tmpfs in a mount namespace here: {probe.stderr.decode().strip()!r}")
+        result = self.run(os.path.join(root, "work"), ["../src", "../ro"], wrapper=mounted)
+        equal((result.returncode, result.stderr.decode()),
+              (1, f"karawaku: cannot create '{root}/ro/a': Read-only file system (step 145, error 75)\n"),
+              "exit code and stderr")
+        equal(sorted(os.listdir(os.path.join(root, "work"))), [], "no history of a run that made nothing")
 
     # A pipe whose reader has gone (as after head): the run ends quietly with
     # the code of a filter ended by SIGPIPE. A full disk is a write error,
@@ -408,7 +454,7 @@ class Arguments:
             check(first.poll() is None, "the first program still running when the second ends")
             stderr = second.stderr.decode("utf-8", errors="replace")
             equal(second.returncode, 1, f"exit code of the second (stderr {stderr!r})")
-            check(re.search(r"\(181 行, エラー 75\)", stderr), "the second stops at 181 with 75", stderr)
+            check(re.search(r"\(step 181, error 75\)", stderr), "the second stops at 181 with 75", stderr)
             output, errors = first.communicate(timeout=LONG)
         finally:
             first.kill()
@@ -432,9 +478,9 @@ class Arguments:
                  ("a folder", lambda path, outside: os.mkdir(path)))
         # The file, the history before, the arguments, the step that fails
         # (None: the removal logs it and goes on, exit 1).
-        uses = ((LIST, False, ["-q", "../src", "../dst"], r"\((181|184) 行, エラー 75\)"),
-                (COUNT, True, ["-q", "../src", "../dst"], r"\((182|185) 行, エラー 75\)"),
-                (COUNT, True, ["-q", "--remove", "--yes"], r"\(194 行, エラー 75\)"),
+        uses = ((LIST, False, ["-q", "../src", "../dst"], r"\(step (181|184), error 75\)"),
+                (COUNT, True, ["-q", "../src", "../dst"], r"\(step (182|185), error 75\)"),
+                (COUNT, True, ["-q", "--remove", "--yes"], r"\(step 194, error 75\)"),
                 (LOG, False, ["-q", "--remove", "--yes"], None))
         for kind, make in kinds:
             for name, history, args, failure in uses:
@@ -457,6 +503,7 @@ class Arguments:
                     equal(result.returncode, 1, f"exit code (stderr {stderr!r})")
                     if failure:
                         check(re.search(failure, stderr), "the step that fails, with 75", stderr)
+                    english_only(stderr)
                     equal(read(outside), b"precious", "the file outside")
                     check(not os.path.exists(outside + ".gone"), "nothing made where a link points")
                     check(os.path.lexists(path) and stat.S_IFMT(os.lstat(path).st_mode) == kind_before,
@@ -468,6 +515,7 @@ class Arguments:
         return [*self.table(), ("arguments: --dry-run --remove predicts the failures", self.dry_removal),
                 ("arguments: the removal question reads the count as the run", self.removal_question),
                 ("arguments: output to a pipe", self.pipe),
+                ("arguments: a destination on a read-only file system", self.read_only_destination),
                 ("arguments: a destination through a link", self.destination_through_link),
                 ("arguments: two programs in one working folder", self.two_programs),
                 *self.foreign_work_files(),

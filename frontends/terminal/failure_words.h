@@ -1,0 +1,37 @@
+// The words of karawaku's failure lines on stderr: the system's reason for a
+// Win32 error (the errno's own where the POSIX layer kept it), a reason for
+// each failure code, and the line that names what failed. Terminal front
+// end; the words are English, the names they quote as they are.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "services/failure.h"
+
+namespace karawaku {
+
+// What is known of the failure that ended the run.
+struct FailureFacts {
+  FailureCode code = 0;
+  StepNumber step = 0;
+  std::uint32_t systemError = 0;  // the Win32 error behind the code; 0: none
+  int cause = 0;                  // the errno behind systemError; 0: not known
+  const char* verb = nullptr;     // the failed call behind systemError ("create", ...); nullptr: none
+  std::string subject;            // the folder, file or name it concerns, as shown; empty: not known
+};
+
+// The reason for a Win32 error number the layers produce; with the errno
+// behind it, the errno's words.
+std::string SystemReason(std::uint32_t error, int cause = 0);
+// Why the failure's code was raised where no system error says more; its
+// step narrows it where one code means several things.
+std::string CodeReason(const FailureFacts& facts);
+// "cannot create '/x/a': Read-only file system (step 145, error 75)", or
+// "'/x/作成歴2.TXT': holds no number (step 195, error 58)", or without the
+// quoted name when nothing is known to name.
+std::string FailureLine(const FailureFacts& facts);
+// "1 folder", "2 folders".
+std::string CountOf(std::uint64_t count, const char* one, const char* many);
+
+}  // namespace karawaku

@@ -1,0 +1,123 @@
+// The words of karawaku's failure lines: every failure code the job can
+// raise says why in English and names what it concerns where that is known;
+// the errno the POSIX layer kept wins over the Win32 number's words. Native
+// only: the terminal front end's own unit.
+#include "frontends/terminal/failure_words.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "services/platform.h"
+
+namespace karawaku::test {
+namespace {
+
+// The codes the services raise themselves, and every code the system-error
+// map gives.
+std::set<FailureCode> RaisedCodes() {
+  std::set<FailureCode> codes = {kFailBadArgument,     kFailOverflow,       kFailOutOfMemory,
+                                 kFailIndexOutOfRange, kFailLineTooLong,    kFailNoFailureToContinue,
+                                 kFailSystem,          kFailBadFileNumber,  kFailBadFileMode,
+                                 kFailAlreadyOpen,     kFailPastEnd,        kFailBadFileName,
+                                 kFailNotOpen,         kFailBadNumberField, kFailNotFound,
+                                 kFailExists,          kFailAccessDenied,   kFailNoItemMemory,
+                                 kFailNoWindow,        kFailWrongWindow};
+  for (std::uint32_t error = 1; error < 20000; ++error) codes.insert(SystemErrorMap(error));
+  return codes;
+}
+
+// Without the quoted names, a line holds nothing but ASCII.
+bool EnglishOnly(std::string line, const std::string& subject) {
+  if (!subject.empty()) {
+    for (std::size_t at; (at = line.find(subject)) != std::string::npos;) line.erase(at, subject.size());
+  }
+  for (const unsigned char c : line) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+constexpr FailureCode kUnknownCode = 9999;
+
+std::string CodeReasonAt(FailureCode code, StepNumber step) {
+  FailureFacts facts;
+  facts.code = code;
+  facts.step = step;
+  return CodeReason(facts);
+}
+
+TEST(FailureWords, EveryCodeSaysWhyInEnglish) {
+  const std::string unknown = CodeReasonAt(kUnknownCode, 0);
+  for (const FailureCode code : RaisedCodes()) {
+    for (const StepNumber step : {StepNumber{0}, StepNumber{145}}) {
+      const std::string reason = CodeReasonAt(code, step);
+      EXPECT_FALSE(reason.empty()) << code;
+      EXPECT_NE(reason, unknown) << "code " << code << " at " << step << " has only the words of an unknown code";
+      EXPECT_TRUE(EnglishOnly(reason, "")) << code << ": " << reason;
+    }
+  }
+}
+
+// A failure line names what it concerns, keeps to one language outside the
+// name, and ends with the step and the code; without a subject it quotes
+// nothing.
+TEST(FailureWords, TheLineNamesWhatItConcernsWhenThatIsKnown) {
+  const std::string subject = "/tmp/x/\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88";  // UTF-8 ソフト
+  for (const FailureCode code : RaisedCodes()) {
+    for (const std::uint32_t error : {0u, 5u}) {
+      for (const char* verb : {static_cast<const char*>(nullptr), "create"}) {
+        const std::string where = "code " + std::to_string(code) + ", error " + std::to_string(error);
+        FailureFacts facts{code, 145, error, 0, verb, subject};
+        const std::string named = FailureLine(facts);
+        EXPECT_NE(named.find("'" + subject + "'"), std::string::npos) << where << ": " << named;
+        EXPECT_TRUE(EnglishOnly(named, subject)) << where << ": " << named;
+        const std::string tail = "(step 145, error " + std::to_string(code) + ")";
+        EXPECT_TRUE(named.ends_with(tail)) << where << ": " << named;
+        facts.subject.clear();
+        const std::string bare = FailureLine(facts);
+        EXPECT_EQ(bare.find('\''), std::string::npos) << where << ": " << bare;
+        EXPECT_TRUE(bare.ends_with(tail)) << where << ": " << bare;
+        EXPECT_GT(bare.size(), tail.size() + 1) << where << ": no words before the step";
+      }
+    }
+  }
+}
+
+// Every error the map lists, and those the layers give that it does not,
+// has words of its own, not only its number.
+TEST(FailureWords, EverySystemErrorTheLayersGiveHasWords) {
+  std::set<std::uint32_t> errors = {kErrorInvalidHandle, kErrorGenFailure, kErrorNegativeSeek, kErrorDirNotEmpty,
+                                    kErrorFilenameExcedRange};
+  for (std::uint32_t error = 1; error < 20000; ++error) {
+    if (SystemErrorMap(error) != kFailSystem) errors.insert(error);
+  }
+  for (const std::uint32_t error : errors) {
+    const std::string reason = SystemReason(error);
+    EXPECT_EQ(reason.find(std::to_string(error)), std::string::npos) << error << ": " << reason;
+    EXPECT_TRUE(EnglishOnly(reason, "")) << error << ": " << reason;
+  }
+}
+
+// The errno the POSIX layer kept gives the words: a read-only file system
+// is said so, although the Win32 number is "access denied".
+TEST(FailureWords, TheKeptErrnoGivesTheReason) {
+  EXPECT_EQ(SystemReason(kErrorAccessDenied, EROFS), std::strerror(EROFS));
+  EXPECT_EQ(SystemReason(kErrorAccessDenied), std::strerror(EACCES));
+  EXPECT_EQ(SystemReason(kErrorPathNotFound, ENOTDIR), std::strerror(ENOTDIR));
+  const FailureFacts facts{kFailAccessDenied, 145, kErrorAccessDenied, EROFS, "create", "/mnt/ro/a"};
+  EXPECT_EQ(FailureLine(facts), "cannot create '/mnt/ro/a': Read-only file system (step 145, error 75)");
+}
+
+TEST(FailureWords, CountsHaveTheirPluralForm) {
+  EXPECT_EQ(CountOf(0, "folder", "folders"), "0 folders");
+  EXPECT_EQ(CountOf(1, "folder", "folders"), "1 folder");
+  EXPECT_EQ(CountOf(2, "folder", "folders"), "2 folders");
+}
+
+}  // namespace
+}  // namespace karawaku::test
