@@ -244,7 +244,8 @@ Exit status:
   1    the run ended on a failure line or failure report, a removal failed
        (or, with --dry-run, would fail), --list found nothing to list, or
        the output could not be written
-  2    bad arguments, a refused destination or a missing folder
+  2    bad arguments, a refused destination, or a source or destination
+       that is missing or not a folder
   129  the terminal hung up
   130  interrupted (Ctrl-C)
   141  the output pipe was closed by its reader (as by head); nothing is said
