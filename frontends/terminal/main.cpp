@@ -89,7 +89,9 @@ TerminalStyle StyleOf(const Options& options, const TerminalDevice& device) {
   style.cursor = device.ShowsOutput() && !(term && std::strcmp(term, "dumb") == 0);
   style.colour = options.colour == Colouring::kAlways ||
                  (options.colour == Colouring::kAuto && style.cursor && !(noColour && *noColour));
+  style.askCursor = device.AsksOnTerminal() && !(term && std::strcmp(term, "dumb") == 0);
   style.quiet = options.quiet;
+  style.verbose = options.verbose;
   style.confirmRemoval = !options.yes;
   style.dryRun = options.dryRun;
   return style;
@@ -118,7 +120,7 @@ int Main(const std::vector<std::string>& arguments) {
   PosixPlatform system;
   TrackingPlatform os(system, options.dryRun);
   const TerminalStyle style = StyleOf(options, device);
-  device.SetPlain(!style.cursor, style.colour);
+  device.SetPlain(!style.cursor, !style.askCursor, style.colour);
   TerminalShell shell(os, device, text, style);
   if (options.mode == Options::Mode::kReplicate) {
     shell.AnswerWith({false, options.source, options.destination, options.parent, options.parentName});
@@ -141,7 +143,8 @@ int Main(const std::vector<std::string>& arguments) {
     Complain(std::string("write error: ") + std::strerror(device.WriteError()));
     return kExitFailure;
   }
-  if (ended == kExitUsage) return kExitUsage;
+  // A question the input never answered (2), nothing to remove (1).
+  if (ended != 0) return ended;
   if (options.dryRun) Complain("dry run: nothing on disk was changed");
   const FailureTrap& trap = program.Services().trap;
   if (trap.CurrentFailureCode() != 0) {

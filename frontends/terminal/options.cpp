@@ -51,6 +51,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       o.dryRun = true;
     } else if (a == "-q" || a == "--quiet") {
       o.quiet = true;
+    } else if (a == "-v" || a == "--verbose") {
+      o.verbose = true;
     } else if (a == "--no-parent") {
       noParent = true;
     } else if (a == "--parent") {
@@ -112,6 +114,12 @@ every folder made in the creation history of the working folder; or remove
 the folders the last replication recorded there, the last made first.
 Without SOURCE, DEST or --remove the questions are asked at prompts.
 
+With SOURCE DEST or --remove the output is a tool's: a terminal shows one
+status line while the run goes (count, rate, elapsed, current folder), then
+the summary ("5 folders made"); a pipe or a file gets the summary alone.
+Questions and the status line go to the terminal, never into a redirected
+standard output (without a terminal, the questions go to stderr).
+
       --parent[=NAME]  make the source folder itself (or NAME) the top folder at DEST
       --no-parent      make the subfolders of SOURCE directly in DEST (the default)
       --remove         remove the folders of the last replication
@@ -119,7 +127,8 @@ Without SOURCE, DEST or --remove the questions are asked at prompts.
   -C, --directory=DIR  use DIR as the working folder (the history files live there)
   -n, --dry-run        show what would be made or removed; change nothing on disk,
                        the history files included
-  -q, --quiet          no progress lines; errors still go to stderr
+  -v, --verbose        list each folder made or removed, one POSIX path a line
+  -q, --quiet          print errors only
       --color[=WHEN]   colours: auto (a terminal without NO_COLOR or TERM=dumb),
                        always or never
   -h, --help           show this help and exit
@@ -146,8 +155,10 @@ Files, in the working folder (CP932, CR LF):
 Exit status:
   0    done, or cancelled at a question
   1    the run ended on a failure line or failure report, a removal failed
-       (or, with --dry-run, would fail), or the output could not be written
-  2    bad arguments, a refused destination or a missing folder
+       (or, with --dry-run, would fail), no replication is recorded in the
+       working folder for --remove, or the output could not be written
+  2    bad arguments, a refused destination, a missing folder, or the input
+       ended at a question before its answer
   129  the terminal hung up
   130  interrupted (Ctrl-C)
   141  the output pipe was closed by its reader (as by head); nothing is said

@@ -19,6 +19,7 @@ struct Options {
   bool yes = false;                       // no question before a removal
   bool dryRun = false;                    // nothing on disk changes
   bool quiet = false;                     // no panel lines on the output
+  bool verbose = false;                   // with SOURCE DEST or --remove: each folder made or removed listed
   std::string workDir;                    // -C; empty: the current folder
   Colouring colour = Colouring::kAuto;
 };

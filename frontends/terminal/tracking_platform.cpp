@@ -148,7 +148,10 @@ bool TrackingPlatform::CreateDirectoryA(const char* name) {
     answered_ = false;
     made = Next().CreateDirectoryA(name) || Failed("create", name);
   }
-  if (made) ++made_;
+  if (made) {
+    ++made_;
+    if (changed_) changed_(name);
+  }
   if (!made && answered_) lastFailure_ = {"create", name, pretendError_};
   return made;
 }
@@ -197,6 +200,7 @@ bool TrackingPlatform::RemoveDirectoryA(const char* name) {
   }
   if (removed) {
     ++removed_;
+    if (changed_) changed_(name);
   } else if (answered_) {
     lastFailure_ = {"remove", name, pretendError_};
   }
