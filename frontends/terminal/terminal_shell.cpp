@@ -19,7 +19,7 @@ namespace karawaku {
 
 namespace {
 constexpr std::int64_t kStatusAfterMs = 300;  // a short run shows no status line
-constexpr std::int64_t kStatusEveryMs = 100;
+constexpr std::int64_t kStatusEveryMs = 16;  // once a frame at most
 
 // The cells of each character of text in the locale's charset (an invalid
 // byte: one cell).
