@@ -4,6 +4,7 @@
 
 #include <readline/history.h>
 #include <readline/readline.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,10 +51,13 @@ int GetKey(FILE* stream) {
       return lonelyEscape ? kCancelKey : byte;
     }
     if (got < 0 && errno == EINTR) {
-      // After fg or a new size the terminal may hold another mode and picture.
+      // After fg or a new size the terminal may hold another mode and
+      // picture; keys typed while stopped were typed at no prompt.
+      const bool resumed = device->TakeContinued();
       if (device->TakeRedraw()) {
         rl_deprep_terminal();
         rl_prep_terminal(1);
+        if (resumed) ::tcflush(fileno(stream), TCIFLUSH);
         rl_resize_terminal();
         rl_forced_update_display();
       }

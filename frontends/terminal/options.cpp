@@ -117,8 +117,8 @@ Without SOURCE, DEST or --remove the questions are asked at prompts.
 With SOURCE DEST or --remove the output is a tool's: a terminal shows one
 status line while the run goes (count, rate, elapsed, current folder), then
 the summary ("5 folders made"); a pipe or a file gets the summary alone.
-Questions and the status line go to the terminal, never into a redirected
-standard output (without a terminal, the questions go to stderr).
+Questions go to the terminal (without one, to stderr), the status line to
+stdout or stderr, whichever is a terminal; never into a redirected stdout.
 
       --parent[=NAME]  make the source folder itself (or NAME) the top folder at DEST
       --no-parent      make the subfolders of SOURCE directly in DEST (the default)

@@ -115,13 +115,16 @@ class RawMode {
 };
 }  // namespace
 
-TerminalDevice::TerminalDevice() : interactive_(::isatty(STDIN_FILENO) == 1), askFd_(kOutputFd) {
+TerminalDevice::TerminalDevice() : interactive_(::isatty(STDIN_FILENO) == 1), askFd_(kOutputFd), statusFd_(kOutputFd) {
   // Questions never go into a redirected output: to the controlling
-  // terminal instead, or to stderr without one.
+  // terminal instead (as a password prompt), or to stderr without one.
+  // The status line goes where progress goes: the output or stderr when
+  // it is a terminal, so 2>/dev/null silences it.
   if (::isatty(kOutputFd) != 1) {
     askFd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     ownsAskFd_ = askFd_ >= 0;
     if (!ownsAskFd_) askFd_ = STDERR_FILENO;
+    statusFd_ = ::isatty(STDERR_FILENO) == 1 ? STDERR_FILENO : -1;
   }
   Install(SIGHUP, OnEndSignal);
   Install(SIGINT, OnEndSignal);
@@ -157,7 +160,7 @@ bool TerminalDevice::AsksOnTerminal() const {
 
 int TerminalDevice::Columns() const {
   winsize size{};
-  return ::ioctl(askFd_, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+  return statusFd_ >= 0 && ::ioctl(statusFd_, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 std::FILE* TerminalDevice::QuestionStream() {
@@ -175,6 +178,12 @@ bool TerminalDevice::TakeRedraw() {
   const bool wanted = redraw != 0;
   redraw = 0;
   return wanted;
+}
+
+bool TerminalDevice::TakeContinued() {
+  const bool resumed = continued != 0;
+  continued = 0;
+  return resumed;
 }
 
 bool TerminalDevice::Closed() const {
@@ -207,7 +216,7 @@ void TerminalDevice::Collect(int fd, std::string_view bytes, bool plain) {
     Flush();  // each stream in its order
     pendingFd_ = fd;
   }
-  if (fd == askFd_ && statusOnScreen_) {
+  if (fd == statusFd_ && statusOnScreen_) {
     pending_ += "\r\x1b[K";
     statusOnScreen_ = false;
     statusDue_ = !status_.empty();
@@ -225,6 +234,7 @@ void TerminalDevice::Collect(int fd, std::string_view bytes, bool plain) {
 }
 
 void TerminalDevice::SetStatus(std::string line) {
+  if (statusFd_ < 0) return;
   status_ = std::move(line);
   statusDue_ = !status_.empty();
 }
@@ -232,7 +242,7 @@ void TerminalDevice::SetStatus(std::string line) {
 void TerminalDevice::ClearStatus() {
   status_.clear();
   statusDue_ = false;
-  if (statusOnScreen_) Collect(askFd_, {}, false);  // erases it
+  if (statusOnScreen_) Collect(statusFd_, {}, false);  // erases it
 }
 
 void TerminalDevice::FlushIfDue() {
@@ -243,9 +253,9 @@ void TerminalDevice::Flush() {
   if (statusDue_) {
     // Last in the write, so it stands at the bottom between two frames.
     statusDue_ = false;
-    if (pendingFd_ != askFd_) {
+    if (pendingFd_ != statusFd_) {
       WritePending();
-      pendingFd_ = askFd_;
+      pendingFd_ = statusFd_;
     }
     pending_ += "\r" + status_ + "\x1b[K";
     statusOnScreen_ = true;

@@ -1,6 +1,7 @@
 // The terminal the program runs in: the output (standard output), the
-// question terminal (prompts, questions and the status line: the output
-// when it is a terminal, else the controlling terminal, else stderr),
+// question terminal (prompts and questions: the output when it is a
+// terminal, else the controlling terminal, else stderr), the status line
+// (on the output or on stderr, whichever is a terminal first),
 // single key presses in raw mode, a stop and resume (Ctrl-Z, fg), and its
 // end (a hang-up, an interrupt or the end of input), which the shell treats
 // like a closed window. Terminal side of the shell seam.
@@ -43,6 +44,8 @@ class TerminalDevice {
   int WriteError() const { return writeError_; }
   // Whether the line should be drawn again (after SIGCONT or SIGWINCH); clears it.
   bool TakeRedraw();
+  // Whether the program was resumed after a stop (SIGCONT); clears it.
+  bool TakeContinued();
   // Plain output: CR LF becomes LF and escape sequences are left out, on
   // the output and on the question terminal each. keepColour: colour
   // sequences (SGR) stay.
@@ -55,7 +58,8 @@ class TerminalDevice {
   bool ShowsOutput() const;                          // output is a terminal
   bool AsksOnTerminal() const;                       // the question terminal is one
   bool AsksOnOutput() const { return askFd_ == kOutputFd; }
-  // The question terminal's width in cells; 0 when it has none.
+  bool HasStatusLine() const { return statusFd_ >= 0; }  // a terminal to draw it on
+  // The status line terminal's width in cells; 0 when there is none.
   int Columns() const;
   // The question terminal as a stream, for readline.
   std::FILE* QuestionStream();
@@ -66,9 +70,9 @@ class TerminalDevice {
   void Write(std::string_view bytes);
   // The same for the question terminal.
   void Ask(std::string_view bytes);
-  // The status line at the bottom of the question terminal (terminal
-  // charset, cut to its width): drawn after each write there, erased before
-  // the next, so what is listed scrolls above it.
+  // The status line at the bottom of its terminal (terminal charset, cut
+  // to its width): drawn after each write there, erased before the next,
+  // so what is listed scrolls above it. Nothing without such a terminal.
   void SetStatus(std::string line);
   void ClearStatus();
   // Writes what is collected now: before input is read, before stderr is
@@ -97,6 +101,7 @@ class TerminalDevice {
   bool interactive_;
   int askFd_;               // the question terminal: 1, an opened /dev/tty, or 2
   bool ownsAskFd_ = false;  // askFd_ is the opened /dev/tty
+  int statusFd_;            // the status line's terminal: 1, 2, or -1 for none
   std::FILE* askStream_ = nullptr;
   bool plain_ = false;
   bool askPlain_ = false;

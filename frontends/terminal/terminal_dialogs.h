@@ -22,7 +22,7 @@ struct TerminalStyle {
   bool colour = true;          // colour sequences
   bool quiet = false;          // no panel lines; with arguments errors only
   bool verbose = false;        // with arguments: each folder made or removed listed
-  bool askCursor = true;       // the question terminal takes cursor moves: the status line
+  bool statusLine = true;      // with arguments: a terminal for the status line, not TERM=dumb
   bool confirmRemoval = true;  // the y/N question before a removal
   bool dryRun = false;         // nothing on disk changes, a new destination neither
 };

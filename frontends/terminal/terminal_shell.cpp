@@ -19,7 +19,7 @@ namespace karawaku {
 
 namespace {
 constexpr std::int64_t kStatusAfterMs = 300;  // a short run shows no status line
-constexpr std::int64_t kStatusEveryMs = 16;  // once a frame at most
+constexpr std::int64_t kStatusEveryMs = 16;   // once a frame at most
 
 // The cells of each character of text in the locale's charset (an invalid
 // byte: one cell).
@@ -144,9 +144,9 @@ void TerminalShell::ShowStatus() {
   if (os_.FoldersMade() + os_.FoldersRemoved() == 0) return;
   statusMs_ = now;
   if (batch_) {
-    // With arguments: the bottom line of the question terminal, the current
-    // folder cut to its width (one cell short of it: no line wraps).
-    if (!style_.askCursor) return;
+    // With arguments: the bottom line of the terminal, the current folder
+    // cut to its width (one cell short of it: no line wraps).
+    if (!style_.statusLine) return;
     const std::string line =
         FitColumns(StatusCounts(now), TypedPaths(os_, text_).Shown(current_), std::max(device_.Columns(), 20) - 1);
     device_.SetStatus(std::string(style_.colour ? "\x1b[2m" : "") + line + (style_.colour ? "\x1b[0m" : ""));

@@ -23,6 +23,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unicodedata
 
 from support import (CLOSING, COUNT, DEST, LIST, LOG, PARENT, REFUSED, RENAME, SOURCE, TREE, WAIT, WHITE, YELLOW,
                      CheckFailed, Terminal, check, creation_order, equal, folders_on_disk, history_count,
@@ -578,8 +579,14 @@ class Suite:
     # folders takes about 5 s at the 4100 folders a second measured in tmux
     # on a 15-core machine, long enough for the line to be seen while the
     # run still goes on a machine several times as fast.
+    # With stdout redirected the status line goes to stderr, the pane, and
+    # the file gets the summary alone.
     def status_line(self):
-        root = self.case_dir("status")
+        return [(f"status line during a long removal{', stdout redirected' if redirected else ''}",
+                 lambda redirected=redirected: self.status_line_case(redirected)) for redirected in (False, True)]
+
+    def status_line_case(self, redirected):
+        root = self.case_dir(f"status-{int(redirected)}-" + "x" * 40)  # a path longer than the pane is wide
         dst = os.path.join(root, "dst")
         made = []
         for top in range(200):
@@ -596,7 +603,8 @@ class Suite:
                             r"(\x1b\[0m)?\x1b\[K")
         # The arguments answer the questions: the program ends by itself. It
         # starts once the pane's output goes to raw, so raw holds all of it.
-        run = self.start(root, args=("--remove", "--yes"), gated=True, size=(80, 24))
+        out = os.path.join(root, "out.txt") if redirected else None
+        run = self.start(root, args=("--remove", "--yes"), gated=True, size=(80, 24), stdout=out)
         try:
             run.terminal.tmux("pipe-pane", "-o", "-t", run.name, f"cat > {raw}")
             run.open_gate()
@@ -619,12 +627,17 @@ class Suite:
         shown = [match.group(2) for match in status.finditer(stream)]
         check(any(line.startswith("  ") and "個削除" in line for line in on_screen), "the status line on the screen",
               on_screen[-5:])
-        check(all(len(line) <= 79 for line in shown), "no status line wider than the pane less one",
-              max(shown, key=len))
+        cells = lambda line: sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)
+        check(all(cells(line) <= 79 for line in shown), "no status line wider than the pane less one",
+              max(shown, key=cells))
+        check(any("  ..." in line for line in shown), "the current folder cut at its front to fit", shown[:3])
         check(any(line.endswith(tuple(f"/d{n:03}" for n in range(200))) or "/e" in line for line in shown),
               "the current folder in the status line", shown[:3])
-        equal([line for line in lines if line and not line.startswith("Pane is dead")], [f"{len(made)} folders removed"],
-              "the summary alone is left")
+        summary = f"{len(made)} folders removed"
+        equal([line for line in lines if line and not line.startswith("Pane is dead")], [] if redirected else [summary],
+              "what is left in the pane")
+        if redirected:
+            equal(read(out), f"{summary}\n".encode(), "the file: the summary alone")
         check("\x1b]0;" not in stream, "no title with arguments", stream[:40])
         equal(folders_on_disk(dst), set(), "every folder removed")
 
@@ -670,6 +683,17 @@ class Suite:
         check(not any(mark in text for mark in ("■", "> ", "OK[Enter]", "はい[Y]")), "no question in the file", text)
         check(all(" " + p in text.splitlines() for p in creation_order(dst, TREE)), "the panel lines in the file", text)
         equal(folders_on_disk(os.path.join(root, "dst")), {"a", "a\\b", "c", "ソフト", "ソフト\\表"}, "folders")
+        # With arguments: the removal's question on the terminal, the summary alone in the file.
+        out = os.path.join(root, "removal.txt")
+        run = self.start(root, args=("--remove",), stdout=out)
+        try:
+            run.wait_last("  削除しますか? [y/N] >")
+            run.keys("y")
+            equal(run.exit_code(), 0, "removal exit code")
+        finally:
+            run.close()
+        equal(read(out), b"5 folders removed\n", "the removal's output file")
+        equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders after the removal")
 
     # Ctrl-Z and fg in a shell with job control at the y/N question of a
     # removal: the question is drawn again, the terminal is in key mode
@@ -852,7 +876,7 @@ class Suite:
             ("line editing: SIGCONT, SIGWINCH, Ctrl-D, Up", self.line_editing),
             *self.signals(),
             *self.ends_mid_run(),
-            ("status line during a long removal", self.status_line),
+            *self.status_line(),
             ("-v in a pane: one line a folder", self.verbose_in_pane),
             ("questions on the terminal with stdout redirected", self.redirected_questions),
             ("Ctrl-Z and fg at a y/N question", self.suspend_at_question),
