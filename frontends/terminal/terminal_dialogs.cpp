@@ -250,7 +250,7 @@ int TerminalDialogs::MessageDialog(const Text& caption, const Text& text, int bu
         device_.Ask("\r\n");
         throw ProgramEnd{0};
       }
-      Unanswered("a yes/no question");
+      Unanswered((buttons & 0xFFFF) == kButtonsYesNo ? "a yes/no question" : "a question");
     }
     // Esc closes a box that has OK only, as the close box does.
     const int wanted = key == '\r' ? '\n' : Lower(key);

@@ -167,11 +167,15 @@ void TerminalShell::ClearStatus() {
   statusShown_ = false;
 }
 
-void TerminalShell::Refuse(const std::string& why, int exitCode) {
+void TerminalShell::Complain(const std::string& what) {
   ClearStatus();
-  device_.Flush();
-  const std::string line = "karawaku: " + why + "\n";
+  device_.Flush();  // what the output holds first, and no status line under the words
+  const std::string line = "karawaku: " + what + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void TerminalShell::Refuse(const std::string& why, int exitCode) {
+  Complain(why);
   throw ProgramEnd{static_cast<std::int16_t>(exitCode)};
 }
 
