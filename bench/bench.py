@@ -4,7 +4,9 @@ native build over the core, each beside its floor and its peers, on
 generated trees of 2,000 and 20,000 folders. Benchmark side: it knows the
 program only through its dialogs, its files and its folders.
   usage: bench/bench.py NATIVE_BUILD WIN_BUILD RUNS
-Writes docs/performance.md and docs/performance.png; asserts no time.
+         bench/bench.py --pane NATIVE_BUILD RUNS   (the tmux pane's sides only)
+Writes docs/performance.md and docs/performance.png (--pane: prints the
+medians, writes nothing); asserts no time.
 """
 import os
 import platform
@@ -445,13 +447,50 @@ class Bench:
         check_copy(dst, order, "karawaku in tmux")
         self.add(size, "tmux_karawaku", seconds)
 
-    def tmux_rsync(self, size, order, tree):
+    def tmux_rsync(self, size, order, tree, flags="-a", name="tmux_rsync"):
         dst = os.path.join(self.data, "dst")
         fresh(dst)
         bare = self.bare_tree(size, tree)
-        seconds = self.pane.run_line(f"rsync -a -f'+ */' -f'- *' '{bare}/' '{dst}/'")
-        check_copy(dst, order, "rsync in tmux")
-        self.add(size, "tmux_rsync", seconds)
+        seconds = self.pane.run_line(f"rsync {flags} -f'+ */' -f'- *' '{bare}/' '{dst}/'")
+        check_copy(dst, order, f"rsync {flags} in tmux")
+        self.add(size, name, seconds)
+
+    def tmux_karawaku_verbose(self, size, order, tree):
+        """karawaku -v with arguments, typed into the pane: every folder listed."""
+        work, dst = os.path.join(self.data, "twork"), os.path.join(self.data, "dst")
+        fresh(work)
+        fresh(dst)
+        bare = self.bare_tree(size, tree)
+        program = os.path.join(self.native, "karawaku")
+        seconds = self.pane.run_line(f"cd '{work}' && '{program}' -v '{bare}' '{dst}'")
+        check_history(work, "Z:" + dst.replace("/", "\\"), order, "karawaku -v in tmux")
+        check_copy(dst, order, "karawaku -v in tmux")
+        self.add(size, "tmux_karawaku_v", seconds)
+
+    def pane_sides(self, size, order, tree):
+        return [lambda: self.tmux_karawaku(size, order, tree), lambda: self.tmux_rsync(size, order, tree),
+                lambda: self.tmux_karawaku_verbose(size, order, tree),
+                lambda: self.tmux_rsync(size, order, tree, "-av", "tmux_rsync_v")]
+
+    def run_pane(self):
+        """The pane's sides alone, without Wine: printed, not written."""
+        os.makedirs(self.data, exist_ok=True)
+        self.orders = {size: build_tree(os.path.join(self.data, f"tree{size}"), size) for size in SIZES}
+        self.pane = Pane(self.data)
+        self.pane.start()
+        try:
+            for size in SIZES:
+                for run in range(self.runs):
+                    sides = self.pane_sides(size, self.orders[size], f"tree{size}")
+                    for side in (reversed(sides) if run % 2 else sides):
+                        side()
+        finally:
+            self.pane.stop()
+        shutil.rmtree(os.path.join(self.data, "dst"), ignore_errors=True)
+        for size in SIZES:
+            for name in ("tmux_karawaku", "tmux_rsync", "tmux_karawaku_v", "tmux_rsync_v"):
+                print(f"{size} {name}: {spread(self.samples[(size, name)])} s")
+            print(f"{size} karawaku -v ÷ rsync -av in the pane: {ratio(self, size, 'tmux_karawaku_v', 'tmux_rsync_v'):.2f}")
 
     def panel_cost(self):
         lines = os.path.join(self.data, "panel-lines.txt")
@@ -481,8 +520,7 @@ class Bench:
                     native_sides = [lambda: self.native_karawaku(size, order, tree),
                                     lambda: self.native_floor(size, order, tree),
                                     lambda: self.rsync(size, order, tree),
-                                    lambda: self.tmux_karawaku(size, order, tree),
-                                    lambda: self.tmux_rsync(size, order, tree)]
+                                    *self.pane_sides(size, order, tree)]
                     if run % 2:
                         wine_sides.reverse()
                         native_sides.reverse()
@@ -537,6 +575,8 @@ LABELS = [
     ("native_floor_remove", "native floor: rmdir loop over the same list"),
     ("tmux_karawaku", "`karawaku` in a tmux pane 120 × 40, tree without files (Enter of the last answer → closing line)"),
     ("tmux_rsync", "`rsync -a -f'+ */' -f'- *'` typed into the same pane, same tree (Enter → its end)"),
+    ("tmux_karawaku_v", "`karawaku -v SRC DST` typed into the same pane: every folder listed (Enter → its end)"),
+    ("tmux_rsync_v", "`rsync -av -f'+ */' -f'- *'` typed into the same pane: every folder listed (Enter → its end)"),
 ]
 
 
@@ -593,6 +633,7 @@ def report(bench, doc, png):
     row("rsync ÷ native floor", "native_rsync", "native_floor")
     row("native removal ÷ rmdir floor", "native_karawaku_remove", "native_floor_remove")
     row("d. karawaku in a tmux pane ÷ rsync in the same pane", "tmux_karawaku", "tmux_rsync", 1.0)
+    row("e. karawaku -v in a tmux pane ÷ rsync -av in the same pane", "tmux_karawaku_v", "tmux_rsync_v", 1.0)
 
     lines += ["", "## Scaling", "", "Each program's ratio to its floor (or peer) at the larger tree over the same at the smaller.",
               "", f"| what | ratio at {small} | ratio at {large} | {large} ÷ {small} | target |", "|---|---|---|---|---|"]
@@ -674,6 +715,14 @@ def main():
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
+    if sys.argv[1] == "--pane":
+        bench = Bench(sys.argv[2], sys.argv[2], int(sys.argv[3]))
+        try:
+            bench.run_pane()
+        except CheckFailed as wrong:
+            print(f"bench: a run gave a wrong result: {wrong}", file=sys.stderr)
+            return 1
+        return 0
     bench = Bench(sys.argv[1], sys.argv[2], int(sys.argv[3]))
     started = time.monotonic()
     try:

@@ -4,6 +4,7 @@
 
 #include <readline/history.h>
 #include <readline/readline.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,21 +38,26 @@ int Cancel(int count, int key) {
 }
 
 // Reads a byte for readline: the end of the terminal is end of input, and a
-// lone Esc (no bytes following at once, unlike a function key) cancels.
+// lone Esc (no bytes following at once, unlike a function key; any escape
+// byte from a pipe) cancels.
 int GetKey(FILE* stream) {
   for (;;) {
     if (device->Closed()) return EOF;
     unsigned char byte;
     const ssize_t got = ::read(fileno(stream), &byte, 1);
     if (got == 1) {
-      lonelyEscape = byte == TerminalDevice::kEscape && device->Interactive() && !device->InputWithin(30);
+      // From a pipe an escape byte is Esc: no function key comes from there.
+      lonelyEscape = byte == TerminalDevice::kEscape && (!device->Interactive() || !device->InputWithin(30));
       return lonelyEscape ? kCancelKey : byte;
     }
     if (got < 0 && errno == EINTR) {
-      // After fg or a new size the terminal may hold another mode and picture.
+      // After fg or a new size the terminal may hold another mode and
+      // picture; keys typed while stopped were typed at no prompt.
+      const bool resumed = device->TakeContinued();
       if (device->TakeRedraw()) {
         rl_deprep_terminal();
         rl_prep_terminal(1);
+        if (resumed) ::tcflush(fileno(stream), TCIFLUSH);
         rl_resize_terminal();
         rl_forced_update_display();
       }
@@ -160,12 +166,16 @@ LineResult LineEditor::ReadLine(const LineRequest& line) {
   request = &line;
   device = &device_;
   device_.Flush();  // readline writes through stdio, after what the device holds
+  // The prompt, the echo and readline's own sequences (bracketed paste) go
+  // to the question terminal, never into a redirected output.
+  rl_outstream = device_.QuestionStream();
   cancelled = false;
   lastAccepted.clear();
   lastPoint = 0;
   rl_startup_hook = InsertInitial;
   // Unwritable output shows at the device's next write; readline goes on.
   static_cast<void>(std::fflush(stdout));
+  static_cast<void>(std::fflush(rl_outstream));
   char* text = readline(line.prompt.c_str());
   request = nullptr;
   // Without a line, readline met the end of input, or Ctrl-D on an empty line.

@@ -83,14 +83,20 @@ void SettleCharset(bool asks) {
   if (asks) Complain("the locale's charset " + was + " cannot hold Japanese; Japanese input is refused");
 }
 
+bool DumbTerminal() {
+  const char* term = std::getenv("TERM");
+  return term && std::strcmp(term, "dumb") == 0;
+}
+
 TerminalStyle StyleOf(const Options& options, const TerminalDevice& device) {
   TerminalStyle style;
-  const char* term = std::getenv("TERM");
   const char* noColour = std::getenv("NO_COLOR");
-  style.cursor = device.ShowsOutput() && !(term && std::strcmp(term, "dumb") == 0);
+  style.cursor = device.ShowsOutput() && !DumbTerminal();
   style.colour = options.colour == Colouring::kAlways ||
                  (options.colour == Colouring::kAuto && style.cursor && !(noColour && *noColour));
+  style.statusLine = device.HasStatusLine() && !DumbTerminal();
   style.quiet = options.quiet;
+  style.verbose = options.verbose;
   style.confirmRemoval = !options.yes;
   style.dryRun = options.dryRun;
   return style;
@@ -125,7 +131,7 @@ int Main(const std::vector<std::string>& arguments) {
   PosixPlatform system;
   TrackingPlatform os(system, options.dryRun);
   const TerminalStyle style = StyleOf(options, device);
-  device.SetPlain(!style.cursor, style.colour);
+  device.SetPlain(!style.cursor, !device.AsksOnTerminal() || DumbTerminal(), style.colour);
   TerminalShell shell(os, device, text, style);
   if (options.mode == Options::Mode::kReplicate) {
     shell.AnswerWith({false, options.source, options.destination, options.parent, options.parentName});
@@ -154,7 +160,8 @@ int Main(const std::vector<std::string>& arguments) {
     Complain(std::string("write error: ") + std::strerror(device.WriteError()));
     return kExitFailure;
   }
-  if (ended == kExitUsage) return kExitUsage;
+  // A question the input never answered (2), nothing to remove (1).
+  if (ended != 0) return ended;
   if (options.dryRun) Complain("dry run: nothing on disk was changed");
   const FailureTrap& trap = program.Services().trap;
   if (trap.CurrentFailureCode() != 0) {

@@ -219,6 +219,12 @@ list them. Without SOURCE, DEST, --remove or --list the questions are asked
 at prompts. Short options can be bundled (-nq), long ones abbreviated while
 they stay unambiguous (--dry).
 
+With SOURCE DEST or --remove the output is a tool's: a terminal shows one
+status line while the run goes (count, rate, elapsed, current folder), then
+the summary ("5 folders made"); a pipe or a file gets the summary alone.
+Questions go to the terminal (without one, to stderr), the status line to
+stdout or stderr, whichever is a terminal; never into a redirected stdout.
+
 )") + OptionLines() +
          R"(
 At the prompts: Tab completes folder names, Up/Down recall earlier answers,
@@ -242,10 +248,12 @@ Files, in the working folder (CP932, CR LF; --list shows them readable):
 Exit status:
   0    done, or cancelled at a question
   1    the run ended on a failure line or failure report, a removal failed
-       (or, with --dry-run, would fail), --list found nothing to list, or
-       the output could not be written
-  2    bad arguments, a refused destination, or a source or destination
-       that is missing or not a folder
+       (or, with --dry-run, would fail), no replication is recorded in the
+       working folder for --remove, --list found nothing to list, or the
+       output could not be written
+  2    bad arguments, a refused destination, a source or destination that
+       is missing or not a folder, or the input ended at a question before
+       its answer
   129  the terminal hung up
   130  interrupted (Ctrl-C)
   141  the output pipe was closed by its reader (as by head); nothing is said

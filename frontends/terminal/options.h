@@ -21,7 +21,7 @@ struct Options {
   bool yes = false;                       // no question before a removal
   bool dryRun = false;                    // nothing on disk changes
   bool quiet = false;                     // no panel lines on the output
-  bool verbose = false;                   // each folder made or removed listed
+  bool verbose = false;                   // with SOURCE DEST or --remove: each folder made or removed listed
   bool failures = false;                  // kList: the removal-failure log instead of the history
   bool nullEnds = false;                  // kList: each record ends in NUL, not LF
   std::string workDir;                    // -C; empty: the current folder

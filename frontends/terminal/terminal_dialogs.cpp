@@ -2,6 +2,7 @@
 // Terminal side of the shell seam.
 #include "frontends/terminal/terminal_dialogs.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -61,24 +62,35 @@ int Lower(int key) {
 }  // namespace
 
 void TerminalDialogs::Say(const Text& cp932) {
-  device_.Write(text_.ToTerminal(cp932) + "\r\n");
+  device_.Ask(text_.ToTerminal(cp932) + "\r\n");
 }
 
 bool TerminalDialogs::AskYesNo(const Text& question) {
   return MessageDialog("", question, kButtonsYesNo, kIconExclamation) == kResultYes;
 }
 
-void TerminalDialogs::Heading(const Text& title) {
-  device_.Write((style_.colour ? kBold : "") + text_.ToTerminal(kPromptHeadingMark + title) +
-                (style_.colour ? kPlain : "") + "\r\n");
+std::string TerminalDialogs::HeadingText(const Text& title) const {
+  return (style_.colour ? kBold : "") + text_.ToTerminal(kPromptHeadingMark + title) + (style_.colour ? kPlain : "") +
+         "\r\n";
 }
 
-bool TerminalDialogs::AskDefaultNo(const Text& question) {
-  const int key = device_.ReadKey(true, text_.ToTerminal(question + " [y/N] > "));
-  if (key == TerminalDevice::kClosed) {
-    device_.Write("\r\n");
-    throw ProgramEnd{0};
-  }
+void TerminalDialogs::Heading(const Text& title) {
+  device_.Ask(HeadingText(title));
+}
+
+void TerminalDialogs::Unanswered(const char* what) {
+  device_.Ask("\r\n");
+  device_.Flush();
+  if (!device_.InputRanOut()) throw ProgramEnd{0};  // a signal or a hang-up: its own exit code
+  // An input that ends before the answer is no answer, not a choice.
+  std::fprintf(stderr, "karawaku: no answer to %s: the input ended\n", what);
+  throw ProgramEnd{2};
+}
+
+bool TerminalDialogs::AskDefaultNo(const Text& question, const char* what, const std::string& before) {
+  const std::string prompt = text_.ToTerminal(question + " [y/N] > ");
+  const int key = device_.ReadKey(true, prompt, before + prompt);
+  if (key == TerminalDevice::kClosed) Unanswered(what);
   const bool yes = Lower(key) == 'y';
   Say(yes ? kAnswerYes : kAnswerNo);
   return yes;
@@ -90,7 +102,7 @@ bool TerminalDialogs::OfferToCreate(const Text& full) {
     Say(kPromptDryRunNotMade);
     return false;
   }
-  if (!AskDefaultNo(kPromptCreateQuestion)) return false;
+  if (!AskDefaultNo(kPromptCreateQuestion, "the question to make the destination folder")) return false;
   if (!os_.CreateDirectoryA(full.c_str()) || !paths_.IsFolder(full)) {
     Say(kPromptNotCreated);
     return false;
@@ -128,18 +140,19 @@ bool TerminalDialogs::ConfirmRemoval() {
   // The run's number text, without the sign's place and the trailing space.
   const Text shown = FormatNumber(count);
   Heading(kPromptRemovalHeading);
-  Say(kPromptRemovalListLead + shown.substr(1, shown.size() - 2) + kPromptRemovalListText);
-  Say(kPromptFirst + first);
-  Say(kPromptLast + last);
-  return AskDefaultNo(kPromptRemoveQuestion);
+  const std::string lines =
+      text_.ToTerminal(kPromptRemovalListLead + shown.substr(1, shown.size() - 2) + kPromptRemovalListText + "\r\n" +
+                       kPromptFirst + first + "\r\n" + kPromptLast + last + "\r\n");
+  device_.Ask(lines);
+  return AskDefaultNo(kPromptRemoveQuestion, "the removal question", lines);
 }
 
 Text TerminalDialogs::FileDialog(FileDialogKind kind, const Text& title, const Text& initialFile, int option) {
   const Text folder = InitialFolder(os_, initialFile);
   const Text name = FileNameField(os_, initialFile);
   Heading(title);
-  device_.Write(text_.ToTerminal(kPromptFolder) + paths_.Shown(folder) + text_.ToTerminal(kPromptFileName + name) +
-                "\r\n");
+  device_.Ask(text_.ToTerminal(kPromptFolder) + paths_.Shown(folder) + text_.ToTerminal(kPromptFileName + name) +
+              "\r\n");
   // Two short lines: each fits 80 columns whole.
   Say(kPromptFolderHint1);
   Say(kPromptFolderHint2);
@@ -149,7 +162,9 @@ Text TerminalDialogs::FileDialog(FileDialogKind kind, const Text& title, const T
   request.complete = [&](const std::string& typed) { return paths_.CompleteFolders(typed, folder); };
   for (;;) {
     const LineResult line = editor_.ReadLine(request);
-    if (line.end == LineEnd::kClosed) throw ProgramEnd{0};
+    if (line.end == LineEnd::kClosed) {
+      Unanswered(kind == FileDialogKind::kOpen ? "the source folder question" : "the destination folder question");
+    }
     if (line.end == LineEnd::kCancelled) {
       Say(kPromptCancelled);
       return kCancelMark;
@@ -185,7 +200,7 @@ std::optional<Text> TerminalDialogs::TypedChoice(FileDialogKind kind, const std:
       (paths_.NameOf(*full) == name || (kind == FileDialogKind::kOpen && paths_.NameOf(*full).starts_with("000")))) {
     return *full;  // the dialog's own file name, or a removal
   }
-  device_.Write(text_.ToTerminal(kPromptNoFolder) + paths_.Shown(*full) + "\r\n");
+  device_.Ask(text_.ToTerminal(kPromptNoFolder) + paths_.Shown(*full) + "\r\n");
   if (kind != FileDialogKind::kSave || !OfferToCreate(*full)) return std::nullopt;
   return paths_.Join(*full, name);
 }
@@ -196,7 +211,7 @@ bool TerminalDialogs::Accepts(FileDialogKind kind, const Text& chosen, int optio
   // As OFN_PATHMUSTEXIST, the folder must exist.
   const Text chosenFolder = paths_.FolderOf(chosen);
   if (!paths_.IsFolder(chosenFolder)) {
-    device_.Write(text_.ToTerminal(kPromptNoFolder) + paths_.Shown(chosenFolder) + "\r\n");
+    device_.Ask(text_.ToTerminal(kPromptNoFolder) + paths_.Shown(chosenFolder) + "\r\n");
     return false;
   }
   if (chosen.size() >= kPathBuffer) {
@@ -218,16 +233,24 @@ int TerminalDialogs::MessageDialog(const Text& caption, const Text& text, int bu
   Text body = text;
   for (std::size_t at = body.find('\n'); at != Text::npos; at = body.find('\n', at + 3)) body.insert(at + 1, "  ");
   Heading(caption);
-  Say("  " + Text(IconMark(icon)) + body);
+  const std::string shown = text_.ToTerminal("  " + Text(IconMark(icon)) + body + "\r\n");
+  device_.Ask(shown);
   Text keys = " ";
   for (const Button& button : choices) keys += " " + Text(button.label);
   std::string prompt = text_.ToTerminal(keys + " > ");
+  std::string question = HeadingText(caption);  // all of it, drawn again after a stop
+  question += shown;
+  question += prompt;
   for (;;) {
-    const int key = device_.ReadKey(false, prompt);
+    const int key = device_.ReadKey(false, prompt, question);
     prompt.clear();
     if (key == TerminalDevice::kClosed) {
-      device_.Write("\r\n");
-      throw ProgramEnd{0};
+      // A box with OK alone waits for no choice: its end is no failure.
+      if (choices.size() == 1) {
+        device_.Ask("\r\n");
+        throw ProgramEnd{0};
+      }
+      Unanswered((buttons & 0xFFFF) == kButtonsYesNo ? "a yes/no question" : "a question");
     }
     // Esc closes a box that has OK only, as the close box does.
     const int wanted = key == '\r' ? '\n' : Lower(key);
@@ -252,7 +275,7 @@ Text TerminalDialogs::InputDialog(const Text& title, const Text& label, const Te
     return bytes && bytes->size() <= kInputLimit;
   };
   const LineResult line = editor_.ReadLine(request);
-  if (line.end == LineEnd::kClosed) throw ProgramEnd{0};
+  if (line.end == LineEnd::kClosed) Unanswered("the parent folder name question");
   if (line.end == LineEnd::kCancelled) {
     Say(kPromptCancelled);
     return kCancelMark;

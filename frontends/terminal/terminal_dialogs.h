@@ -20,7 +20,9 @@ namespace karawaku {
 struct TerminalStyle {
   bool cursor = true;          // cursor moves, the title and the status line
   bool colour = true;          // colour sequences
-  bool quiet = false;          // no panel lines
+  bool quiet = false;          // no panel lines; with arguments errors only
+  bool verbose = false;        // with arguments: each folder made or removed listed
+  bool statusLine = true;      // with arguments: a terminal for the status line, not TERM=dumb
   bool confirmRemoval = true;  // the y/N question before a removal
   bool dryRun = false;         // nothing on disk changes, a new destination neither
 };
@@ -30,7 +32,8 @@ class TerminalDialogs {
   TerminalDialogs(Platform& os, TerminalDevice& device, const TerminalText& text, const TerminalStyle& style)
       : os_(os), device_(device), text_(text), style_(style), editor_(device), paths_(os, text) {}
 
-  // Each throws ProgramEnd{0} when the terminal goes away meanwhile.
+  // Each throws ProgramEnd{0} when the terminal goes away meanwhile, and
+  // ProgramEnd{2} (said on stderr) when the input ends before an answer.
   Text FileDialog(FileDialogKind kind, const Text& title, const Text& initialFile, int option);
   int MessageDialog(const Text& caption, const Text& text, int buttons, int icon);
   Text InputDialog(const Text& title, const Text& label, const Text& defaultText);
@@ -42,7 +45,14 @@ class TerminalDialogs {
  private:
   void Say(const Text& cp932);  // a line of CP932 text
   bool AskYesNo(const Text& question);
-  bool AskDefaultNo(const Text& question);  // y: true; any other key: false
+  // y: true; any other key: false. what names the question in the error
+  // line when the input ends; before: the lines above it, drawn again with
+  // it after a stop.
+  bool AskDefaultNo(const Text& question, const char* what, const std::string& before = {});
+  // The input gave no answer to the question what: exit code 2 with a line
+  // on stderr when it ran out, else (a signal, a hang-up) the end.
+  [[noreturn]] void Unanswered(const char* what);
+  std::string HeadingText(const Text& title) const;  // terminal charset
   void Heading(const Text& title);
   // A destination folder that does not exist: made after y; true when it is there.
   bool OfferToCreate(const Text& full);

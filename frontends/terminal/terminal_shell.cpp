@@ -2,29 +2,108 @@
 // Terminal side of the shell seam.
 #include "frontends/terminal/terminal_shell.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <utility>
+#include <vector>
 
 #include "base/texts.h"
 #include "frontends/terminal/terminal_painter.h"
 #include "services/failure.h"
 #include "services/path_text.h"
+#include "services/work_files.h"
 #include "ui/dialog_rules.h"
 
 namespace karawaku {
 
 namespace {
 constexpr std::int64_t kStatusAfterMs = 300;  // a short run shows no status line
-constexpr std::int64_t kStatusEveryMs = 100;
+constexpr std::int64_t kStatusEveryMs = 16;   // once a frame at most
+
+// The cells of each character of text in the locale's charset (an invalid
+// byte: one cell).
+std::vector<std::pair<std::size_t, int>> Cells(std::string_view text) {
+  std::vector<std::pair<std::size_t, int>> cells;  // (byte length, cells)
+  std::mbstate_t state{};
+  for (std::size_t at = 0; at < text.size();) {
+    wchar_t wide;
+    std::size_t length = std::mbrtowc(&wide, text.data() + at, text.size() - at, &state);
+    int width = 1;
+    if (length == 0 || length > text.size() - at) {
+      state = {};
+      length = 1;
+    } else {
+      width = std::max(0, ::wcwidth(wide));
+    }
+    cells.emplace_back(length, width);
+    at += length;
+  }
+  return cells;
+}
+
+// head, two spaces and as much of the end of tail as fits in columns
+// cells, "..." in front when it is cut; head alone when that is all.
+std::string FitColumns(const std::string& head, const std::string& tail, int columns) {
+  int used = 0;
+  std::size_t headBytes = 0;
+  for (const auto& [length, width] : Cells(head)) {
+    if (used + width > columns) return head.substr(0, headBytes);
+    used += width;
+    headBytes += length;
+  }
+  const int room = columns - used - 2;
+  const auto cells = Cells(tail);
+  int tailWidth = 0;
+  for (const auto& cell : cells) tailWidth += cell.second;
+  if (tailWidth <= room) return head + "  " + tail;
+  if (room < 8) return head;
+  std::size_t from = 0;
+  for (const auto& [length, width] : cells) {
+    if (tailWidth + 3 <= room) break;
+    tailWidth -= width;
+    from += length;
+  }
+  return head + "  ..." + tail.substr(from);
+}
+
+std::string Folders(std::uint32_t count) {
+  return std::to_string(count) + (count == 1 ? " folder" : " folders");
+}
 }  // namespace
+
+void TerminalShell::AnswerWith(BatchAnswers answers) {
+  batch_ = std::move(answers);
+  os_.OnFolderChanged([this](const char* path) { FolderChanged(path); });
+}
+
+void TerminalShell::FolderChanged(const char* path) {
+  if (current_.empty()) startedMs_ = MonotonicMs();  // the rate counts from the first folder
+  current_ = path;
+  // One line each, whatever its length: a path as on disk, for grep and xargs.
+  if (style_.verbose && !style_.quiet) device_.Write(TypedPaths(os_, text_).Shown(current_) + "\n");
+}
+
+std::string TerminalShell::Summary() const {
+  const bool removal = batch_->removal;
+  const std::uint32_t count = removal ? os_.FoldersRemoved() : os_.FoldersMade();
+  return Folders(count) + (os_.DryRun() ? " would be " : " ") + (removal ? "removed" : "made") + "\n";
+}
 
 void TerminalShell::Open() {
   // The window's title becomes the terminal's; the old one is pushed first.
-  if (style_.cursor) device_.Write("\x1b[22;0t\x1b]0;" + text_.ToTerminal(kWindowTitle) + "\x07");
+  if (style_.cursor && !batch_) device_.Write("\x1b[22;0t\x1b]0;" + text_.ToTerminal(kWindowTitle) + "\x07");
 }
 
 void TerminalShell::Close() {
   ClearStatus();
+  if (batch_) {
+    // A tool's end: the summary as the last line, nothing after it.
+    if (runEnded_ && !style_.quiet) device_.Write(Summary());
+    device_.Flush();
+    return;
+  }
   if (style_.cursor) {
     painter_.MoveTo(screen_.CursorRow(), screen_.CursorColumn());
     if (painter_.Column() > 0) device_.Write("\r\n");
@@ -47,38 +126,69 @@ void TerminalShell::YieldPoint() {
   device_.FlushIfDue();  // the last lines, when none came since
 }
 
-void TerminalShell::ShowStatus() {
-  // At the bottom, on the line the next panel line takes: made or removed so
-  // far, the rate and the time since the job began.
-  const std::int64_t now = MonotonicMs();
-  if (startedMs_ < 0) startedMs_ = now;
-  if (!style_.cursor || style_.quiet || now - startedMs_ < kStatusAfterMs || now - statusMs_ < kStatusEveryMs) return;
+// Made or removed so far, the rate and the time since the first folder, in
+// the terminal's charset.
+std::string TerminalShell::StatusCounts(std::int64_t now) const {
   const std::uint32_t done = os_.FoldersMade() + os_.FoldersRemoved();
-  if (done == 0 || screen_.CursorColumn() != 0) return;
-  painter_.MoveTo(screen_.CursorRow(), 0);
   const double seconds = static_cast<double>(now - startedMs_) / 1000.0;
   const int whole = static_cast<int>(seconds);
   char status[96];  // CP932
   std::snprintf(status, sizeof status, kStatusFormat, done, os_.FoldersRemoved() > 0 ? kStatusRemoved : kStatusMade,
                 done / seconds, whole / 60, whole % 60);
-  device_.Write(std::string(style_.colour ? "\x1b[2m" : "") + text_.ToTerminal(status) +
-                (style_.colour ? "\x1b[0m" : "") + "\x1b[K\r");
-  statusShown_ = true;
+  return text_.ToTerminal(status);
+}
+
+void TerminalShell::ShowStatus() {
+  const std::int64_t now = MonotonicMs();
+  if (startedMs_ < 0) startedMs_ = now;
+  if (style_.quiet || now - startedMs_ < kStatusAfterMs || now - statusMs_ < kStatusEveryMs) return;
+  if (os_.FoldersMade() + os_.FoldersRemoved() == 0) return;
   statusMs_ = now;
+  if (batch_) {
+    // With arguments: the bottom line of the terminal, the current folder
+    // cut to its width (one cell short of it: no line wraps).
+    if (!style_.statusLine) return;
+    const std::string line =
+        FitColumns(StatusCounts(now), TypedPaths(os_, text_).Shown(current_), std::max(device_.Columns(), 20) - 1);
+    device_.SetStatus(std::string(style_.colour ? "\x1b[2m" : "") + line + (style_.colour ? "\x1b[0m" : ""));
+    return;
+  }
+  // In the panel: on the line the next panel line takes.
+  if (!style_.cursor || screen_.CursorColumn() != 0) return;
+  painter_.MoveTo(screen_.CursorRow(), 0);
+  device_.Write(std::string(style_.colour ? "\x1b[2m" : "") + StatusCounts(now) + (style_.colour ? "\x1b[0m" : "") +
+                "\x1b[K\r");
+  statusShown_ = true;
 }
 
 void TerminalShell::ClearStatus() {
+  device_.ClearStatus();
   if (!statusShown_) return;
   device_.Write("\r\x1b[K");
   statusShown_ = false;
 }
 
-void TerminalShell::Refuse(const std::string& why) {
+void TerminalShell::Complain(const std::string& what) {
   ClearStatus();
-  device_.Flush();
-  const std::string line = "karawaku: " + why + "\n";
+  device_.Flush();  // what the output holds first, and no status line under the words
+  const std::string line = "karawaku: " + what + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
-  throw ProgramEnd{2};
+}
+
+void TerminalShell::Refuse(const std::string& why, int exitCode) {
+  Complain(why);
+  throw ProgramEnd{static_cast<std::int16_t>(exitCode)};
+}
+
+void TerminalShell::RequireHistory() {
+  char buffer[1024];
+  const std::uint32_t length = os_.GetCurrentDirectoryA(sizeof buffer, buffer);
+  if (length == 0 || length >= sizeof buffer) return;  // the run reports it
+  const Text here(buffer, length);
+  // Nothing to remove is said, not a quiet "0 removed".
+  if (WorkFiles(os_).IsExistingFile(here + kHistoryListName) == 0) {
+    Refuse("no replication recorded in '" + TypedPaths(os_, text_).Shown(here) + "'", 1);
+  }
 }
 
 Text TerminalShell::BatchFolder(const std::string& given, bool source) {
@@ -102,6 +212,10 @@ void TerminalShell::ResolveWindow(int window) {
 
 void TerminalShell::PutPanelText(std::string_view text) {
   if (device_.Closed()) RaiseFailure(kFailNoWindow);
+  if (batch_) {
+    screen_.Put(text);  // no panel with arguments; the grid keeps the job's columns
+    return;
+  }
   ClearStatus();
   if (style_.quiet) {
     screen_.Put(text);
@@ -126,7 +240,7 @@ void TerminalShell::SetTextColour(int window, int textColour, int, int, int, int
 
 void TerminalShell::WaitForKey() {
   if (device_.Closed()) throw ProgramEnd{0};
-  if (batch_) return;  // no one to press it
+  if (batch_ || !device_.AsksOnOutput()) return;  // no one to press it, or no panel in view
   ClearStatus();
   painter_.MoveTo(screen_.CursorRow(), screen_.CursorColumn());
   // The text cursor shows where the key is awaited.
@@ -154,6 +268,7 @@ Text TerminalShell::OpenFileDialog(int window, const Text& title, const Text& in
   BuildFilterList(os_, filter);
   if (batch_) {
     if (!batch_->removal) return BatchFolder(batch_->source, true);
+    RequireHistory();
     if (!AsDialog([&] { return dialogs_.ConfirmRemoval(); })) throw ProgramEnd{0};
     return InitialFolder(os_, initialFile) + "\\000";
   }
@@ -189,6 +304,7 @@ int TerminalShell::MessageDialog(int window, const Text& caption, const Text& te
     if ((icon & 0xFFFF) == kIconStop) {
       Refuse("'" + batch_->destination + "' is inside '" + batch_->source + "'");
     }
+    if (text == kClosingText) runEnded_ = true;
     return kResultOk;
   }
   return AsDialog([&] { return dialogs_.MessageDialog(caption, text, buttons, icon); });

@@ -35,8 +35,10 @@ class TerminalShell : public Shell {
         painter_(device, text, style.colour),
         dialogs_(os, device, text, style) {}
 
-  // The questions are answered from these from now on.
-  void AnswerWith(BatchAnswers answers) { batch_ = std::move(answers); }
+  // The questions are answered from these from now on, and the run is
+  // shown as a tool shows it: no panel, a status line on the question
+  // terminal, each folder with --verbose, a summary at the end.
+  void AnswerWith(BatchAnswers answers);
 
   // Shows the title; at the end leaves the terminal on a fresh line and the
   // title as it was.
@@ -57,11 +59,19 @@ class TerminalShell : public Shell {
 
  private:
   void ResolveWindow(int window);  // raises 1000 unless the main window is meant and there
+  // One line on stderr, "karawaku: " before it, with the status line
+  // erased and the output written first.
+  void Complain(const std::string& what);
   // A choice the arguments make that the program refuses: one line on
-  // stderr, exit code 2.
-  [[noreturn]] void Refuse(const std::string& why);
+  // stderr, exit code 2 (or exitCode).
+  [[noreturn]] void Refuse(const std::string& why, int exitCode = 2);
   Text BatchFolder(const std::string& given, bool source);
   Text WithoutLinks(const Text& chosen);
+  // A removal with arguments where the working folder holds no history.
+  void RequireHistory();
+  void FolderChanged(const char* path);  // from the platform, with arguments
+  std::string StatusCounts(std::int64_t now) const;
+  std::string Summary() const;
   void ShowStatus();
   void ClearStatus();
   // A dialog writes from the start of the line below the panel's cursor
@@ -74,6 +84,8 @@ class TerminalShell : public Shell {
   const TerminalText& text_;
   TerminalStyle style_;
   std::optional<BatchAnswers> batch_;
+  bool runEnded_ = false;  // with arguments: the run came to its closing box
+  std::string current_;    // with arguments: the folder made or removed last (CP932)
   bool statusShown_ = false;
   std::int64_t startedMs_ = -1;  // the first yield point, for the rate
   std::int64_t statusMs_ = 0;    // when the status line was last drawn

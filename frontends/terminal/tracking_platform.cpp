@@ -151,7 +151,10 @@ bool TrackingPlatform::CreateDirectoryA(const char* name) {
     answered_ = false;
     made = Next().CreateDirectoryA(name) || Failed("create", name);
   }
-  if (made) ++made_;
+  if (made) {
+    ++made_;
+    if (changed_) changed_(name);
+  }
   if (!made && answered_) lastFailure_ = {"create", name, pretendError_, 0};
   return made;
 }
@@ -200,6 +203,7 @@ bool TrackingPlatform::RemoveDirectoryA(const char* name) {
   }
   if (removed) {
     ++removed_;
+    if (changed_) changed_(name);
     return true;
   }
   if (answered_) lastFailure_ = {"remove", name, pretendError_, 0};

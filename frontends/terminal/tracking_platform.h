@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ class TrackingPlatform : public ForwardingPlatform {
   std::uint32_t FoldersMade() const { return made_; }
   std::uint32_t FoldersRemoved() const { return removed_; }
   bool DryRun() const { return dryRun_; }
+  // Told each folder made or removed (CP932, as passed; a dry run's too).
+  void OnFolderChanged(std::function<void(const char*)> listener) { changed_ = std::move(listener); }
 
   std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
   std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) override;
@@ -81,6 +84,7 @@ class TrackingPlatform : public ForwardingPlatform {
   std::vector<FailedCall> failedRemovals_;
   std::uint32_t made_ = 0;
   std::uint32_t removed_ = 0;
+  std::function<void(const char*)> changed_;
   std::set<std::string> pretendRemoved_;  // the folders a dry run has answered as removed
   SystemHandle nextPretend_ = kPretendHandle;
   std::uint32_t pretendError_ = 0;  // GetLastError after a dry-run answer

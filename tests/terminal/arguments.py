@@ -39,8 +39,9 @@ class Arguments:
         environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm")
         environment.pop("NO_COLOR", None)
         environment.update(env or {})
+        # A session of its own: no controlling terminal to put a question on.
         return subprocess.run([*wrapper, self.program, *args], cwd=workdir, input=stdin, capture_output=True,
-                              env=environment, timeout=20)
+                              env=environment, timeout=20, start_new_session=True)
 
     def fixture(self, name, history=False):
         """A case folder with src holding TREE; with history, the history of
@@ -77,7 +78,13 @@ class Arguments:
         ("--remove answered y on stdin", True, ["--remove"], b"y\n", 0, None, set(), "kept"),
         ("--remove answered n: nothing removed", True, ["--remove"], b"n\n", 0, None,
          {"old"} | {"old\\" + f for f in ALL}, "kept"),
-        ("--remove at the end of input: nothing removed", True, ["--remove"], b"", 0, None,
+        ("--remove at the end of input: no answer, nothing removed", True, ["--remove"], b"", 2,
+         r"karawaku: no answer to the removal question: the input ended", {"old"} | {"old\\" + f for f in ALL},
+         "kept"),
+        ("--remove with no history", False, ["--remove", "--yes"], b"", 1,
+         r"karawaku: no replication recorded in '/.*/args--remove-with-no-history/work'", set(), "none"),
+        ("-C at a folder with no history", True, ["-C", "ROOT/src", "--remove"], b"y\n", 1,
+         r"karawaku: no replication recorded in '/.*/args--C-at-a-folder-with-no-history/src'",
          {"old"} | {"old\\" + f for f in ALL}, "kept"),
         ("--dry-run --remove removes nothing", True, ["-n", "--remove", "-y"], b"", 0,
          r"karawaku: dry run: nothing on disk was changed", {"old"} | {"old\\" + f for f in ALL}, "kept"),
@@ -147,7 +154,13 @@ class Arguments:
         # The questions, answered from a pipe: cancel at once, and "000" whose
         # removal question takes the next line (empty: No).
         ("questions from a pipe, cancelled", False, [], b"\x1b\n", 0, None, set(), "none"),
-        ("000 from a pipe asks first", True, [], b"000\n\n", 0, None, {"old"} | {"old\\" + f for f in ALL}, "kept"),
+        ("000 from a pipe asks first", True, [], b"000\n\n\x1b\n", 0, None, {"old"} | {"old\\" + f for f in ALL},
+         "kept"),
+        # An input that ends at a question is no answer: exit code 2, in words.
+        ("questions from a pipe that ends", False, [], b"", 2,
+         r"karawaku: no answer to the source folder question: the input ended", set(), "none"),
+        ("a pipe that ends at the parent question", False, [], b"../src\n", 2,
+         r"karawaku: no answer to a yes/no question: the input ended", set(), "none"),
     ]
 
     def table(self):
@@ -179,11 +192,16 @@ class Arguments:
                 result = self.run(os.path.join(root, "work"), [a.replace("ROOT", root) for a in args], stdin)
                 stderr = result.stderr.decode("utf-8", errors="replace").strip()
                 equal(result.returncode, code, f"exit code (stderr {stderr!r})")
+                # Without a terminal the questions go to stderr, never to stdout.
+                asked = not args or ("--remove" in args and not {"-y", "--yes"} & set(args))
+                said = "\n".join(line for line in stderr.splitlines() if line.startswith("karawaku:") or not asked)
+                check(not asked or "> " not in result.stdout.decode("utf-8", errors="replace"),
+                      "no question on stdout", result.stdout[:300])
                 if stderr_pattern is None:
-                    equal(stderr, "", "stderr")
+                    equal(said, "", "stderr")
                 else:
-                    check(re.fullmatch(stderr_pattern, stderr), "the stderr lines", stderr, stderr_pattern)
-                english_only(stderr)
+                    check(re.fullmatch(stderr_pattern, said), "the stderr lines", stderr, stderr_pattern)
+                english_only(said)
                 equal(folders_on_disk(os.path.join(root, "dst")), folders, "folders below dst")
                 work = os.path.join(root, "work")
                 if files == "none":
@@ -209,8 +227,9 @@ class Arguments:
         return group
 
     # A dry removal answers as the removal would: folders that hold files,
-    # and the folders that hold them, are shown as failures (not white), the
-    # rest as removed; no log is written, nor pointed to.
+    # and the folders that hold them, fail; -v lists the rest, last made
+    # first, as POSIX paths, and the summary says what would be removed; no
+    # log is written.
     def dry_removal(self):
         root = self.fixture("dry-removal", history=True)
         old = os.path.join(root, "dst", "old")
@@ -225,7 +244,7 @@ class Arguments:
             file.write(history_list(made))
         with open(os.path.join(root, "work", COUNT), "wb") as file:
             file.write(history_count(len(made)))
-        result = self.run(os.path.join(root, "work"), ["-n", "--remove", "-y", "--color=always"])
+        result = self.run(os.path.join(root, "work"), ["-n", "--remove", "-y", "-v", "--color=always"])
         stderr = result.stderr.decode()
         host = os.path.join(root, "dst", "old")
         refused = [(host + "/link/x", "No such file or directory")] + \
@@ -234,17 +253,8 @@ class Arguments:
               (1, "".join(f"karawaku: would not remove '{path}': {why}\n" for path, why in refused) +
                "karawaku: dry run: nothing on disk was changed\nkarawaku: 5 folders would not be removed\n"),
               "exit code and stderr")
-        colours = {}
-        for line in result.stdout.decode().splitlines():
-            colour = re.search(r"\x1b\[(\d+);40m", line)
-            if colour and base in line:
-                colours[re.sub(r"\x1b\[[0-9;]*m", "", line).strip()] = int(colour.group(1))
-        equal({path for path, colour in colours.items() if colour != 37},
-              {base, base + "\\a", base + "\\a\\b", base + "\\c", base + "\\link\\x"}, "the rows shown as failures")
-        equal(len(colours), len(made), "a row for every folder of the history")
-        text = result.stdout.decode()
-        check("削除ｴﾗｰ.TXTファイル" not in text and "(--dry-run: 削除ｴﾗｰ.TXTは書きません)" in text,
-              "the summary says that no log was written", text[-300:])
+        equal(result.stdout.decode(), f"{old}/ソフト/表\n{old}/ソフト\n2 folders would be removed\n",
+              "the folders that would be removed, and the summary")
         check(not os.path.exists(os.path.join(root, "work", LOG)), "no log")
         equal(folders_on_disk(os.path.join(root, "dst")), {"old", "old\\link"} | {"old\\" + f for f in ALL},
               "nothing removed")
@@ -252,7 +262,8 @@ class Arguments:
 
     # The removal question reads the history as the run does: the count the
     # run shows, the first line and the last line it reads; a count the run
-    # refuses asks nothing and the run reports it.
+    # refuses asks nothing and the run reports it. Without a terminal the
+    # question goes to stderr, and stdout gets the summary alone.
     def removal_question(self):
         for count, question in ((b" 0.2E1 \r\n\x1a", True), (b" 0 \r\n\x1a", False)):
             root = self.fixture("question-" + count.decode().split()[0], history=True)
@@ -261,34 +272,42 @@ class Arguments:
             old = z_form(os.path.join(root, "dst", "old"))
             made = [old] + creation_order(old, TREE)
             result = self.run(os.path.join(root, "work"), ["--remove"], b"y\n")
-            lines = result.stdout.decode().splitlines()
+            lines = result.stderr.decode().splitlines()
             asked = ["  作成歴1.TXT の 2 個のフォルダを、最後に作成したものから削除します", f"  最初: {made[0]}",
                      f"  最後: {made[1]}"]
             equal([line for line in lines if line in asked], asked if question else [], f"count {count!r}: the question")
-            # Both folders the run reads still hold folders: it shows both, and fails.
-            rows = [" " + made[1], " " + made[0], "", "  2 個のフォルダを削除しました"] if question else \
-                ["", "KARAWAKU [198行]:エラー[5]"]
-            check(any(lines[at:at + len(rows)] == rows for at in range(len(lines))), f"count {count!r}: the run's rows",
-                  lines, rows)
+            # Both folders the run reads still hold folders: it removes none, and fails.
+            check("作成歴" not in result.stdout.decode(), f"count {count!r}: no question on stdout", result.stdout)
+            if question:
+                equal(result.stdout, b"0 folders removed\n", "the summary")
             equal(result.returncode, 1, f"count {count!r}: exit code ({result.stderr!r})")
 
-    # Output to a pipe: the same panel lines, plain, with LF; --color=always
-    # keeps the colours but still no cursor moves and no title.
+    # Output to a pipe, as a tool's: the summary alone; -v one line a folder
+    # made, as the POSIX path in the locale's charset however long, then the
+    # summary, with no empty line; -q nothing. No colour, no cursor move, no
+    # title, even with --color=always.
     def pipe(self):
         root = self.fixture("pipe")
-        work = os.path.join(root, "work")
-        plain = self.run(work, ["../src", "../dst"]).stdout
-        dst = z_form(os.path.join(root, "dst"))
-        lines = [" " + p for p in creation_order(dst, TREE)] + ["", " フォルダは 5 個　複製されました", "", "", ""]
-        equal(plain.decode(), "\n".join(lines) + "\n", "plain output")
-        check(b"\x1b" not in plain and b"\r" not in plain, "no escape and no CR in plain output", plain[:80])
-        for name in os.listdir(os.path.join(root, "dst")):
-            os.rename(os.path.join(root, "dst", name), os.path.join(root, name + "-moved"))
-        coloured = self.run(work, ["--color=always", "../src", "../dst"]).stdout
-        equal(re.sub(rb"\x1b\[[0-9;]*m", b"", coloured), plain, "coloured output without its colours")
-        check(b"\x1b[37;40m" in coloured, "colour sequences with --color=always", coloured[:80])
-        check(re.search(rb"\x1b(\][^\x07]*\x07|\[[0-9;]*[A-Za-ln-z])", coloured) is None,
-              "no title and no cursor moves in a pipe", coloured[:120])
+        long_name = "長い名前" * 12 + "x" * 40  # a path far over 120 bytes
+        make_tree(os.path.join(root, "src", "c", long_name), {"y" * 30: {}})
+        tree = {**TREE, "c": {long_name: {"y" * 30: {}}}}
+        work, dst = os.path.join(root, "work"), os.path.join(root, "dst")
+        posix = [p[2:].replace("\\", "/") for p in creation_order(z_form(dst), tree)]
+        # In turn: a replication (into an emptied dst) or the removal of the one before.
+        cases = ((["../src", "../dst"], b"7 folders made\n"),
+                 (["-v", "../src", "../dst"], ("\n".join(posix) + "\n7 folders made\n").encode()),
+                 (["--color=always", "-v", "../src", "../dst"], ("\n".join(posix) + "\n7 folders made\n").encode()),
+                 (["-v", "--remove", "--yes"], ("\n".join(reversed(posix)) + "\n7 folders removed\n").encode()),
+                 (["-q", "../src", "../dst"], b""),
+                 (["-q", "--remove", "--yes"], b""))
+        for args, expected in cases:
+            if args[-1] == "../dst":
+                shutil.rmtree(dst)
+                os.mkdir(dst)
+            result = self.run(work, args)
+            equal((result.returncode, result.stderr), (0, b""), f"{' '.join(args)}: exit code and stderr")
+            equal(result.stdout.decode(), expected.decode(), f"{' '.join(args)}: the output")
+        check(any(len(line.encode()) > 200 for line in posix), "a line far over 120 bytes, whole", posix)
 
     # A destination on a read-only file system: the system's reason, not the
     # access denied that drives the job. The tmpfs is mounted read-only in a

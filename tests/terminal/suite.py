@@ -23,8 +23,9 @@ import subprocess
 import sys
 import tempfile
 import time
+import unicodedata
 
-from support import (COUNT, DEST, LIST, LOG, PARENT, REFUSED, RENAME, SOURCE, TREE, WAIT, WHITE, YELLOW,
+from support import (CLOSING, COUNT, DEST, LIST, LOG, PARENT, REFUSED, RENAME, SOURCE, TREE, WAIT, WHITE, YELLOW,
                      CheckFailed, Terminal, check, creation_order, equal, folders_on_disk, history_count,
                      history_list, make_tree, panel_texts, read, removal_log, row_colour, until, z_form)
 from checks import run_case, summary  # found through support's path
@@ -75,8 +76,9 @@ class Suite:
             os.makedirs(os.path.join(root, sub), exist_ok=True)
         return root
 
-    def start(self, root, wrapped=True, env=None, args=(), gated=False):
-        return self.terminal.start(os.path.join(root, "work"), wrapped, env, args, gated=gated)
+    def start(self, root, wrapped=True, env=None, args=(), gated=False, size=(150, 60), stdout=None):
+        return self.terminal.start(os.path.join(root, "work"), wrapped, env, args, gated=gated, size=size,
+                                   stdout=stdout)
 
     def replicate(self, root, env=None, args=()):
         """Answers the questions for root/src into root/dst without the parent
@@ -570,14 +572,21 @@ class Suite:
             run.close()
         equal(folders_on_disk(os.path.join(root, "dst")), {"a", "a\\b", "c", "ソフト", "ソフト\\表"}, "folders")
 
-    # A long removal shows a status line at the bottom (count, rate,
-    # elapsed) while it runs; it is gone from the screen at the end, and
-    # the terminal's title is restored. The line comes after 0.3 s: the
-    # tree of 20200 folders takes about 5 s at the 4100 folders a second
-    # measured in tmux on a 15-core machine, long enough for the line to be
-    # seen while the run still goes on a machine several times as fast.
+    # A long removal with arguments shows one status line at the bottom of
+    # an 80-column pane (count, rate, elapsed, the current folder cut to
+    # fit), never wider than the pane; at the end it is gone and the summary
+    # is the last line. The line comes after 0.3 s: the tree of 20200
+    # folders takes about 5 s at the 4100 folders a second measured in tmux
+    # on a 15-core machine, long enough for the line to be seen while the
+    # run still goes on a machine several times as fast.
+    # With stdout redirected the status line goes to stderr, the pane, and
+    # the file gets the summary alone.
     def status_line(self):
-        root = self.case_dir("status")
+        return [(f"status line during a long removal{', stdout redirected' if redirected else ''}",
+                 lambda redirected=redirected: self.status_line_case(redirected)) for redirected in (False, True)]
+
+    def status_line_case(self, redirected):
+        root = self.case_dir(f"status-{int(redirected)}-" + "x" * 40)  # a path longer than the pane is wide
         dst = os.path.join(root, "dst")
         made = []
         for top in range(200):
@@ -590,10 +599,12 @@ class Suite:
         with open(os.path.join(root, "work", COUNT), "wb") as file:
             file.write(history_count(len(made)))
         raw = os.path.join(root, "raw")
-        status = re.compile(r"  \d+ 個削除  \d+ 個/秒  \d+:\d\d")
+        status = re.compile(r"\r(\x1b\[2m)?(  \d+ 個削除  \d+ 個/秒  \d+:\d\d  (\.\.\.)?[^\x1b\r\n]*/d\d\d\d(/e\d\d)?)"
+                            r"(\x1b\[0m)?\x1b\[K")
         # The arguments answer the questions: the program ends by itself. It
         # starts once the pane's output goes to raw, so raw holds all of it.
-        run = self.start(root, args=("--remove", "--yes"), gated=True)
+        out = os.path.join(root, "out.txt") if redirected else None
+        run = self.start(root, args=("--remove", "--yes"), gated=True, size=(80, 24), stdout=out)
         try:
             run.terminal.tmux("pipe-pane", "-o", "-t", run.name, f"cat > {raw}")
             run.open_gate()
@@ -607,15 +618,128 @@ class Suite:
                 return False
             until(status_seen, "a status line during the run", seconds=LONG)
             check(not run.dead(), "the run still going when its status line is seen")
+            on_screen = run.lines()
             equal(run.exit_code(seconds=LONG), 0, "exit code")
             lines = run.lines()
         finally:
             run.close()
         stream = output.whole_text()
-        check(not any(status.search(line) for line in lines), "no status line left on the screen", lines[-12:])
-        check(f"  {len(made)} 個のフォルダを削除しました" in lines, "the summary", lines[-12:])
-        check(stream.startswith("\x1b[22;0t"), "the title pushed at the start", stream[:40])
-        check(stream.rstrip("\r\n").endswith("\x1b[23;0t"), "the title restored at the end", stream[-40:])
+        shown = [match.group(2) for match in status.finditer(stream)]
+        check(any(line.startswith("  ") and "個削除" in line for line in on_screen), "the status line on the screen",
+              on_screen[-5:])
+        cells = lambda line: sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)
+        check(all(cells(line) <= 79 for line in shown), "no status line wider than the pane less one",
+              max(shown, key=cells))
+        check(any("  ..." in line for line in shown), "the current folder cut at its front to fit", shown[:3])
+        check(any(line.endswith(tuple(f"/d{n:03}" for n in range(200))) or "/e" in line for line in shown),
+              "the current folder in the status line", shown[:3])
+        summary = f"{len(made)} folders removed"
+        equal([line for line in lines if line and not line.startswith("Pane is dead")], [] if redirected else [summary],
+              "what is left in the pane")
+        if redirected:
+            equal(read(out), f"{summary}\n".encode(), "the file: the summary alone")
+        check("\x1b]0;" not in stream, "no title with arguments", stream[:40])
+        equal(folders_on_disk(dst), set(), "every folder removed")
+
+    # -v in a pane: one line a folder, however long (the pane wraps it, the
+    # program does not), as POSIX paths, then the summary; no panel, no
+    # empty line.
+    def verbose_in_pane(self):
+        root = self.case_dir("verbose-pane")
+        tree = {**TREE, "c": {"長い名前" * 12: {"y" * 30: {}}}}
+        make_tree(os.path.join(root, "src"), tree)
+        run = self.start(root, args=("-v", "../src", "../dst"), size=(80, 24))
+        try:
+            equal(run.exit_code(), 0, "exit code")
+            joined = run.terminal.tmux("capture-pane", "-p", "-J", "-t", run.name, "-S", "-", "-E", "-")
+        finally:
+            run.close()
+        posix = [p[2:].replace("\\", "/") for p in creation_order(z_form(os.path.join(root, "dst")), tree)]
+        equal([line.rstrip() for line in joined.rstrip("\n").split("\n")
+               if line.strip() and not line.startswith("Pane is dead")],
+              posix + [f"{len(posix)} folders made"], "the lines in the pane")
+
+    # With stdout redirected the questions are asked on the terminal, and
+    # the file gets the panel's lines alone: no question, no prompt, no
+    # escape sequence (not readline's bracketed paste either).
+    def redirected_questions(self):
+        root = self.case_dir("redirected")
+        make_tree(os.path.join(root, "src"), TREE)
+        out = os.path.join(root, "out.txt")
+        run = self.start(root, stdout=out)
+        try:
+            run.file_dialog(SOURCE, "../src")
+            run.message(PARENT, "n")
+            run.file_dialog(DEST, "../dst")
+            run.wait_for(CLOSING)
+            run.wait_last("  OK[Enter] >")
+            run.keys("Enter")
+            equal(run.exit_code(), 0, "exit code")
+        finally:
+            run.close()
+        text = read(out).decode("utf-8", errors="replace")
+        dst = z_form(os.path.join(root, "dst"))
+        check(b"\x1b" not in read(out) and b"\r" not in read(out), "no escape and no CR in the file", text[:200])
+        check(not any(mark in text for mark in ("■", "> ", "OK[Enter]", "はい[Y]")), "no question in the file", text)
+        check(all(" " + p in text.splitlines() for p in creation_order(dst, TREE)), "the panel lines in the file", text)
+        equal(folders_on_disk(os.path.join(root, "dst")), {"a", "a\\b", "c", "ソフト", "ソフト\\表"}, "folders")
+        # With arguments: the removal's question on the terminal, the summary alone in the file.
+        out = os.path.join(root, "removal.txt")
+        run = self.start(root, args=("--remove",), stdout=out)
+        try:
+            run.wait_last("  削除しますか? [y/N] >")
+            run.keys("y")
+            equal(run.exit_code(), 0, "removal exit code")
+        finally:
+            run.close()
+        equal(read(out), b"5 folders removed\n", "the removal's output file")
+        equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders after the removal")
+
+    # Ctrl-Z and fg in a shell with job control at the y/N question of a
+    # removal: the question is drawn again, the terminal is in key mode
+    # again (one key answers, no Enter), and the key typed before the
+    # program was back answers nothing.
+    def suspend_at_question(self):
+        root = self.case_dir("suspend")
+        make_tree(os.path.join(root, "src"), TREE)
+        work = os.path.join(root, "work")
+        environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        subprocess.run([self.program, "-q", "../src", "../dst"], cwd=work, env=environment, check=True, timeout=20)
+        question = "  削除しますか? [y/N] >"
+        self.terminal.sessions += 1
+        name = f"session-{self.terminal.sessions}"
+        self.terminal.tmux("new-session", "-d", "-s", name, "-x", "120", "-y", "40", "-c", work, "env", "PS1=$ ",
+                           "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "bash", "--norc", "--noprofile", "-i")
+        from support import Session
+        run = Session(self.terminal, name, None)
+        tty = self.terminal.tmux("display", "-p", "-t", name, "#{pane_tty}").strip()
+
+        def key_mode():
+            mode = subprocess.run(["stty", "-a", "-F", tty], capture_output=True, text=True).stdout.split()
+            return "-icanon" in mode and "-echo" in mode
+        try:
+            run.wait_last("$")
+            run.type(f"'{self.program}' --remove")
+            run.keys("Enter")
+            run.wait_last(question)
+            run.keys("C-z")
+            run.wait(lambda lines: any("Stopped" in line for line in lines), "the job stopped")
+            run.wait_last("$")
+            # The y comes before the program is back: it must answer nothing.
+            run.keys("f", "g", "Enter", "y")  # at once: the y is there before the program is back
+            run.wait_for(question, count=2, what="the question drawn again")
+            until(key_mode, "the key mode again")
+            run.wait_reading_key()
+            equal(len(folders_on_disk(os.path.join(root, "dst"))), 5, "nothing removed by the key typed before")
+            run.keys("n")
+            run.wait_for(question + " いいえ")
+            run.wait_last("$")
+            run.type('echo "status=$?"')
+            run.keys("Enter")
+            run.wait_for("status=0")
+        finally:
+            run.close()
+        equal(len(folders_on_disk(os.path.join(root, "dst"))), 5, "nothing removed")
 
     # Ctrl-C at a prompt: exit code 130; a hang-up: 129.
     def signals(self):
@@ -653,9 +777,9 @@ class Suite:
                 list_file = os.path.join(work, LIST)
                 if how == "head":
                     environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
-                    # Quiet, with the code of a filter ended by SIGPIPE.
+                    # Quiet, with the code of a filter ended by SIGPIPE; -v: output enough to fill the pipe.
                     ended = subprocess.run(
-                        ["bash", "-c", '"$0" "$1" ../dst | head -1 > /dev/null; exit "${PIPESTATUS[0]}"', self.program,
+                        ["bash", "-c", '"$0" -v "$1" ../dst | head -1 > /dev/null; exit "${PIPESTATUS[0]}"', self.program,
                          src], cwd=work, env=environment, timeout=LONG, capture_output=True)
                     equal((ended.returncode, ended.stderr), (141, b""), "exit code and stderr")
                 else:
@@ -753,7 +877,10 @@ class Suite:
             ("line editing: SIGCONT, SIGWINCH, Ctrl-D, Up", self.line_editing),
             *self.signals(),
             *self.ends_mid_run(),
-            ("status line during a long removal", self.status_line),
+            *self.status_line(),
+            ("-v in a pane: one line a folder", self.verbose_in_pane),
+            ("questions on the terminal with stdout redirected", self.redirected_questions),
+            ("Ctrl-Z and fg at a y/N question", self.suspend_at_question),
             *self.cross_cases(),
             *Arguments(self).cases(),
             *Completion(self).cases(),

@@ -103,13 +103,15 @@ class Terminal:
             raise CheckFailed(f"tmux {' '.join(args)}: {result.stderr.decode(errors='replace').strip()}")
         return result.stdout.decode("utf-8", errors="replace")
 
-    def start(self, workdir, wrapped=True, env=None, args=(), size=(150, 60), gated=False):
+    def start(self, workdir, wrapped=True, env=None, args=(), size=(150, 60), gated=False, stdout=None):
         """wrapped: a shell records the exit status beside the working
         directory (tmux's own pane status is not reliable), and outlives a
         hang-up; otherwise the program is the pane's process itself. env:
         more variables for the program; args: its arguments. gated (with
         wrapped): the program starts only at Session.open_gate(), so that
-        the pane can be set up first (pipe-pane) and sees all of its output."""
+        the pane can be set up first (pipe-pane) and sees all of its output.
+        stdout (with wrapped): a file the program's standard output goes to
+        instead of the pane."""
         self.sessions += 1
         name = f"session-{self.sessions}"
         status_file = os.path.join(os.path.dirname(workdir), f"exit-status-{self.sessions}")
@@ -117,11 +119,12 @@ class Terminal:
         if gate:
             os.mkfifo(gate)
         wait_gate = 'read go < "$GATE"; ' if gate else ""
-        command = (["sh", "-c", wait_gate + 'trap "" HUP INT; "$0" "$@"; echo $? > "$STATUS_FILE"', self.program,
-                    *args] if wrapped else [self.program, *args])
+        redirect = ' > "$OUTPUT"' if stdout else ""
+        command = (["sh", "-c", wait_gate + f'trap "" HUP INT; "$0" "$@"{redirect}; echo $? > "$STATUS_FILE"',
+                    self.program, *args] if wrapped else [self.program, *args])
         # Through env: tmux sets TERM itself for the pane.
         variables = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "STATUS_FILE": status_file, "GATE": gate or "",
-                     **(env or {})}
+                     "OUTPUT": stdout or "", **(env or {})}
         self.tmux("new-session", "-d", "-s", name, "-x", str(size[0]), "-y", str(size[1]), "-c", workdir,
                   "env", *[f"{key}={value}" for key, value in variables.items()], *command)
         return Session(self, name, status_file, gate)
