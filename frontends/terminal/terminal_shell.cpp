@@ -72,11 +72,15 @@ void TerminalShell::ClearStatus() {
   statusShown_ = false;
 }
 
-void TerminalShell::Refuse(const std::string& why) {
+void TerminalShell::Note(const std::string& line) {
   ClearStatus();
   device_.Flush();
-  const std::string line = "karawaku: " + why + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  const std::string text = "karawaku: " + line + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void TerminalShell::Refuse(const std::string& why) {
+  Note(why);
   throw ProgramEnd{2};
 }
 
@@ -86,11 +90,15 @@ Text TerminalShell::BatchFolder(const std::string& given, bool source) {
   const Text here(buffer, length < sizeof buffer ? length : 0);
   TypedPaths paths(os_, text_);
   const std::optional<Text> full = paths.Resolve(given, here);
+  const std::optional<Text> typed = text_.FromTerminal(given);
+  if (!full && typed && HoldsNameEndingInDotOrSpace(os_, paths.Join(here, *typed))) {
+    Refuse("cannot use '" + given + "': a folder name in it ends in a dot or a space, which Windows drops");
+  }
   if (!full) Refuse("cannot use '" + given + "' as a path (no CP932 form)");
   if (!paths.IsFolder(*full))
     Refuse(std::string(source ? "source" : "destination") + " folder '" + given + "' does not exist");
   Text chosen = paths.Join(*full, "DUMMY");
-  if (chosen.size() >= 260) Refuse("path too long: '" + given + "'");
+  if (chosen.size() > kTerminalPathLimit) Refuse("path too long: '" + given + "'");
   return chosen;
 }
 

@@ -42,6 +42,9 @@ class TerminalShell : public Shell {
   // title as it was.
   void Open();
   void Close();
+  // One line "karawaku: line" on stderr while the run goes on, after the
+  // panel lines that came before it.
+  void Note(const std::string& line);
 
   void YieldPoint() override;
   void PutPanelText(std::string_view text) override;
