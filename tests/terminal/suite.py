@@ -731,6 +731,7 @@ class Suite:
         """Every case as (name, body), in the order they run. Each sets up
         what it needs: any one of them runs alone."""
         from arguments import Arguments  # tests/terminal/arguments.py
+        from walk import Walk  # tests/terminal/walk.py
         return [
             ("replication with a renamed parent folder", self.replication_with_parent),
             ("destination holding part of the tree (yellow rows)", self.partial_destination),
@@ -755,6 +756,7 @@ class Suite:
             ("status line during a long removal", self.status_line),
             *self.cross_cases(),
             *Arguments(self).cases(),
+            *Walk(self).cases(),
         ]
 
     def run(self, chosen):
