@@ -135,6 +135,12 @@ creation history, so a removal leaves it in place. The name 000 (or any
 name beginning with 000 that is not an existing folder) starts a removal,
 which shows the history and asks y/N first.
 
+Any depth and any number of subfolders are walked, paths up to 4095 bytes.
+A source folder that cannot be read, or whose name Windows cannot hold (a
+character outside CP932, an invalid byte, one of \ : * ? " < > |, a device
+name such as NUL, a trailing dot or space), gets one line on stderr and is
+passed over; the rest is made, and the exit status is 1.
+
 Files, in the working folder (CP932, CR LF):
   )") + (kHistoryListName + 1) +
          R"(    the folders made by the last replication, one path per line
@@ -146,7 +152,8 @@ Files, in the working folder (CP932, CR LF):
 Exit status:
   0    done, or cancelled at a question
   1    the run ended on a failure line or failure report, a removal failed
-       (or, with --dry-run, would fail), or the output could not be written
+       (or, with --dry-run, would fail), a source folder could not be read or
+       was passed over, or the output could not be written
   2    bad arguments, a refused destination or a missing folder
   129  the terminal hung up
   130  interrupted (Ctrl-C)
