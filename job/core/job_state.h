@@ -26,9 +26,12 @@ struct WalkNotice {
 // of the front end. The defaults are the Windows program's: 201 subfolders a
 // folder (112, 9), 21 levels (142, 9), 260-byte paths (5), and such a name
 // stops the run (145, 55).
+inline constexpr std::size_t kWalkPositions = 201;  // positions 0..200 of a level
+inline constexpr std::size_t kWalkLevels = 21;      // levels 0..20
+
 struct WalkSetting {
-  std::size_t subfolderLimit = 201;               // 0: any number
-  std::size_t levelLimit = 21;                    // 0: any depth
+  std::size_t subfolderLimit = kWalkPositions;    // 0: any number
+  std::size_t levelLimit = kWalkLevels;           // 0: any depth
   std::size_t pathLimit = kMaxPath;               // bytes of a path made, listed or removed
   bool passOverForeignNames = false;              // true: such a name is told and its folder passed over
   std::function<void(const WalkNotice&)> notify;  // empty: the panel alone tells

@@ -15,9 +15,6 @@
 
 namespace karawaku {
 
-inline constexpr std::size_t kWalkPositions = 201;  // positions 0..200: the Windows program's limit
-inline constexpr std::size_t kWalkLevels = 21;      // levels 0..20
-
 class FolderWalk {
  public:
   using FolderAction = std::function<void(const Text& relativePath, const Text& name)>;
