@@ -5,8 +5,9 @@ generated trees of 2,000 and 20,000 folders. Benchmark side: it knows the
 program only through its dialogs, its files and its folders.
   usage: bench/bench.py NATIVE_BUILD WIN_BUILD RUNS
          bench/bench.py --pane NATIVE_BUILD RUNS   (the tmux pane's sides only)
-Writes docs/performance.md and docs/performance.png (--pane: prints the
-medians, writes nothing); asserts no time.
+         bench/bench.py linux NATIVE_BUILD DATA_FOLDER RUNS   (karawaku on Linux trees alone, printed)
+Writes docs/performance.md and docs/performance.png (--pane and linux: print
+the medians, write nothing); asserts no time.
 """
 import os
 import platform
@@ -532,10 +533,107 @@ class Bench:
                 self.history_sizes = getattr(self, "history_sizes", {})
                 self.history_sizes[size] = self.history_size
             self.panel_cost()
+            self.linux = linux_trees(self.native, self.data, min(self.runs, 3))
         finally:
             self.wine.stop()
             self.pane.stop()
         shutil.rmtree(os.path.join(self.data, "dst"), ignore_errors=True)
+
+
+# ---------------------------------------------------------------- Linux trees
+
+LINUX_SIZES = (20000, 200000)
+
+
+def build_linux_tree(root, count):
+    """A tree beyond the Windows program's limits, written once: a folder of
+    1,500 subfolders, a chain of 40 levels, the rest 250 folders of up to 800
+    subfolders each; ASCII names, no files. Returns the relative paths."""
+    paths = ["wide"] + [f"wide/{n:04}" for n in range(1500)]
+    chain = "deep"
+    for level in range(40):
+        paths.append(chain)
+        chain += f"/{level:02}"
+    top = 0
+    while len(paths) < count:
+        parent = f"t{top:03}"
+        paths.append(parent)
+        paths += [f"{parent}/s{n:03}" for n in range(min(800, count - len(paths)))]
+        top += 1
+    paths = paths[:count]
+    src = os.path.join(root, "src")
+    marker = os.path.join(root, f"complete-{count}-v1")
+    if not os.path.exists(marker):
+        shutil.rmtree(root, ignore_errors=True)
+        os.makedirs(src)
+        for path in paths:  # each after the folder that holds it
+            os.mkdir(os.path.join(src, path))
+        open(marker, "w").close()
+    return {path.replace("/", "\\") for path in paths}
+
+
+def timed_peak(command, cwd=None):
+    """Seconds of wall time and peak RSS (kB) of one process: its VmHWM, read
+    until it ends (memory flat, the last reading is the peak). Not ru_maxrss,
+    which keeps the forking Python's size from before the exec."""
+    start = time.perf_counter()
+    child = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    peak = 0
+    while child.poll() is None:
+        peak = max(peak, peak_kb(child.pid) or 0)
+        time.sleep(0.01)
+    seconds = time.perf_counter() - start
+    err = child.stderr.read().decode("utf-8", errors="replace")
+    child.stderr.close()
+    return child.returncode, seconds, peak, err
+
+
+def linux_trees(native, data, runs):
+    """karawaku (the terminal program, -q) and rsync dirs-only on trees beyond
+    the Windows limits: {(size, name): [seconds]}, {(size, name): [kB]}."""
+    samples, memory = {}, {}
+    program = os.path.join(native, "karawaku")
+    for size in LINUX_SIZES:
+        root = os.path.join(data, f"linux{size}")
+        expected = build_linux_tree(root, size)
+        src, dst, work = os.path.join(root, "src"), os.path.join(data, "ldst"), os.path.join(data, "lwork")
+        for run in range(runs):
+            sides = [("karawaku", [program, "-q", src, dst], work), ("rsync", ["rsync", "-a", "-f+ */", "-f- *",
+                                                                               src + "/", dst + "/"], None)]
+            if run % 2:
+                sides.reverse()
+            for name, command, cwd in sides:
+                fresh(dst)
+                fresh(work)
+                status, seconds, kb, err = timed_peak(command, cwd)
+                check(status == 0, f"{name} on {size} folders: {status} {err}")
+                check(history_files.folders_on_disk(dst) == expected, f"{name} on {size} folders: folder set differs")
+                samples.setdefault((size, name), []).append(seconds)
+                memory.setdefault((size, name), []).append(kb)
+            print(f"  Linux tree of {size} folders, run {run + 1} of {runs}: karawaku "
+                  f"{samples[(size, 'karawaku')][-1]:.2f} s, rsync {samples[(size, 'rsync')][-1]:.2f} s", flush=True)
+    shutil.rmtree(os.path.join(data, "ldst"), ignore_errors=True)
+    return samples, memory
+
+
+def linux_report(samples, memory):
+    small, large = LINUX_SIZES
+    lines = ["## karawaku on Linux trees", "",
+             "`karawaku -q SRC DST` (any depth and width, Linux's PATH_MAX) and `rsync -a -f'+ */' -f'- *'` on",
+             "generated trees beyond the Windows program's limits: a folder of 1,500 subfolders, a chain of 40",
+             "levels, the rest folders of 800; no files. Each run is checked: both make the source's folder set.",
+             "Whole processes; peak RSS is the process's VmHWM, read while it runs.", "",
+             f"| what | {small} folders | {large} folders | {large} ÷ {small} |", "|---|---|---|---|"]
+    for name, label in (("karawaku", "karawaku, seconds"), ("rsync", "rsync dirs-only, seconds")):
+        values = [med(samples[(size, name)]) for size in LINUX_SIZES]
+        lines.append(f"| {label} | {spread(samples[(small, name)])} | {spread(samples[(large, name)])} | "
+                     f"{values[1] / values[0]:.2f} |")
+    ratios = [med(samples[(size, "karawaku")]) / med(samples[(size, "rsync")]) for size in LINUX_SIZES]
+    lines.append(f"| karawaku ÷ rsync | {ratios[0]:.2f} | {ratios[1]:.2f} | |")
+    for name, label in (("karawaku", "karawaku, peak RSS kB"), ("rsync", "rsync, peak RSS kB (the process started)")):
+        peak = [med(memory[(size, name)]) for size in LINUX_SIZES]
+        lines.append(f"| {label} | {peak[0]:.0f} | {peak[1]:.0f} | {peak[1] / peak[0]:.2f} |")
+    return lines + [""]
 
 
 # ---------------------------------------------------------------- the report
@@ -697,12 +795,16 @@ def report(bench, doc, png):
                   f"| WM_PAINT during the lines; invalid area left | {take('paints_during_lines'):.0f}; "
                   f"{take('invalid_after'):.0f} | 0; 0 |"]
 
+    if getattr(bench, "linux", None):
+        lines += [""] + linux_report(*bench.linux)
     lines += ["", "## Plot", "", "![Time against folders](performance.png)", ""]
     notes = os.path.join(REPO, "bench", "findings.md")
     if os.path.exists(notes):
         with open(notes, encoding="utf-8") as file:
             lines += [file.read().rstrip(), ""]
-    lines += ["## Running it", "", "    bench/run [RUNS]     # default 5 runs; about 10 minutes at 5", "",
+    lines += ["## Running it", "", "    bench/run [RUNS]     # default 5 runs; about 10 minutes at 5, and about 20 more for",
+              "                         # the Linux trees (3 runs; most of it making and removing 200,000 folders)",
+              "    bench/bench.py linux build/native DATA_FOLDER RUNS   # the Linux trees alone, printed", "",
               "It installs what the build needs (scripts/install-deps) and, for itself only, rsync and",
               "gnuplot-nox; it builds build/bench-native and build/bench-win with KARAWAKU_BENCH=ON, starts its",
               "own Xvfb and Wine prefix (font replacement, `Managed=N`), and rewrites this page and its plot.", ""]
@@ -712,6 +814,11 @@ def report(bench, doc, png):
 
 
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "linux":
+        # The Linux trees alone, printed: bench/bench.py linux NATIVE_BUILD DATA_FOLDER RUNS
+        print("\n".join(linux_report(*linux_trees(os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]),
+                                                             int(sys.argv[4])))))
+        return 0
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2

@@ -42,12 +42,12 @@ Text AttributeText(std::uint32_t attributes) {
 }
 
 void DirectoryServices::MakeFolder(const Text& path) {
-  if (path.size() > kMaxPath) RaiseFailure(kFailBadArgument);
+  if (path.size() > pathLimit_) RaiseFailure(kFailBadArgument);
   if (!os_.CreateDirectoryA(path.c_str())) RaiseSystemFailure(os_.GetLastError());
 }
 
 void DirectoryServices::RemoveFolder(const Text& path) {
-  if (path.size() > kMaxPath) RaiseFailure(kFailBadArgument);
+  if (path.size() > pathLimit_) RaiseFailure(kFailBadArgument);
   if (os_.RemoveDirectoryA(path.c_str())) return;
   const std::uint32_t error = os_.GetLastError();
   // A folder that still holds entries is the removal's reason of its own,
@@ -63,7 +63,7 @@ DirectoryServices::FindSlot& DirectoryServices::OpenSlot(int slot) {
 }
 
 void DirectoryServices::OpenFindSlot(const Text& pattern, int slot) {
-  if (pattern.size() > kMaxPath) RaiseFailure(kFailBadArgument);
+  if (pattern.size() > pathLimit_) RaiseFailure(kFailBadArgument);
   if (slot < 1 || slot > kFindSlots) RaiseFailure(kFailBadFileNumber);
   FindSlot& found = slots_[slot];
   if (found.open) RaiseFailure(kFailAlreadyOpen);
@@ -71,6 +71,7 @@ void DirectoryServices::OpenFindSlot(const Text& pattern, int slot) {
   found.open = true;
   found.started = false;
   found.hasEntry = false;
+  found.error = 0;
 }
 
 void DirectoryServices::NextFindEntry(int slot) {
@@ -81,6 +82,10 @@ void DirectoryServices::NextFindEntry(int slot) {
     // The kind first: the rest of the attributes only when field 4 is read.
     found.search = SearchHandle(os_, os_.FindFirstKindA(found.pattern.c_str(), &found.entry));
     found.hasEntry = static_cast<bool>(found.search);
+    if (!found.hasEntry) {
+      const std::uint32_t error = os_.GetLastError();
+      found.error = error == kErrorFileNotFound || error == kErrorNoMoreFiles ? 0 : error;
+    }
   } else {
     found.hasEntry = os_.FindNextKindA(found.search.Get(), &found.entry);
   }
@@ -90,6 +95,10 @@ std::int16_t DirectoryServices::FindSlotEnded(int slot) {
   FindSlot& found = OpenSlot(slot);
   if (!found.started) RaiseFailure(kFailBadArgument);
   return found.hasEntry ? 0 : -1;
+}
+
+std::uint32_t DirectoryServices::FindSlotError(int slot) {
+  return OpenSlot(slot).error;
 }
 
 Text DirectoryServices::FindEntryField(int slot, int kind) {

@@ -31,12 +31,22 @@ class DirectoryServices {
   DirectoryServices(const DirectoryServices&) = delete;
   DirectoryServices& operator=(const DirectoryServices&) = delete;
 
+  // The longest path made, removed or listed (5 beyond it, before any
+  // system call): 260 bytes, or the longer limit of a front end whose
+  // system takes longer paths.
+  void SetPathLimit(std::size_t bytes) { pathLimit_ = bytes; }
+  std::size_t PathLimit() const { return pathLimit_; }
+
   void MakeFolder(const Text& path);
   void RemoveFolder(const Text& path);
 
   void OpenFindSlot(const Text& pattern, int slot);
   void NextFindEntry(int slot);
-  std::int16_t FindSlotEnded(int slot);     // -1 when the latest advance found nothing
+  std::int16_t FindSlotEnded(int slot);  // -1 when the latest advance found nothing
+  // The system's error when the folder could not be listed at all (access
+  // denied, gone, an I/O error); 0 when it was listed, also when it held no
+  // entry (2, 18).
+  std::uint32_t FindSlotError(int slot);
   Text FindEntryField(int slot, int kind);  // kind 0 the name, 4 the attribute text
   // -1 when the current entry is a link, junction or mount point (the
   // reparse-point attribute), else 0.
@@ -52,6 +62,7 @@ class DirectoryServices {
     bool open = false;
     bool started = false;
     bool hasEntry = false;
+    std::uint32_t error = 0;  // why the first advance found nothing, unless no entries
     Text pattern;
     SearchHandle search;
     FindData entry;
@@ -59,6 +70,7 @@ class DirectoryServices {
   FindSlot& OpenSlot(int slot);  // 50 out of range, 57 not open
 
   Platform& os_;
+  std::size_t pathLimit_ = kMaxPath;
   std::array<FindSlot, kFindSlots + 1> slots_;  // index 0 unused
 };
 

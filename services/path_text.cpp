@@ -32,22 +32,53 @@ std::size_t LastCharBefore(Platform& os, const std::string& text, std::size_t en
   return last;
 }
 
-bool IsOneFolderName(Platform& os, const std::string& name) {
+NameFault FolderNameFault(Platform& os, const std::string& name) {
   static constexpr std::string_view kRefused = "\\/:*?\"<>|";
   bool dotsOnly = true;
   for (std::size_t at = 0; at < name.size();) {
     const std::size_t next = NextCharOffset(os, name, at);
     const auto byte = static_cast<unsigned char>(name[at]);
     if (next - at == 1) {
-      if (byte < 0x20 || kRefused.find(name[at]) != std::string_view::npos) return false;
-      if (IsCp932LeadByte(byte)) return false;  // its second byte is missing
+      if (byte < 0x20 || kRefused.find(name[at]) != std::string_view::npos) return NameFault::kCharacter;
+      if (IsCp932LeadByte(byte)) return NameFault::kCharacter;  // its second byte is missing
     } else if (next > name.size()) {
-      return false;
+      return NameFault::kCharacter;
     }
     dotsOnly = dotsOnly && name[at] == '.';
     at = next;
   }
-  return !dotsOnly || name.empty();
+  if (name.empty()) return NameFault::kNone;
+  if (dotsOnly) return NameFault::kDots;
+  if (IsDeviceName(name)) return NameFault::kDevice;
+  // The last byte is a whole character here: a second byte is never 20 or 2E.
+  if (name.back() == '.' || name.back() == ' ') return NameFault::kEnd;
+  return NameFault::kNone;
+}
+
+bool IsOneFolderName(Platform& os, const std::string& name) {
+  return FolderNameFault(os, name) == NameFault::kNone;
+}
+
+bool IsDeviceName(const std::string& name) {
+  // The stem: up to the first dot (ASCII, never a second byte), then
+  // without trailing spaces; a device name is ASCII, so bytes suffice.
+  std::string stem = name.substr(0, name.find('.'));
+  if (!stem.empty() && stem.back() == ':') stem.pop_back();
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
+  return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' && stem[3] <= '9';
+}
+
+bool HoldsNameEndingInDotOrSpace(Platform& os, const std::string& path) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = FindFirstChar(os, path, "\\/", start);
+    const std::string name = path.substr(start, end == kNotFound ? kNotFound : end - start);
+    if (name != "." && name != ".." && !name.empty() && (name.back() == '.' || name.back() == ' ')) return true;
+    if (end == kNotFound) return false;
+    start = end + 1;
+  }
 }
 
 std::size_t FindIgnoringAsciiCase(Platform& os, const std::string& haystack, const std::string& needle) {
@@ -71,7 +102,7 @@ std::size_t FindIgnoringAsciiCase(Platform& os, const std::string& haystack, con
 }
 
 std::string HeldPath(Platform& os, const std::string& path) {
-  char buffer[1024];
+  char buffer[4096];  // a terminal's paths reach Linux's PATH_MAX
   const std::uint32_t length = os.GetLongPathNameA(path.c_str(), sizeof buffer, buffer);
   return length == 0 || length >= sizeof buffer ? std::string() : std::string(buffer, length);
 }

@@ -29,22 +29,10 @@ bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-char FoldCase(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Equal ignoring the case of single-byte letters; double-byte characters
 // compare exactly.
 bool SamePathIgnoringCase(Platform& os, const Text& a, const Text& b) {
   return a.size() == b.size() && FindIgnoringAsciiCase(os, a, b) == 0;
-}
-
-bool IsDeviceName(const Text& path) {
-  Text name;
-  for (char c : path) name += FoldCase(c);
-  if (!name.empty() && name.back() == ':') name.pop_back();
-  if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL") return true;
-  return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' && name[3] <= '9';
 }
 
 // The platform's full path (260 bytes), or the system failure.

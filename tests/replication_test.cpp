@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "tests/doubles/short_write_platform.h"
 #include "tests/support/job_fixture.h"
@@ -16,6 +17,24 @@ const Text kDestinationTitle = "出力先の場所は？";
 const Text kParentCaption = "親のフォルダーも複写しますか";
 const Text kRenameTitle = "親のフォルダー名を変更しますか";
 const std::string kThreeEmptyLines[] = {"", "", ""};
+
+// Names and paths that would put a folder anywhere but where the user
+// pointed. The fixtures are made on the host (UTF-8 names, symbolic links),
+// each case in its own folder cN: the source src, the destination box\out,
+// the history in cN. Every folder under cN is compared before and after.
+struct HostEntry {
+  const char* path;            // relative to cN, "/" between names, UTF-8
+  const char* link = nullptr;  // a symbolic link to this target instead of a folder
+};
+struct PlaceCase {
+  const char* what;
+  std::vector<HostEntry> entries;
+  const char* typed;                 // the parent name typed (CP932), or nullptr for No
+  const char* destination;           // relative to cN
+  std::string lastRow;               // the failure line or the completion line; empty: refused
+  std::vector<std::string> made;     // host folders added under cN
+  std::vector<std::string> history;  // history lines, relative to cN
+};
 
 class ReplicationTest : public JobTest {
  protected:
@@ -31,6 +50,46 @@ class ReplicationTest : public JobTest {
     AnswerReplication(Path(source), Path(destination), parent ? &name : nullptr);
   }
   static Text SplitName(const Text& relative) { return relative.substr(relative.rfind('\\') + 1); }
+
+  // One case of the place table (see there) in its own folder.
+  void CheckPlaceCase(const PlaceCase& c, const Text& folder) {
+    const std::string host = test::HostPath(Path(folder));
+    for (const HostEntry& entry : c.entries) {
+      const std::string path = host + "/" + entry.path;
+      const bool made =
+          entry.link ? test::MakeHostFolders(path.substr(0, path.rfind('/'))) && test::MakeHostLink(path, entry.link)
+                     : test::MakeHostFolders(path);
+      ASSERT_TRUE(made) << c.what << ": " << entry.path;
+    }
+    ASSERT_TRUE(test::MakeHostFolders(host + "/box/out"));
+    const std::vector<std::string> before = test::HostFolders(host);
+
+    shell = ScriptedShell(fault);
+    const Text typed = c.typed ? c.typed : "";
+    // The last OK answers the refusal, or the closing box.
+    AnswerReplication(Path(folder + "\\src"), Path(folder + "\\" + c.destination), c.typed ? &typed : nullptr);
+    if (c.lastRow.empty()) shell.AnswerOpen(kCancelMark);
+    EXPECT_EQ(RunJob(Path(folder)), 0) << c.what;
+
+    if (c.lastRow.empty()) {
+      EXPECT_EQ(shell.Calls()[3].text, "複写先が同じ階層の中です") << c.what;
+      EXPECT_TRUE(Rows().empty()) << c.what;
+    } else {
+      EXPECT_EQ(Rows().empty() ? std::string() : Rows().back(), c.lastRow) << c.what;
+    }
+    std::vector<std::string> after = before;
+    after.insert(after.end(), c.made.begin(), c.made.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(test::HostFolders(host), after) << c.what;
+    if (c.history.empty()) {
+      EXPECT_FALSE(IsFile(Path(folder + "\\作成歴1.TXT"))) << c.what;
+    } else {
+      Text list;
+      for (const std::string& line : c.history) list += Path(folder + "\\" + line) + "\r\n";
+      EXPECT_EQ(ReadFile(Path(folder + "\\作成歴1.TXT")), list + "\x1a") << c.what;
+    }
+    EXPECT_TRUE(test::RemoveHostTree(host)) << c.what;
+  }
 
   Text HistoryList() { return ReadFile(Path("作成歴1.TXT")); }
   Text HistoryCount() { return ReadFile(Path("作成歴2.TXT")); }
@@ -224,30 +283,12 @@ TEST_F(ReplicationTest, AnotherDriveIsAcceptedForASourceAtADriveRoot) {
   shell.AnswerMessage(kResultNo);
   shell.AnswerSave("Q:\\DUMMY");
   shell.AnswerMessage(kResultOk);  // closing box: accepted, the run found nothing to do there
-  fault.FailCall(SystemCall::kFindFirstKindA, 1, kErrorPathNotFound,
-                 FaultPlatform::Repeat::kFromThenOn);  // the root's walk is not this test's
+  fault.FailCall(SystemCall::kFindFirstKindA, 1, kErrorFileNotFound,
+                 FaultPlatform::Repeat::kFromThenOn);  // no entries: the root's walk is not this test's
   EXPECT_EQ(RunJob(), 0);
   EXPECT_EQ(shell.Calls()[3].text, "複写先が同じ階層の中です");
   EXPECT_EQ(Row(1), " フォルダは 0 個　複製されました");
 }
-
-// Names and paths that would put a folder anywhere but where the user
-// pointed. The fixtures are made on the host (UTF-8 names, symbolic links),
-// each case in its own folder cN: the source src, the destination box\out,
-// the history in cN. Every folder under cN is compared before and after.
-struct HostEntry {
-  const char* path;            // relative to cN, "/" between names, UTF-8
-  const char* link = nullptr;  // a symbolic link to this target instead of a folder
-};
-struct PlaceCase {
-  const char* what;
-  std::vector<HostEntry> entries;
-  const char* typed;                 // the parent name typed (CP932), or nullptr for No
-  const char* destination;           // relative to cN
-  std::string lastRow;               // the failure line or the completion line; empty: refused
-  std::vector<std::string> made;     // host folders added under cN
-  std::vector<std::string> history;  // history lines, relative to cN
-};
 
 // UTF-8 bytes, which the CP932 literals of this file cannot spell.
 #define YEN "\xC2\xA5"
@@ -312,56 +353,41 @@ const PlaceCase kPlaceCases[] = {
      " フォルダは 0 個　複製されました",
      {},
      {}},
-    {"second bytes 5C, a trailing dot and space",
-     {{"src/" SO_HYO}, {"src/" NOU}, {"src/a."}, {"src/p "}},
+    {"second bytes 5C",
+     {{"src/" SO_HYO}, {"src/" NOU}},
      nullptr,
      "box\\out",
-     " フォルダは 5 個　複製されました",
-     {"box/out/a", "box/out/p", "box/out/\xE3\x82\xBD", "box/out/" SO_HYO, "box/out/" NOU},
-     {"box\\out\\a.", "box\\out\\p ", "box\\out\\ソ", "box\\out\\能", "box\\out\\ソ\\表"}},
+     " フォルダは 3 個　複製されました",
+     {"box/out/\xE3\x82\xBD", "box/out/" SO_HYO, "box/out/" NOU},
+     {"box\\out\\ソ", "box\\out\\能", "box\\out\\ソ\\表"}},
 };
+
+TEST_F(ReplicationTest, NamesWindowsCannotHoldExactlyAreRefusedWith55) {
+  // Windows drops a trailing dot or space and opens a device name in any
+  // folder: each would make, record or enter another folder than named.
+  const char* const names[] = {"end ", "end.", "dot.", "nul", "Con.txt", "LPT1 ", "com9"};
+  int number = 0;
+  for (const char* name : names) {
+    const std::string found = std::string("in the source: '") + name + "'";
+    const std::string typed = std::string("typed: '") + name + "'";
+    const std::string inside = std::string("src/") + name + "/x";
+    // 0 sorts first and is made; the name stops the run before it is made.
+    CheckPlaceCase({found.c_str(),
+                    {{"src/0"}, {inside.c_str()}},
+                    nullptr,
+                    "box\\out",
+                    kFailed55At145,
+                    {"box/out/0"},
+                    {"box\\out\\0"}},
+                   "n" + std::to_string(++number));
+    CheckPlaceCase({typed.c_str(), {{"src/0"}}, name, "box\\out", kFailed55At64, {}, {}},
+                   "n" + std::to_string(++number));
+  }
+}
 
 TEST_F(ReplicationTest, EveryFolderMadeIsWhereTheUserPointed) {
   int number = 0;
-  for (const PlaceCase& c : kPlaceCases) {
-    const Text folder = "c" + std::to_string(++number);
-    const std::string host = test::HostPath(Path(folder));
-    for (const HostEntry& entry : c.entries) {
-      const std::string path = host + "/" + entry.path;
-      const bool made =
-          entry.link ? test::MakeHostFolders(path.substr(0, path.rfind('/'))) && test::MakeHostLink(path, entry.link)
-                     : test::MakeHostFolders(path);
-      ASSERT_TRUE(made) << c.what << ": " << entry.path;
-    }
-    ASSERT_TRUE(test::MakeHostFolders(host + "/box/out"));
-    const std::vector<std::string> before = test::HostFolders(host);
-
-    shell = ScriptedShell(fault);
-    const Text typed = c.typed ? c.typed : "";
-    // The last OK answers the refusal, or the closing box.
-    AnswerReplication(Path(folder + "\\src"), Path(folder + "\\" + c.destination), c.typed ? &typed : nullptr);
-    if (c.lastRow.empty()) shell.AnswerOpen(kCancelMark);
-    EXPECT_EQ(RunJob(Path(folder)), 0) << c.what;
-
-    if (c.lastRow.empty()) {
-      EXPECT_EQ(shell.Calls()[3].text, "複写先が同じ階層の中です") << c.what;
-      EXPECT_TRUE(Rows().empty()) << c.what;
-    } else {
-      EXPECT_EQ(Rows().empty() ? std::string() : Rows().back(), c.lastRow) << c.what;
-    }
-    std::vector<std::string> after = before;
-    after.insert(after.end(), c.made.begin(), c.made.end());
-    std::sort(after.begin(), after.end());
-    EXPECT_EQ(test::HostFolders(host), after) << c.what;
-    if (c.history.empty()) {
-      EXPECT_FALSE(IsFile(Path(folder + "\\作成歴1.TXT"))) << c.what;
-    } else {
-      Text list;
-      for (const std::string& line : c.history) list += Path(folder + "\\" + line) + "\r\n";
-      EXPECT_EQ(ReadFile(Path(folder + "\\作成歴1.TXT")), list + "\x1a") << c.what;
-    }
-    EXPECT_TRUE(test::RemoveHostTree(host)) << c.what;
-  }
+  for (const PlaceCase& c : kPlaceCases) CheckPlaceCase(c, "c" + std::to_string(++number));
 }
 
 TEST_F(ReplicationTest, ParentNameClearedMakesTheDestinationItselfAndDoublesSeparators) {
@@ -626,6 +652,144 @@ TEST_F(ReplicationTest, OneMakeFolderOneHistoryWriteAndOneListingPerFolder) {
   EXPECT_EQ(fault.CallCount(SystemCall::kFindFirstKindA), 1u + 7);  // every folder listed, by kind
   EXPECT_EQ(fault.CallCount(SystemCall::kFindFirstFileA), 1u + 2);  // the is-file test, each file before its open
   EXPECT_EQ(fault.CallCount(SystemCall::kFindClose), 1u + 7);       // the is-file test found nothing
+}
+
+// A folder whose listing cannot be opened (access denied, gone, an I/O
+// error) is told in a red line of its own and counted at the end, and the run
+// goes on; "no entries" (2) is an empty folder. The history is as without it.
+TEST_F(ReplicationTest, AFolderThatCannotBeListedIsToldAndTheRunGoesOn) {
+  MakeFolders({"src\\a\\inner", "src\\b\\c", "out"});
+  const Text out = Path("out");
+  const Text secret = Path("src\\a");
+  std::vector<WalkNotice> notices;
+  walk = WalkSetting{};
+  walk->notify = [&](const WalkNotice& notice) { notices.push_back(notice); };
+  struct Case {
+    std::uint32_t error;
+    bool told;
+  };
+  constexpr std::uint32_t kErrorIoDevice = 1117;
+  for (const Case c : {Case{kErrorAccessDenied, true}, Case{kErrorPathNotFound, true}, Case{kErrorIoDevice, true},
+                       Case{kErrorFileNotFound, false}}) {
+    notices.clear();
+    fault.ClearFaults();
+    fault.FailWhere(
+        SystemCall::kFindFirstKindA, [&](std::string_view pattern) { return pattern == secret + "\\*.*"; }, c.error);
+    shell = ScriptedShell(fault);
+    ScriptReplication("src", false, "out");
+    EXPECT_EQ(RunJob(), 0);
+    std::vector<std::string> rows = {" " + out + "\\a", " " + out + "\\b"};
+    if (c.told) rows.push_back(" 読めないﾌｫﾙﾀﾞ : " + secret);
+    rows.insert(rows.end(), {" " + out + "\\b\\c", "", " フォルダは 3 個　複製されました"});
+    if (c.told) rows.push_back(" 読めないﾌｫﾙﾀﾞが 1 個　ありました");
+    EXPECT_EQ(Rows(), rows) << c.error;
+    if (c.told) {
+      EXPECT_EQ(RowColour(2), kColourRed);
+      EXPECT_EQ(RowColour(3), kColourWhite);
+      EXPECT_EQ(RowColour(6), kColourRed);
+    }
+    EXPECT_EQ(HistoryList(), out + "\\a\r\n" + out + "\\b\r\n" + out + "\\b\\c\r\n\x1a") << c.error;
+    EXPECT_EQ(HistoryCount(), " 3 \r\n\x1a");
+    EXPECT_EQ(Job().UnreadFolderCount, c.told ? 1 : 0);
+    ASSERT_EQ(notices.size(), c.told ? 1u : 0u) << c.error;
+    if (c.told) {
+      EXPECT_EQ(notices[0].kind, WalkNotice::Kind::kUnread);
+      EXPECT_EQ(notices[0].folder, secret);
+      EXPECT_EQ(notices[0].systemError, c.error);
+    }
+    RemoveTree(out);
+    MakeFolders({"out"});
+  }
+
+  // The source itself: nothing made, the history left alone.
+  RemoveTree(out);
+  MakeFolders({"out"});
+  fault.ClearFaults();
+  fault.FailWhere(
+      SystemCall::kFindFirstKindA, [&](std::string_view pattern) { return pattern == Path("src") + "\\*.*"; },
+      kErrorAccessDenied);
+  shell = ScriptedShell(fault);
+  ScriptReplication("src", false, "out");
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{" 読めないﾌｫﾙﾀﾞ : " + Path("src"), "", " フォルダは 0 個　複製されました",
+                                              " 読めないﾌｫﾙﾀﾞが 1 個　ありました"}));
+  EXPECT_EQ(HistoryCount(), " 3 \r\n\x1a");
+  EXPECT_TRUE(ListFolders(out).empty());
+}
+
+// "x." and "x " name "x" on Windows: a source, a destination or a working
+// folder whose path holds such a folder name is refused before anything is
+// made, with 55 at the step that takes it.
+TEST_F(ReplicationTest, APathWithAFolderEndingInADotOrASpaceIsRefused) {
+  const std::string host = test::HostPath(Root());
+  for (const char* folder : {"x/a", "x./a", "out", "out.", "o /a", "w."}) {
+    ASSERT_TRUE(test::MakeHostFolders(host + "/" + folder)) << folder;
+  }
+  const std::vector<std::string> before = test::HostFolders(host);
+  auto refusedAt = [](int step) {
+    return std::vector<std::string>{"", "KARAWAKU [" + std::to_string(step) + "行]:エラー[55]",
+                                    "任意のキーを押してください"};
+  };
+  for (const char* source : {"x.", "o "}) {
+    shell = ScriptedShell(fault);
+    shell.AnswerOpen(Path(source) + "\\DUMMY");
+    EXPECT_EQ(RunJob(), 0);
+    EXPECT_EQ(Rows(), refusedAt(19)) << source;
+  }
+  shell = ScriptedShell(fault);
+  shell.AnswerOpen(Path("x") + "\\DUMMY");
+  shell.AnswerMessage(kResultNo);
+  shell.AnswerSave(Path("out.") + "\\DUMMY");
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Rows(), refusedAt(51));
+#ifndef _WIN32  // Win32's SetCurrentDirectoryA itself drops the dot: the test cannot start in "w."
+  shell = ScriptedShell(fault);
+  EXPECT_EQ(RunJob(Path("w.")), 0);
+  EXPECT_EQ(Rows(), refusedAt(5));
+#endif
+  EXPECT_EQ(test::HostFolders(host), before);
+  EXPECT_FALSE(IsFile(Path("作成歴1.TXT")));
+  for (const char* folder : {"x.", "out.", "o ", "w."}) EXPECT_TRUE(test::RemoveHostTree(host + "/" + folder));
+}
+
+// A front end's setting: any number of subfolders and any depth, and a
+// folder whose name Windows cannot hold passed over with a notice, not made
+// and not entered, where the Windows program stops at 112, 142 or 145.
+TEST_F(ReplicationTest, AFrontEndsSettingLiftsTheLimitsAndPassesOverForeignNames) {
+  std::vector<Text> folders = {"out", "src\\ok"};
+  for (int i = 0; i < 202; ++i) folders.push_back("src\\w\\" + std::to_string(1000 + i));
+  Text chain = "src\\d";
+  for (int level = 1; level < 22; ++level) chain += "\\" + std::string(1, static_cast<char>('a' + level));
+  folders.push_back(chain);
+  MakeFolders(folders);
+  const std::string host = test::HostPath(Path("src"));
+  struct Foreign {
+    const char* name;  // UTF-8 on the host
+    NameFault fault;
+  };
+  const Foreign foreign[] = {{"a:b", NameFault::kCharacter},     {"caf\xC3\xA9", NameFault::kCharacter},
+                             {"bad\xFF", NameFault::kCharacter}, {"nul", NameFault::kDevice},
+                             {"end.", NameFault::kEnd},          {"...", NameFault::kDots}};
+  for (const Foreign& f : foreign) ASSERT_TRUE(test::MakeHostFolders(host + "/" + f.name + "/inside")) << f.name;
+
+  std::vector<WalkNotice> notices;
+  walk = WalkSetting{0, 0, kMaxPath, true, [&](const WalkNotice& notice) { notices.push_back(notice); }};
+  ScriptReplication("src", false, "out");
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Rows().back(), " フォルダは 226 個　複製されました");  // d, ok, w, 202 in w, 21 below d
+  EXPECT_EQ(ListFolders(Path("out")).size(), 226u);
+  EXPECT_EQ(Job().PassedOverCount, 6);
+  std::multiset<NameFault> faults;
+  for (const WalkNotice& notice : notices) {
+    EXPECT_EQ(notice.kind, WalkNotice::Kind::kPassedOver);
+    EXPECT_EQ(notice.folder.rfind(Path("src") + "\\", 0), 0u) << notice.folder;
+    faults.insert(notice.fault);
+  }
+  std::multiset<NameFault> expected;
+  for (const Foreign& f : foreign) expected.insert(f.fault);
+  EXPECT_EQ(faults, expected);
+  EXPECT_EQ(fault.CallCount(SystemCall::kFindFirstKindA), 1u + 226);  // no passed-over folder listed
+  for (const Foreign& f : foreign) EXPECT_TRUE(test::RemoveHostTree(host + "/" + f.name)) << f.name;
 }
 
 }  // namespace

@@ -70,6 +70,24 @@ std::string Concerned(const FailureTrap& trap, const JobState& job, const TypedP
   // clang-format on
 }
 
+std::string Counted(double count, const char* what) {
+  return std::to_string(static_cast<std::uint64_t>(count)) + (count == 1 ? " folder " : " folders ") + what;
+}
+
+// A folder the walk went on past, in words.
+std::string NoticeLine(const WalkNotice& notice, const TypedPaths& paths) {
+  const std::string folder = "'" + paths.Shown(notice.folder) + "'";
+  if (notice.kind == WalkNotice::Kind::kUnread) return "cannot read " + folder + ": " + Reason(notice.systemError);
+  std::string why;
+  switch (notice.fault) {
+    case NameFault::kDots: why = "a name of dots only, which Windows takes for another folder"; break;
+    case NameFault::kDevice: why = "a device name on Windows"; break;
+    case NameFault::kEnd: why = "the name ends in a dot or a space, which Windows drops"; break;
+    default: why = "a character no Windows name holds (one outside CP932, or \\ / : * ? \" < > |)"; break;
+  }
+  return "passed over " + folder + ": " + why;
+}
+
 // Where the terminal's charset cannot hold Japanese: UTF-8 instead, said once.
 void SettleCharset(bool asks) {
   if (TerminalText::LocaleHoldsJapanese()) return;
@@ -128,7 +146,7 @@ int Main(const std::vector<std::string>& arguments) {
   }
 
   TerminalDevice device;
-  PosixPlatform system;
+  PosixPlatform system(kTerminalPathLimit);
   TrackingPlatform os(system, options.dryRun);
   const TerminalStyle style = StyleOf(options, device);
   device.SetPlain(!style.cursor, !device.AsksOnTerminal() || DumbTerminal(), style.colour);
@@ -141,6 +159,11 @@ int Main(const std::vector<std::string>& arguments) {
   shell.Open();
   Program program(os, shell);
   if (options.dryRun) program.Job().RemovalLogHint = kDryRunLogHint;  // the dry run writes no log
+  // Linux's trees: any depth and width, Linux's path limit; a folder whose
+  // name Windows cannot hold is passed over with a line, and the run goes on.
+  const TypedPaths shown(os, text);
+  program.Job().Walk = {0, 0, kTerminalPathLimit, true,
+                        [&](const WalkNotice& notice) { shell.Complain(NoticeLine(notice, shown)); }};
   const int ended = program.Run();
   shell.Close();
   // Each folder the removal could not take, with the system's reason.
@@ -179,6 +202,16 @@ int Main(const std::vector<std::string>& arguments) {
     }
     if (facts.subject.empty()) facts.subject = Concerned(trap, program.Job(), paths, text);
     Complain(FailureLine(facts));
+    return kExitFailure;
+  }
+  // Folders not read or passed over: the rest was made, as rsync's partial
+  // transfer.
+  const double unread = program.Job().UnreadFolderCount;
+  const double passedOver = program.Job().PassedOverCount;
+  if (unread > 0 || passedOver > 0) {
+    std::string line = unread > 0 ? Counted(unread, "could not be read") : "";
+    if (passedOver > 0) line += (line.empty() ? "" : ", ") + Counted(passedOver, "passed over");
+    Complain(line);
     return kExitFailure;
   }
   const double failedRemovals = program.Job().RemovalFailureCount;

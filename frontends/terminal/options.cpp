@@ -237,6 +237,12 @@ creation history, so a removal leaves it in place. The name 000 (or any
 name beginning with 000 that is not an existing folder) starts a removal,
 which shows the history and asks y/N first.
 
+Any depth and any number of subfolders are walked, paths up to 4095 bytes.
+A source folder that cannot be read, or whose name Windows cannot hold (a
+character outside CP932, an invalid byte, one of \ : * ? " < > |, a device
+name such as NUL, a trailing dot or space), gets one line on stderr and is
+passed over; the rest is made, and the exit status is 1.
+
 Files, in the working folder (CP932, CR LF; --list shows them readable):
   )" + (kHistoryListName + 1) +
          R"(    the folders made by the last replication, one path per line
@@ -248,9 +254,10 @@ Files, in the working folder (CP932, CR LF; --list shows them readable):
 Exit status:
   0    done, or cancelled at a question
   1    the run ended on a failure line or failure report, a removal failed
-       (or, with --dry-run, would fail), no replication is recorded in the
-       working folder for --remove, --list found nothing to list, or the
-       output could not be written
+       (or, with --dry-run, would fail), a source folder could not be read or
+       was passed over, no replication is recorded in the working folder for
+       --remove, --list found nothing to list, or the output could not be
+       written
   2    bad arguments, a refused destination, a source or destination that
        is missing or not a folder, or the input ended at a question before
        its answer

@@ -197,12 +197,16 @@ Text TerminalShell::BatchFolder(const std::string& given, bool source) {
   const Text here(buffer, length < sizeof buffer ? length : 0);
   TypedPaths paths(os_, text_);
   const std::optional<Text> full = paths.Resolve(given, here);
+  const std::optional<Text> typed = text_.FromTerminal(given);
+  if (!full && typed && HoldsNameEndingInDotOrSpace(os_, paths.Join(here, *typed))) {
+    Refuse("cannot use '" + given + "': a folder name in it ends in a dot or a space, which Windows drops");
+  }
   if (!full) Refuse("cannot use '" + given + "' as a path (no CP932 form)");
   if (const int cause = paths.NotFolderCause(*full)) {
     Refuse("cannot use '" + given + "' as the " + (source ? "source" : "destination") + ": " + std::strerror(cause));
   }
   Text chosen = paths.Join(*full, "DUMMY");
-  if (chosen.size() >= 260) Refuse("path too long: '" + given + "'");
+  if (chosen.size() > kTerminalPathLimit) Refuse("path too long: '" + given + "'");
   return chosen;
 }
 

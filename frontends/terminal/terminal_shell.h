@@ -44,6 +44,9 @@ class TerminalShell : public Shell {
   // title as it was.
   void Open();
   void Close();
+  // One line "karawaku: what" on stderr while the run goes on: the status
+  // line erased and the output written first.
+  void Complain(const std::string& what);
 
   void YieldPoint() override;
   void PutPanelText(std::string_view text) override;
@@ -59,9 +62,6 @@ class TerminalShell : public Shell {
 
  private:
   void ResolveWindow(int window);  // raises 1000 unless the main window is meant and there
-  // One line on stderr, "karawaku: " before it, with the status line
-  // erased and the output written first.
-  void Complain(const std::string& what);
   // A choice the arguments make that the program refuses: one line on
   // stderr, exit code 2 (or exitCode).
   [[noreturn]] void Refuse(const std::string& why, int exitCode = 2);

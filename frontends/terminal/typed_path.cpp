@@ -93,7 +93,10 @@ std::optional<Text> TypedPaths::Resolve(const std::string& typed, const Text& fo
   if (!name || name->empty()) return std::nullopt;
   const bool absolute = (*name)[0] == '/' || (*name)[0] == '\\' || HasDrive(*name);
   const Text joined = absolute ? *name : Join(folder, *name);
-  char buffer[1024];
+  // "x." resolves to "x", as Windows drops the dot: refused, never taken
+  // for the other folder.
+  if (HoldsNameEndingInDotOrSpace(os_, joined)) return std::nullopt;
+  char buffer[kTerminalPathLimit + 1];
   const std::uint32_t length = os_.GetFullPathNameA(joined.c_str(), sizeof buffer, buffer);
   if (length == 0 || length >= sizeof buffer) return std::nullopt;
   return Text(buffer, length);

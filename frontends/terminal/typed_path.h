@@ -12,6 +12,13 @@
 #include "ui/shell.h"
 
 namespace karawaku {
+// The longest path karawaku takes (bytes of a folder path, characters of a
+// system call's name): Linux's PATH_MAX without its NUL. KARAWAKU.EXE keeps
+// Windows' 260.
+inline constexpr std::size_t kTerminalPathLimit = 4095;
+}  // namespace karawaku
+
+namespace karawaku {
 
 // A typed line as the shell would take one word: quotes, backslash escapes,
 // a leading ~ and $NAME or ${NAME} (outside single quotes). A line that

@@ -38,13 +38,19 @@ Text HeldForm(Platform& os, const Text& folder) {
 }  // namespace
 
 void JobDriver::StartUp() {
-  rt_.Step(4, [&] { CreatedCount = 0; });
+  rt_.Step(4, [&] {
+    CreatedCount = 0;
+    rt_.dirs.SetPathLimit(Walk.pathLimit);
+  });
   rt_.Step(5, [&] {
     char buffer[261];
     std::uint32_t length = rt_.os.GetCurrentDirectoryA(sizeof buffer, buffer);
     if (length == 0) RaiseSystemFailure(rt_.os.GetLastError());
     if (length >= sizeof buffer) RaiseSystemFailure(kErrorFilenameExcedRange);
     WorkDir.assign(buffer, length);
+    // A folder name ending in a dot or a space: Windows would write the
+    // history into the folder without it.
+    if (HoldsNameEndingInDotOrSpace(rt_.os, WorkDir)) RaiseFailure(kFailBadFileName);
   });
   // At a drive root WorkDir ends in "\", and the paths hold two in a row.
   rt_.Step(6, [&] { HistoryListFile = WorkDir + kHistoryListName; });
@@ -78,8 +84,12 @@ JobDriver::SourceOutcome JobDriver::SelectSource() {
   bool removal = false;
   rt_.Step(17, [&] { removal = SourceName.starts_with("000"); });
   if (removal) return SourceOutcome::Removal;
-  rt_.Step(19, [&] { SourceRoot = FolderOf(SourceDrive, SourceDir); });  // steps 19 to 22
-  rt_.Step(24, [&] {                                                     // steps 24 to 34
+  rt_.Step(19, [&] {  // steps 19 to 22
+    SourceRoot = FolderOf(SourceDrive, SourceDir);
+    // "x." would be listed as "x" by Windows: one folder name, one folder.
+    if (HoldsNameEndingInDotOrSpace(rt_.os, SourceRoot)) RaiseFailure(kFailBadFileName);
+  });
+  rt_.Step(24, [&] {  // steps 24 to 34
     if (SourceDir.size() > 1) {
       // The last folder name: between the separator before the trailing one
       // and the trailing one, found by characters.
@@ -134,7 +144,10 @@ bool JobDriver::SelectDestination() {
   rt_.Step(49, [&] {
     AssignParts(rt_.os, DestinationChoice, DestinationDrive, DestinationDir, DestinationName, DestinationExt);
   });
-  rt_.Step(51, [&] { DestinationRoot = FolderOf(DestinationDrive, DestinationDir); });  // steps 51 to 53
+  rt_.Step(51, [&] {  // steps 51 to 53
+    DestinationRoot = FolderOf(DestinationDrive, DestinationDir);
+    if (HoldsNameEndingInDotOrSpace(rt_.os, DestinationRoot)) RaiseFailure(kFailBadFileName);
+  });
   bool refused = false;
   rt_.Step(55, [&] {
     // Whole folder names only: both sides end in a separator. Compared as

@@ -1,25 +1,29 @@
 // The folder tree walk: lists one folder at a time through find slot 1,
 // orders its subfolders by their bytes and hands each to the run, depth
-// first, with fixed per-level tables instead of recursion.
+// first, with per-level tables instead of recursion. The tables hold one
+// branch: a level's paths are the subfolders of the folder expanded above,
+// so the memory grows with the depth and the widest folder, not the tree.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
+#include <vector>
 
+#include "job/core/job_state.h"
 #include "job/core/runtime.h"
 
 namespace karawaku {
 
-inline constexpr int kWalkPositions = 201;  // positions 0..200
-inline constexpr int kWalkLevels = 21;      // levels 0..20
-
 class FolderWalk {
  public:
   using FolderAction = std::function<void(const Text& relativePath, const Text& name)>;
+  // A folder whose listing could not be opened, and the system's error.
+  using UnreadAction = std::function<void(const Text& relativePath, std::uint32_t systemError)>;
 
-  FolderWalk(Runtime& runtime, const Text& sourceRoot, FolderAction replicateFolder);
+  // Reads the source and the front end's setting from job and counts the
+  // folders it passes over there.
+  FolderWalk(Runtime& runtime, JobState& job, FolderAction replicateFolder, UnreadAction unreadFolder);
 
   void CreatePathTables();   // step 57
   void CreateLevelTables();  // step 58
@@ -30,17 +34,21 @@ class FolderWalk {
   void PlaceSubfolders();
 
   Runtime& rt_;
+  JobState& job_;
   const Text& SourceRoot;
+  const WalkSetting& Setting;
   FolderAction ReplicateFolder;
+  UnreadAction UnreadFolder;
 
-  std::int16_t CurrentLevel = 0;
+  std::size_t CurrentLevel = 0;
   Text CurrentPath;
-  // PathTable[level][position]: relative paths of the folders placed at a level.
-  std::unique_ptr<std::array<std::array<Text, kWalkPositions>, kWalkLevels>> PathTable;
-  std::unique_ptr<std::array<Text, kWalkPositions>> NameList;
-  std::array<std::int16_t, kWalkLevels> LevelLast{};
-  std::array<std::int16_t, kWalkLevels> LevelCursor{};
-  int FoundCount = 0;
+  // PathTable[level][position]: relative paths of the folders placed at a
+  // level, the subfolders of the folder expanded at the level above.
+  std::vector<std::vector<Text>> PathTable;
+  std::vector<Text> NameList;
+  std::vector<std::size_t> LevelLast;
+  std::vector<std::size_t> LevelCursor;
+  std::size_t FoundCount = 0;
 };
 
 }  // namespace karawaku

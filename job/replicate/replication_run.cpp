@@ -9,8 +9,9 @@ namespace karawaku {
 ReplicationRun::ReplicationRun(Runtime& runtime, JobState& job)
     : rt_(runtime),
       job_(job),
-      walk_(runtime, job.SourceRoot,
-            [this](const Text& relativePath, const Text& name) { ReplicateFolder(relativePath, name); }),
+      walk_(
+          runtime, job, [this](const Text& relativePath, const Text& name) { ReplicateFolder(relativePath, name); },
+          [this](const Text& relativePath, std::uint32_t error) { ShowUnreadFolder(relativePath, error); }),
       history_(runtime, job) {}
 
 void ReplicationRun::Run() {
@@ -24,12 +25,31 @@ void ReplicationRun::Run() {
   walk_.Walk();
   rt_.Step([&] { rt_.PanelLine(""); });
   rt_.Step([&] { rt_.PanelLine(" ", kCreatedLead, job_.CreatedCount, kCreatedText); });
+  if (job_.UnreadFolderCount > 0) {
+    rt_.Step([&] { rt_.shell.SetTextColour(kMainWindow, kColourRed, 0, 0, 0, kMaskTextColour); });
+    rt_.Step([&] { rt_.PanelLine(" ", kUnreadCountLead, job_.UnreadFolderCount, kUnreadCountText); });
+    rt_.Step([&] { rt_.shell.SetTextColour(kMainWindow, kColourWhite, 0, 0, 0, kMaskTextColour); });
+  }
   if (job_.CreatedCount > 0) history_.WriteCountRecord();
   rt_.Step(98, [] {});
 }
 
 void ReplicationRun::ReplicateFolder(const Text& relativePath, const Text& name) {
   CreateAndShow(145, job_.DestinationRoot + relativePath, name);
+}
+
+// A source folder whose listing could not be opened: the run goes on, and
+// its line of its own, in the failure colour, says it was not read; the
+// folder itself was made (or found) when its parent was listed.
+void ReplicationRun::ShowUnreadFolder(const Text& relativePath, std::uint32_t systemError) {
+  const Text folder = job_.SourceRoot + relativePath;
+  rt_.Step([&] { ++job_.UnreadFolderCount; });
+  rt_.Step([&] {
+    if (job_.Walk.notify) job_.Walk.notify({WalkNotice::Kind::kUnread, folder, systemError, NameFault::kNone});
+  });
+  rt_.Step([&] { rt_.shell.SetTextColour(kMainWindow, kColourRed, 0, 0, 0, kMaskTextColour); });
+  rt_.Step([&] { rt_.PanelLine(" ", kUnreadLead, folder); });
+  rt_.Step([&] { rt_.shell.SetTextColour(kMainWindow, kColourWhite, 0, 0, 0, kMaskTextColour); });
 }
 
 // The same path is made, recorded and shown. name is the one folder the path

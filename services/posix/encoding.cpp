@@ -121,7 +121,7 @@ bool PosixPlatform::Converters::ToWide(const char* ansi, std::u16string* wide) {
 
 std::uint32_t PosixPlatform::Converters::WideName(const char* name, std::uint32_t empty_error, std::u16string* wide) {
   if (!ToWide(name, wide)) return kErrorInvalidName;
-  if (wide->size() > posix::kMaxNameChars) return kErrorFilenameExcedRange;
+  if (wide->size() > longest_name) return kErrorFilenameExcedRange;
   if (wide->empty()) return empty_error;
   return 0;
 }

@@ -15,7 +15,7 @@
 namespace karawaku {
 namespace posix {
 
-inline constexpr std::size_t kMaxNameChars = 260;       // longest name an A call takes (Wine: 261 -> 206)
+inline constexpr std::size_t kMaxNameChars = 260;       // longest name an A call takes by default (Wine: 261 -> 206)
 inline constexpr std::size_t kMaxComponentBytes = 255;  // NAME_MAX, in UTF-8 bytes
 
 // errors.cpp: errno -> Win32 error of the same case. Calls that must tell 2
@@ -98,6 +98,7 @@ struct PosixPlatform::Converters {
 
   iconv_t to_wide;
   iconv_t to_ansi;
+  std::size_t longest_name = posix::kMaxNameChars;  // the A calls' limit, in UTF-16 units
 };
 
 struct PosixPlatform::Open {

@@ -25,7 +25,9 @@ static_assert(std::endian::native == std::endian::little, "UTF-16LE is taken as 
 
 using namespace posix;
 
-PosixPlatform::PosixPlatform() : converters_(std::make_unique<Converters>()) {}
+PosixPlatform::PosixPlatform(std::size_t longestName) : converters_(std::make_unique<Converters>()) {
+  converters_->longest_name = longestName;
+}
 PosixPlatform::~PosixPlatform() = default;
 
 bool PosixPlatform::Fail(std::uint32_t error, int cause) {
@@ -66,7 +68,7 @@ std::uint32_t PosixPlatform::GetFullPathNameA(const char* name, std::uint32_t si
   if (wide.empty()) return 0;  // Wine leaves the last error as it was
   const std::u16string full = FullPathWide(wide);
   if (full.empty()) return Fail(kErrorFileNotFound), 0;
-  if (full.size() + 1 > kMaxNameChars) return Fail(kErrorFilenameExcedRange), 0;
+  if (full.size() + 1 > converters_->longest_name) return Fail(kErrorFilenameExcedRange), 0;
   return Answer(full, size, buffer);
 }
 

@@ -14,7 +14,9 @@ namespace karawaku {
 
 class PosixPlatform : public Platform {
  public:
-  PosixPlatform();
+  // longestName: the longest name an A call takes, in characters: Wine's
+  // 260 (206 beyond), or a terminal program's Linux PATH_MAX.
+  explicit PosixPlatform(std::size_t longestName = 260);
   ~PosixPlatform() override;
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ class JobTest : public FolderTest {
   // The same in the current directory as it is (one no CP932 path names).
   int RunJobInCurrentDirectory() {
     program = std::make_unique<Program>(through != nullptr ? *through : fault, shell);
+    if (walk) program->Job().Walk = *walk;
     int code = -1;
     try {
       code = program->Run();
@@ -66,7 +68,8 @@ class JobTest : public FolderTest {
   }
 
   FaultPlatform fault;
-  Platform* through = nullptr;  // a wrapper over fault that the runs use instead, when set
+  Platform* through = nullptr;      // a wrapper over fault that the runs use instead, when set
+  std::optional<WalkSetting> walk;  // a front end's walk setting instead of the Windows program's
   ScriptedShell shell;
   std::unique_ptr<Program> program;
 };

@@ -246,6 +246,11 @@ void Model::Replicate(const ReplicationJob& job) {
     Walk(Text(), 0);
     Step(0, [&] { PanelLine(""); });
     Step(0, [&] { PanelLine(" フォルダは" + Number(CreatedCount) + "個　複製されました"); });
+    if (UnreadCount > 0) {
+      Step(0, [&] { colour_ = 2; });
+      Step(0, [&] { PanelLine(" 読めないﾌｫﾙﾀﾞが" + Number(UnreadCount) + "個　ありました"); });
+      Step(0, [&] { colour_ = 7; });
+    }
     if (CreatedCount > 0) {
       Step(95, [&] {
         CountRecordTried = true;
@@ -338,14 +343,17 @@ void Model::Walk(const Text& relative, int level) {
   });
   const std::vector<FindData>& entries = world_.listings[SourceRoot + relative];
   std::vector<Text> names;
-  bool started = false, entry = false, searching = false;
+  bool started = false, entry = false, searching = false, unread = false;
   std::size_t at = 0;
   for (bool ended = false; !ended;) {
     Step(112, [&] {
       if (!started) {
         started = true;
-        entry = !Injected(SystemCall::kFindFirstKindA, pattern) && !entries.empty();
+        const bool failed = Injected(SystemCall::kFindFirstKindA, pattern);
+        entry = !failed && !entries.empty();
         searching = entry;
+        // Only "no entries" is an empty folder; any other refusal is told.
+        unread = failed && fault_.error != kErrorFileNotFound && fault_.error != kErrorNoMoreFiles;
       } else {
         entry = !Injected(SystemCall::kFindNextKindA) && at + 1 < entries.size();
         if (entry) ++at;
@@ -360,6 +368,12 @@ void Model::Walk(const Text& relative, int level) {
   Step(0, [&] {
     if (searching) Injected(SystemCall::kFindClose);
   });
+  if (unread) {
+    Step(0, [&] { UnreadCount += 1; });
+    Step(0, [&] { colour_ = 2; });
+    Step(0, [&] { PanelLine(" 読めないﾌｫﾙﾀﾞ : " + SourceRoot + relative); });
+    Step(0, [&] { colour_ = 7; });
+  }
   std::sort(names.begin(), names.end());
   for (const Text& name : names) {
     Step(142, [&] {

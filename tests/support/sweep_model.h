@@ -148,7 +148,8 @@ class Model {
   Text HistoryListFile, HistoryCountFile, RemovalLogFile;
   Text SourceRoot, DestinationRoot;
   double CreatedCount = 0;
-  Text Unrecorded;  // the folder just made, until its line is written
+  double UnreadCount = 0;  // source folders whose listing failed for another reason than no entries
+  Text Unrecorded;         // the folder just made, until its line is written
   bool CountRecordTried = false;
   int CreationFailed = 0;
   std::vector<Text> RemovalList;

@@ -856,6 +856,7 @@ class Suite:
         what it needs: any one of them runs alone."""
         from arguments import Arguments  # tests/terminal/arguments.py
         from completion import Completion  # tests/terminal/completion.py
+        from walk import Walk  # tests/terminal/walk.py
         return [
             ("replication with a renamed parent folder", self.replication_with_parent),
             ("destination holding part of the tree (yellow rows)", self.partial_destination),
@@ -884,6 +885,7 @@ class Suite:
             *self.cross_cases(),
             *Arguments(self).cases(),
             *Completion(self).cases(),
+            *Walk(self).cases(),
         ]
 
     def run(self, chosen):

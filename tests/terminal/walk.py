@@ -1,0 +1,141 @@
+"""karawaku over the trees Linux holds: a folder it cannot read, names
+Windows cannot hold, a tree beyond the Windows program's limits (against
+rsync's folders), and paths whose folders end in a dot. The program runs as a
+plain process with its output captured. Test side of the seam.
+"""
+import os
+import pwd
+import re
+import shutil
+import subprocess
+
+from support import LIST, check, equal, folders_on_disk, read
+
+LONG = 300.0  # seconds for a run over a large tree
+
+
+class Walk:
+    def __init__(self, suite):
+        self.suite = suite
+        self.program = suite.program
+
+    def run(self, root, args, user=None):
+        """karawaku in root/work; as user (a pwd entry) when given."""
+        environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="dumb")
+        command = [self.program, *args]
+        if user is not None:
+            command = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups", "--",
+                       *command]
+        result = subprocess.run(command, cwd=os.path.join(root, "work"), capture_output=True, env=environment,
+                                timeout=LONG)
+        return result, result.stderr.decode("utf-8", errors="replace").splitlines()
+
+    def unreadable(self):
+        """A folder the user may not list: made, told on stderr in words,
+        counted at the end, exit 1; the rest of the tree is made. As root the
+        run is another user's (permission bits refuse root nothing)."""
+        root = self.suite.case_dir("walk-unreadable")
+        user = None
+        if os.geteuid() == 0:
+            user = pwd.getpwnam("nobody")
+            # The scratch folders are root's own (0700): open the way, and
+            # the destination and the working folder to the user.
+            for folder in (self.suite.scratch, root, os.path.join(root, "src")):
+                os.chmod(folder, 0o755)
+            for folder in ("work", "dst"):
+                os.chown(os.path.join(root, folder), user.pw_uid, user.pw_gid)
+        src = os.path.join(root, "src")
+        for folder in ("a/b", "secret/inner", "z"):
+            os.makedirs(os.path.join(src, folder))
+        os.chmod(os.path.join(src, "secret"), 0)
+        try:
+            result, stderr = self.run(root, ["../src", "../dst"], user)
+            equal(result.returncode, 1, f"exit code (stderr {stderr!r})")
+            equal(stderr, [f"karawaku: cannot read '{src}/secret': Permission denied",
+                           "karawaku: 1 folder could not be read"], "stderr")
+            equal(folders_on_disk(os.path.join(root, "dst")), {"a", "a\\b", "secret", "z"}, "folders below dst")
+            stdout = result.stdout.decode("utf-8")
+            check(" 読めないﾌｫﾙﾀﾞが 1 個　ありました" in stdout.splitlines(), "the end line", stdout)
+
+            # The source itself: nothing made, the same words.
+            os.chmod(src, 0)
+            shutil.rmtree(os.path.join(root, "dst", "a"))
+            result, stderr = self.run(root, ["../src", "../dst"], user)
+            equal(result.returncode, 1, f"exit code (stderr {stderr!r})")
+            equal(stderr, [f"karawaku: cannot read '{src}': Permission denied",
+                           "karawaku: 1 folder could not be read"], "stderr for the source")
+        finally:
+            os.chmod(src, 0o755)
+            os.chmod(os.path.join(src, "secret"), 0o755)
+
+    def foreign_names(self):
+        """Names Windows cannot hold: each folder passed over with one line in
+        words, nothing made for it or below it; the rest made, exit 1."""
+        root = self.suite.case_dir("walk-foreign-names")
+        src = os.path.join(root, "src").encode()
+        for name in (b"ok", b"a:b", "café".encode(), b"bad\xff", b"nul", b"end."):
+            os.makedirs(os.path.join(src, name, b"inside"))
+        result, stderr = self.run(root, ["../src", "../dst"])
+        equal(result.returncode, 1, f"exit code (stderr {stderr!r})")
+        folder = re.escape(os.fsdecode(src))
+        character = r"a character no Windows name holds \(one outside CP932, or \\ / : \* \? \" < > \|\)"
+        expected = [rf"karawaku: passed over '{folder}/a:b': {character}",
+                    rf"karawaku: passed over '{folder}/bad\?': {character}",
+                    rf"karawaku: passed over '{folder}/caf\?': {character}",
+                    rf"karawaku: passed over '{folder}/end\.': the name ends in a dot or a space, which Windows drops",
+                    rf"karawaku: passed over '{folder}/nul': a device name on Windows",
+                    r"karawaku: 5 folders passed over"]
+        equal(len(stderr), len(expected), f"stderr lines {stderr!r}")
+        for line, pattern in zip(sorted(stderr[:-1]) + stderr[-1:], expected):
+            check(re.fullmatch(pattern, line), "a line in words", line, pattern)
+        equal(folders_on_disk(os.path.join(root, "dst")), {"ok", "ok\\inside"}, "folders below dst")
+
+    def beyond_windows_limits(self):
+        """1,500 subfolders in one folder, 40 levels and paths over 400
+        bytes: karawaku makes the folders rsync makes, and removes them
+        again from its history."""
+        root = self.suite.case_dir("walk-beyond-limits")
+        src = os.path.join(root, "src")
+        for number in range(1500):
+            os.makedirs(os.path.join(src, "wide", f"{number:04}"))
+        os.makedirs(os.path.join(src, *(f"{level:02}" for level in range(40))))
+        long_path = os.path.join(src, "long", *(["n" * 100] * 4), "end")
+        os.makedirs(long_path)
+        check(len((root + "/dst" + long_path[len(src):]).encode()) > 400, "a destination path over 400 bytes")
+        with open(os.path.join(src, "wide", "0001", "file"), "w") as file:
+            file.write("not copied")
+        result, stderr = self.run(root, ["../src", "../dst"])
+        equal((result.returncode, stderr), (0, []), "exit code and stderr")
+        peer = os.path.join(root, "rsync")
+        subprocess.run(["rsync", "-a", "-f+ */", "-f- *", src + "/", peer + "/"], check=True, timeout=LONG)
+        made = folders_on_disk(os.path.join(root, "dst"))
+        equal(len(made), 1500 + 1 + 40 + 6, "folders made")
+        equal(made, folders_on_disk(peer), "the folders rsync makes")
+        equal(read(os.path.join(root, "work", LIST)).count(b"\r\n"), len(made), "history lines")
+        result, stderr = self.run(root, ["--remove", "--yes"])
+        equal((result.returncode, stderr), (0, []), "removal: exit code and stderr")
+        equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders left after the removal")
+
+    def trailing_dot_paths(self):
+        """x. never means x: a source or destination so typed is refused in
+        words (2), a working folder so named at step 5 with 55 (1); x is
+        left as it was."""
+        root = self.suite.case_dir("walk-trailing-dot")
+        for folder in ("src/a", "x", "x.", "w."):
+            os.makedirs(os.path.join(root, folder), exist_ok=True)
+        why = "a folder name in it ends in a dot or a space, which Windows drops"
+        for args, pattern in ((["../x.", "../dst"], f"karawaku: cannot use '../x.': {why}"),
+                              (["../src", "../x."], f"karawaku: cannot use '../x.': {why}"),
+                              (["../src", "../x /"], f"karawaku: cannot use '../x /': {why}")):
+            result, stderr = self.run(root, args)
+            equal((result.returncode, stderr), (2, [pattern]), f"{args}: exit code and stderr")
+        result, stderr = self.run(root, ["-C", os.path.join(root, "w."), "../src", "../dst"])
+        equal(result.returncode, 1, f"-C w.: exit code (stderr {stderr!r})")
+        check(len(stderr) == 1 and stderr[0].endswith("(5 行, エラー 55)"), "-C w.: step 5, code 55", stderr)
+        equal(folders_on_disk(root), {"src", "src\\a", "x", "x.", "w.", "work", "dst"}, "folders")
+
+    def cases(self):
+        return [("walk: a folder that cannot be read is told, exit 1", self.unreadable),
+                ("walk: names Windows cannot hold are passed over in words", self.foreign_names),
+                ("walk: beyond the Windows limits, the folders rsync makes", self.beyond_windows_limits),
+                ("walk: a folder name ending in a dot is no other folder", self.trailing_dot_paths)]
