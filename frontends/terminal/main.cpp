@@ -71,13 +71,16 @@ std::string Concerned(const FailureTrap& trap, const JobState& job, const TypedP
 }
 
 std::string Counted(double count, const char* what) {
-  return std::to_string(static_cast<std::uint64_t>(count)) + (count == 1 ? " folder " : " folders ") + what;
+  return CountOf(static_cast<std::uint64_t>(count), "folder", "folders") + " " + what;
 }
 
 // A folder the walk went on past, in words.
-std::string NoticeLine(const WalkNotice& notice, const TypedPaths& paths) {
+// cause: the errno behind the listing's failure, 0 when not known.
+std::string NoticeLine(const WalkNotice& notice, const TypedPaths& paths, int cause) {
   const std::string folder = "'" + paths.Shown(notice.folder) + "'";
-  if (notice.kind == WalkNotice::Kind::kUnread) return "cannot read " + folder + ": " + Reason(notice.systemError);
+  if (notice.kind == WalkNotice::Kind::kUnread) {
+    return "cannot read " + folder + ": " + SystemReason(notice.systemError, cause);
+  }
   std::string why;
   switch (notice.fault) {
     case NameFault::kDots: why = "a name of dots only, which Windows takes for another folder"; break;
@@ -162,8 +165,12 @@ int Main(const std::vector<std::string>& arguments) {
   // Linux's trees: any depth and width, Linux's path limit; a folder whose
   // name Windows cannot hold is passed over with a line, and the run goes on.
   const TypedPaths shown(os, text);
-  program.Job().Walk = {0, 0, kTerminalPathLimit, true,
-                        [&](const WalkNotice& notice) { shell.Complain(NoticeLine(notice, shown)); }};
+  program.Job().Walk = {0, 0, kTerminalPathLimit, true, [&](const WalkNotice& notice) {
+                          // The listing that failed is the latest failed call.
+                          const TrackingPlatform::FailedCall& call = os.LastFailure();
+                          const int cause = call.error == notice.systemError ? call.cause : 0;
+                          shell.Complain(NoticeLine(notice, shown, cause));
+                        }};
   const int ended = program.Run();
   shell.Close();
   // Each folder the removal could not take, with the system's reason.
