@@ -86,7 +86,12 @@ std::string CodeReason(const FailureFacts& facts) {
       if (step == 195) return "holds no count; the replication stopped before it wrote one";
       if (step == 202) return "holds fewer lines than its count";
       return "ends before what it should hold";
-    case kFailBadFileName: return step == 64 || step == 145 ? "not one folder name" : "Invalid name";
+    case kFailBadFileName:
+      if (step == 64 || step == 145) return "not one folder name";
+      if (step == 5 || step == 19 || step == 51) {
+        return "a folder name in the path ends in a dot or a space, which Windows drops";
+      }
+      return "Invalid name";
     case kFailNotOpen: return "never opened: its open met a file already there";
     case kFailBadNumberField: return "holds no number";
     case 59: return "Drive locked";

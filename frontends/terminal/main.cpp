@@ -58,8 +58,12 @@ std::string Concerned(const FailureTrap& trap, const JobState& job, const TypedP
     case 64:
       if (code == kFailBadFileName) return text.ToTerminal(job.ParentSegment.substr(1));
       return paths.Shown(job.DestinationRoot + job.ParentSegment);
-    case 41: case 74:
+    case 5:
+      return paths.Shown(job.WorkDir);
+    case 19: case 41: case 74:
       return paths.Shown(job.SourceRoot);
+    case 51:
+      return paths.Shown(job.DestinationRoot);
     case 180: case 181: case 184: case 187: case 193: case 200: case 202:
       return paths.Shown(job.HistoryListFile);
     case 95: case 182: case 185: case 194: case 195: case 198:

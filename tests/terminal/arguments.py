@@ -96,6 +96,7 @@ class Arguments:
          r"karawaku: cannot remove '.*/dst/old': Directory not empty\n"
          r"karawaku: 2 folders could not be removed; see 削除ｴﾗｰ.TXT", {"old", "old\\c"}, "gone-list"),
         ("a history line over 260 bytes", False, ["--remove", "--yes"], b"", 1,
+         r"karawaku: cannot remove '.*/dst/n{255}': No such file or directory\n"
          r"karawaku: 1 folder could not be removed; see 削除ｴﾗｰ.TXT", set(), "gone-list"),
         ("a failure line, in words", False, ["../src", "../dst"], b"", 1,
          r"karawaku: cannot create '.*/dst/a/b': Not a directory \(step 145, error 63\)", {"c", "ソフト"},

@@ -55,7 +55,7 @@ class Walk:
                            "karawaku: 1 folder could not be read"], "stderr")
             equal(folders_on_disk(os.path.join(root, "dst")), {"a", "a\\b", "secret", "z"}, "folders below dst")
             stdout = result.stdout.decode("utf-8")
-            check(" 読めないﾌｫﾙﾀﾞが 1 個　ありました" in stdout.splitlines(), "the end line", stdout)
+            equal(stdout, "4 folders made\n", "the summary")
 
             # The source itself: nothing made, the same words.
             os.chmod(src, 0)
@@ -131,7 +131,8 @@ class Walk:
             equal((result.returncode, stderr), (2, [pattern]), f"{args}: exit code and stderr")
         result, stderr = self.run(root, ["-C", os.path.join(root, "w."), "../src", "../dst"])
         equal(result.returncode, 1, f"-C w.: exit code (stderr {stderr!r})")
-        check(len(stderr) == 1 and stderr[0].endswith("(5 行, エラー 55)"), "-C w.: step 5, code 55", stderr)
+        equal(stderr, [f"karawaku: '{root}/w.': a folder name in the path ends in a dot or a space, which Windows "
+                       "drops (step 5, error 55)"], "-C w.: the working folder named, step 5, code 55")
         equal(folders_on_disk(root), {"src", "src\\a", "x", "x.", "w.", "work", "dst"}, "folders")
 
     def cases(self):
