@@ -3,6 +3,7 @@
 #include "tests/support/test_folder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "base/cp932.h"
@@ -162,7 +163,9 @@ void TestFolder::SetUp() {
   // Wine gives every prefix the same small process ids, so suites run at the
   // same time under Wine need more than the pid to keep apart.
   static const std::string run = std::to_string(ProcessId()) + "-" + std::to_string(std::random_device()() % 100000);
-  root_ = "Z:\\tmp\\karawaku-test-" + run + "-" + std::to_string(++counter);
+  // KARAWAKU_TEST_ROOT: the folder the test folders go in (Z:\ form), else Z:\tmp.
+  const char* base = std::getenv("KARAWAKU_TEST_ROOT");
+  root_ = std::string(base && *base ? base : "Z:\\tmp") + "\\karawaku-test-" + run + "-" + std::to_string(++counter);
   RemoveTree(system(), root_);  // left over from a crashed run with the same name
   ASSERT_TRUE(system().CreateDirectoryA(root_.c_str())) << root_ << " error " << system().GetLastError();
 }

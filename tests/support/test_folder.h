@@ -52,7 +52,7 @@ std::vector<std::string> ListFolders(Platform& system, const std::string& root);
 std::vector<std::string> ListFiles(Platform& system, const std::string& root);
 std::string CurrentFolder(Platform& system);
 
-// Each test gets its own empty folder under Z:\tmp, removed afterwards with
+// Each test gets its own empty folder under Z:\tmp (or KARAWAKU_TEST_ROOT), removed afterwards with
 // everything in it; the current directory is put back as it was.
 class TestFolder : public ::testing::Test {
  protected:
