@@ -31,7 +31,8 @@ class DirectoryServices {
   DirectoryServices(const DirectoryServices&) = delete;
   DirectoryServices& operator=(const DirectoryServices&) = delete;
 
-  void MakeFolder(const Text& path);
+  // like: empty, or the folder the new one copies (Platform::CreateDirectoryA).
+  void MakeFolder(const Text& path, const Text& like = Text());
   void RemoveFolder(const Text& path);
 
   void OpenFindSlot(const Text& pattern, int slot);

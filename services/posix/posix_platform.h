@@ -12,6 +12,10 @@
 
 namespace karawaku {
 
+namespace posix {
+class FolderChain;
+}
+
 class PosixPlatform : public Platform {
  public:
   PosixPlatform();
@@ -30,13 +34,14 @@ class PosixPlatform : public Platform {
   bool SetEndOfFile(SystemHandle file) override;
   bool CloseHandle(SystemHandle handle) override;
   bool DeleteFileA(const char* name) override;
-  bool CreateDirectoryA(const char* name) override;
+  bool CreateDirectoryA(const char* name, const char* like = nullptr) override;
   bool RemoveDirectoryA(const char* name) override;
   SystemHandle FindFirstFileA(const char* pattern, FindData* found) override;
   bool FindNextFileA(SystemHandle search, FindData* found) override;
   SystemHandle FindFirstKindA(const char* pattern, FindData* found) override;
   bool FindNextKindA(SystemHandle search, FindData* found) override;
   void FindEntryDetails(SystemHandle search, FindData* found) override;
+  bool GetFileIdentityA(const char* name, FileIdentity* identity) override;
   bool FindClose(SystemHandle search) override;
   std::uint32_t GetLastError() override;
   const char* CharNextA(const char* text) override;
@@ -51,11 +56,18 @@ class PosixPlatform : public Platform {
   SystemHandle Insert(std::unique_ptr<Open> open);
   // kind_only: the type from the directory entry where it tells; the
   // read-only bit, which needs the mode, is then left unknown.
+  // kind_only: the walk's listing, which also follows no link.
   SystemHandle FindFirst(const char* pattern, FindData* found, bool kind_only);
+  // The folder to list, opened without following a link; -1 with the error set.
+  int OpenListedFolder(const std::string& unix_path);
+  // The permission bits of the folder like (07777), or 0777 when it has none to give.
+  unsigned ModeOf(const char* like);
   bool NextMatch(Open& search, FindData* found, bool kind_only);
 
   std::unique_ptr<Converters> converters_;
   std::vector<std::unique_ptr<Open>> handles_;  // slot i is handle (i + 1) * 4
+  std::unique_ptr<posix::FolderChain> made_;    // the way to the folders made
+  std::unique_ptr<posix::FolderChain> listed_;  // the way to the folders listed
   std::uint32_t last_error_ = 0;
 };
 

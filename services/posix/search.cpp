@@ -87,40 +87,87 @@ SystemHandle PosixPlatform::FindFirst(const char* pattern, FindData* found, bool
   if (disk.error == kErrorFileNotFound) disk.error = kErrorPathNotFound;  // the folder is the one missing
   if (disk.error != 0) return fail(disk.error);
 
-  DIR* dir = ::opendir(disk.unix_path.c_str());
-  if (dir == nullptr) {
-    const int error = errno;
-    struct stat info;
-    if (error == ENOENT) return fail(kErrorPathNotFound);
-    if (error == ENOTDIR) {  // Wine: 123 when the folder named is a file, 3 further up
-      return fail(::stat(disk.unix_path.c_str(), &info) == 0 ? kErrorInvalidName : kErrorPathNotFound);
+  DIR* dir = nullptr;
+  if (kind_only) {
+    const int fd = OpenListedFolder(disk.unix_path);
+    if (fd < 0) return kInvalidHandle;
+    dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+      const int error = errno;
+      ::close(fd);
+      return fail(TranslateErrno(error));
     }
-    return fail(TranslateErrno(error));
+  } else {
+    dir = ::opendir(disk.unix_path.c_str());
+    if (dir == nullptr) {
+      const int error = errno;
+      struct stat info;
+      if (error == ENOENT) return fail(kErrorPathNotFound);
+      if (error == ENOTDIR) {  // Wine: 123 when the folder named is a file, 3 further up
+        return fail(::stat(disk.unix_path.c_str(), &info) == 0 ? kErrorInvalidName : kErrorPathNotFound);
+      }
+      return fail(TranslateErrno(error));
+    }
   }
   auto open = std::make_unique<Open>();
   open->dir = dir;
   open->exact = !HasWildcard(mask);
   open->mask = std::move(mask);
   open->at_root = disk.unix_path == "/";
-  struct stat info;
-  if (::fstat(::dirfd(dir), &info) == 0) open->device = info.st_dev;
+  StatEntry(::dirfd(dir), "", AT_EMPTY_PATH, &open->folder);
   if (!NextMatch(*open, found, kind_only)) return fail(kErrorFileNotFound);
   return Insert(std::move(open));
+}
+
+// The folder of the walk's listing, reached from "/" without following a
+// link, through the folders held from the listing before: a folder swapped
+// for a link while the run goes is not entered. A link on the way, or as the
+// folder, answers 3, a file as the folder 123 (as a listing of a file).
+int PosixPlatform::OpenListedFolder(const std::string& unix_path) {
+  const std::vector<std::string> parts = Components(unix_path);
+  for (bool first = true;; first = false) {
+    bool reused = false;
+    std::size_t failed = 0;
+    const int held = listed_->Open(parts, parts.size(), &reused, &failed);
+    int error = errno;
+    if (held >= 0) {
+      const int fd = ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      error = errno;
+      struct stat info;
+      if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0) return fd;
+      if (fd >= 0) {
+        ::close(fd);
+        error = ENOENT;  // removed since it was held
+      }
+    }
+    if (error == ENOENT && reused && first) {
+      listed_->Clear();
+      continue;
+    }
+    struct stat info;
+    const bool file_named = error == ENOTDIR && failed + 1 == parts.size() && ::lstat(unix_path.c_str(), &info) == 0 &&
+                            !S_ISLNK(info.st_mode);
+    if (file_named) return Fail(kErrorInvalidName), -1;
+    if (error == ENOENT || error == ENOTDIR || error == ELOOP) return Fail(kErrorPathNotFound), -1;
+    return Fail(TranslateErrno(error)), -1;
+  }
 }
 
 namespace {
 
 // What Wine answers from the entry's lstat (and, for a link, its target's).
-std::uint32_t AttributesOf(int folder, const char* name, bool dot_or_dotdot, dev_t device, struct stat& info) {
+// A folder on another mount than the one listed is a mount point: another
+// device, or the same file system mounted again.
+std::uint32_t AttributesOf(int folder, const char* name, bool dot_or_dotdot, const EntryStat& listed, EntryStat& info) {
   std::uint32_t attributes = 0;
-  if (S_ISLNK(info.st_mode)) {
+  if (S_ISLNK(info.mode)) {
     attributes |= kAttributeReparsePoint;  // FILE_ATTRIBUTE_REPARSE_POINT, as Wine marks symbolic links
-    if (::fstatat(folder, name, &info, 0) != 0) info.st_mode = S_IFREG | 0666;
-  } else if (S_ISDIR(info.st_mode) && !dot_or_dotdot && info.st_dev != device) {
+    if (!StatEntry(folder, name, 0, &info)) info.mode = S_IFREG | 0666;
+  } else if (S_ISDIR(info.mode) && !dot_or_dotdot && OnAnotherMount(info, listed)) {
     attributes |= kAttributeReparsePoint;  // a mount point, as Wine reports it
   }
-  attributes |= S_ISDIR(info.st_mode) ? kAttributeDirectory : kAttributeArchive;
-  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttributeReadOnly;
+  attributes |= S_ISDIR(info.mode) ? kAttributeDirectory : kAttributeArchive;
+  if ((info.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttributeReadOnly;
   return attributes;
 }
 
@@ -153,10 +200,10 @@ bool PosixPlatform::NextMatch(Open& search, FindData* found, bool kind_only) {
       attributes = kAttributeArchive;
       found->unknown = kAttributeReadOnly;
     } else {
-      struct stat info;
+      EntryStat info;
       const int folder = ::dirfd(search.dir);
-      if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
-      attributes = AttributesOf(folder, entry->d_name, dot_or_dotdot, search.device, info);
+      if (!StatEntry(folder, entry->d_name, AT_SYMLINK_NOFOLLOW, &info)) continue;  // gone meanwhile
+      attributes = AttributesOf(folder, entry->d_name, dot_or_dotdot, search.folder, info);
     }
     if (entry->d_name[0] == '.' && !dot_or_dotdot) attributes |= kAttributeHidden;
     found->attributes = attributes;
@@ -185,11 +232,11 @@ bool PosixPlatform::FindNextKindA(SystemHandle search, FindData* found) {
 void PosixPlatform::FindEntryDetails(SystemHandle search, FindData* found) {
   Open* open = Lookup(search, true);
   if (open == nullptr || found->unknown == 0) return;
-  struct stat info;
+  EntryStat info;
   const int folder = ::dirfd(open->dir);
   // Gone since it was listed: the bits the listing gave stay.
-  if (::fstatat(folder, open->entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-    const std::uint32_t looked_up = AttributesOf(folder, open->entry.c_str(), false, open->device, info);
+  if (StatEntry(folder, open->entry.c_str(), AT_SYMLINK_NOFOLLOW, &info)) {
+    const std::uint32_t looked_up = AttributesOf(folder, open->entry.c_str(), false, open->folder, info);
     found->attributes = (found->attributes & ~found->unknown) | (looked_up & found->unknown);
   }
   found->unknown = 0;
