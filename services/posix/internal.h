@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,12 +106,17 @@ struct EntryStat {
   mode_t mode = 0;
   dev_t device = 0;
   std::uint64_t mount = 0;  // the mount id; 0 when the kernel gives none
+  std::uint32_t links = 1;  // hard links: 0 for a folder removed while open
 };
 // statx of name in folder (AT_EMPTY_PATH with ""), flags as fstatat's;
 // false with errno.
 bool StatEntry(int folder, const char* name, int flags, EntryStat* info);
 // Whether a folder entry is on another mount than the folder that lists it:
 // another device, or the same file system mounted again (a bind mount).
+// The next entry of a search's folder, read in blocks with getdents64;
+// nullptr at the end.
+const dirent64* ReadEntry(PosixPlatform::Open& search);
+
 inline bool OnAnotherMount(const EntryStat& entry, const EntryStat& folder) {
   return entry.device != folder.device || (entry.mount != 0 && folder.mount != 0 && entry.mount != folder.mount);
 }
@@ -149,8 +155,10 @@ struct PosixPlatform::Converters {
 };
 
 struct PosixPlatform::Open {
-  int fd = -1;              // open file, or -1 for a search
-  DIR* dir = nullptr;       // search: the folder being read
+  int fd = -1;                      // open file, or -1 for a search
+  int dir = -1;                     // search: the folder being read (O_RDONLY | O_DIRECTORY)
+  std::unique_ptr<char[]> entries;  // search: getdents64's last answer, entries[next..used)
+  long used = 0, next = 0;
   std::u16string mask;      // search: last component of the pattern
   bool exact = false;       // search: mask without wildcards, one answer at most
   bool at_root = false;     // search: folder is "/", which lists no "." and ".."
@@ -159,7 +167,7 @@ struct PosixPlatform::Open {
 
   ~Open() {
     if (fd >= 0) ::close(fd);
-    if (dir != nullptr) ::closedir(dir);
+    if (dir >= 0) ::close(dir);
   }
 };
 

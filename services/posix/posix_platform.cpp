@@ -228,6 +228,11 @@ bool PosixPlatform::CreateDirectoryA(const char* name, const char* like) {
 // The owner keeps read, write and search, as the run must make the folders
 // below and the removal remove them.
 unsigned PosixPlatform::ModeOf(const char* like) {
+  const std::size_t prefix = listed_prefix_.size();
+  if (prefix > 0 && std::strncmp(like, listed_prefix_.c_str(), prefix) == 0) {
+    const auto listed = listed_modes_.find(like + prefix);
+    if (listed != listed_modes_.end()) return listed->second | S_IRWXU;
+  }
   const DiskPath disk = converters_->Resolve(like, kErrorPathNotFound);
   if (disk.error != 0) return 0777;
   const std::vector<std::string> parts = Components(disk.unix_path);
@@ -306,8 +311,9 @@ void FolderChain::Clear() {
 
 bool StatEntry(int folder, const char* name, int flags, EntryStat* info) {
   struct statx found;
-  if (::statx(folder, name, flags, STATX_TYPE | STATX_MODE | STATX_MNT_ID, &found) != 0) return false;
+  if (::statx(folder, name, flags, STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_MNT_ID, &found) != 0) return false;
   info->mode = found.stx_mode;
+  info->links = found.stx_nlink;
   info->device = makedev(found.stx_dev_major, found.stx_dev_minor);
   info->mount = (found.stx_mask & STATX_MNT_ID) != 0 ? found.stx_mnt_id : 0;
   return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +15,8 @@ namespace karawaku {
 
 namespace posix {
 class FolderChain;
-}
+struct EntryStat;
+}  // namespace posix
 
 class PosixPlatform : public Platform {
  public:
@@ -48,8 +50,11 @@ class PosixPlatform : public Platform {
 
  private:
   struct Converters;  // iconv descriptors, CP932 <-> UTF-16
-  struct Open;        // an open file (fd) or search (DIR*), one handle-table slot
 
+ public:
+  struct Open;  // an open file (fd) or search (a folder's fd), one handle-table slot
+
+ private:
   bool Fail(std::uint32_t error);
   std::uint32_t Answer(const std::u16string& wide, std::uint32_t size, char* buffer);
   Open* Lookup(SystemHandle handle, bool search);
@@ -59,7 +64,7 @@ class PosixPlatform : public Platform {
   // kind_only: the walk's listing, which also follows no link.
   SystemHandle FindFirst(const char* pattern, FindData* found, bool kind_only);
   // The folder to list, opened without following a link; -1 with the error set.
-  int OpenListedFolder(const std::string& unix_path);
+  int OpenListedFolder(const std::string& unix_path, posix::EntryStat* info);
   // The permission bits of the folder like (07777), or 0777 when it has none to give.
   unsigned ModeOf(const char* like);
   bool NextMatch(Open& search, FindData* found, bool kind_only);
@@ -68,6 +73,11 @@ class PosixPlatform : public Platform {
   std::vector<std::unique_ptr<Open>> handles_;  // slot i is handle (i + 1) * 4
   std::unique_ptr<posix::FolderChain> made_;    // the way to the folders made
   std::unique_ptr<posix::FolderChain> listed_;  // the way to the folders listed
+  // The subfolders of the walk's latest listing and their modes, so a folder
+  // made like one of them needs no look of its own.
+  const Open* recording_ = nullptr;               // the search that records them
+  std::string listed_prefix_;                     // its pattern up to its last "\" (CP932)
+  std::map<std::string, unsigned> listed_modes_;  // CP932 name -> permission bits
   std::uint32_t last_error_ = 0;
 };
 

@@ -87,19 +87,13 @@ SystemHandle PosixPlatform::FindFirst(const char* pattern, FindData* found, bool
   if (disk.error == kErrorFileNotFound) disk.error = kErrorPathNotFound;  // the folder is the one missing
   if (disk.error != 0) return fail(disk.error);
 
-  DIR* dir = nullptr;
+  auto open = std::make_unique<Open>();
   if (kind_only) {
-    const int fd = OpenListedFolder(disk.unix_path);
-    if (fd < 0) return kInvalidHandle;
-    dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-      const int error = errno;
-      ::close(fd);
-      return fail(TranslateErrno(error));
-    }
+    open->dir = OpenListedFolder(disk.unix_path, &open->folder);
+    if (open->dir < 0) return kInvalidHandle;
   } else {
-    dir = ::opendir(disk.unix_path.c_str());
-    if (dir == nullptr) {
+    open->dir = ::open(disk.unix_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (open->dir < 0) {
       const int error = errno;
       struct stat info;
       if (error == ENOENT) return fail(kErrorPathNotFound);
@@ -108,13 +102,20 @@ SystemHandle PosixPlatform::FindFirst(const char* pattern, FindData* found, bool
       }
       return fail(TranslateErrno(error));
     }
+    StatEntry(open->dir, "", AT_EMPTY_PATH, &open->folder);
   }
-  auto open = std::make_unique<Open>();
-  open->dir = dir;
   open->exact = !HasWildcard(mask);
   open->mask = std::move(mask);
   open->at_root = disk.unix_path == "/";
-  StatEntry(::dirfd(dir), "", AT_EMPTY_PATH, &open->folder);
+  if (kind_only) {
+    recording_ = open.get();
+    listed_modes_.clear();
+    const char* end = pattern;
+    for (const char* p = pattern; *p != '\0'; p = CharNextA(p)) {
+      if (*p == '\\') end = p + 1;
+    }
+    listed_prefix_.assign(pattern, end);
+  }
   if (!NextMatch(*open, found, kind_only)) return fail(kErrorFileNotFound);
   return Insert(std::move(open));
 }
@@ -123,18 +124,20 @@ SystemHandle PosixPlatform::FindFirst(const char* pattern, FindData* found, bool
 // link, through the folders held from the listing before: a folder swapped
 // for a link while the run goes is not entered. A link on the way, or as the
 // folder, answers 3, a file as the folder 123 (as a listing of a file).
-int PosixPlatform::OpenListedFolder(const std::string& unix_path) {
+int PosixPlatform::OpenListedFolder(const std::string& unix_path, EntryStat* info) {
   const std::vector<std::string> parts = Components(unix_path);
   for (bool first = true;; first = false) {
     bool reused = false;
     std::size_t failed = 0;
-    const int held = listed_->Open(parts, parts.size(), &reused, &failed);
+    const std::size_t above = parts.empty() ? 0 : parts.size() - 1;
+    const int parent = listed_->Open(parts, above, &reused, &failed);
     int error = errno;
-    if (held >= 0) {
-      const int fd = ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent >= 0) {
+      const char* const last = parts.empty() ? "." : parts.back().c_str();
+      const int fd = ::openat(parent, last, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       error = errno;
-      struct stat info;
-      if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0) return fd;
+      failed = above;
+      if (fd >= 0 && StatEntry(fd, "", AT_EMPTY_PATH, info) && info->links > 0) return fd;
       if (fd >= 0) {
         ::close(fd);
         error = ENOENT;  // removed since it was held
@@ -144,14 +147,32 @@ int PosixPlatform::OpenListedFolder(const std::string& unix_path) {
       listed_->Clear();
       continue;
     }
-    struct stat info;
-    const bool file_named = error == ENOTDIR && failed + 1 == parts.size() && ::lstat(unix_path.c_str(), &info) == 0 &&
-                            !S_ISLNK(info.st_mode);
+    struct stat named;
+    const bool file_named = error == ENOTDIR && failed + 1 == parts.size() && ::lstat(unix_path.c_str(), &named) == 0 &&
+                            !S_ISLNK(named.st_mode);
     if (file_named) return Fail(kErrorInvalidName), -1;
     if (error == ENOENT || error == ENOTDIR || error == ELOOP) return Fail(kErrorPathNotFound), -1;
     return Fail(TranslateErrno(error)), -1;
   }
 }
+
+namespace posix {
+
+const dirent64* ReadEntry(PosixPlatform::Open& search) {
+  constexpr long kBlock = 32768;
+  if (search.next >= search.used) {
+    if (!search.entries) search.entries = std::make_unique<char[]>(kBlock);
+    const long got = ::getdents64(search.dir, search.entries.get(), kBlock);
+    if (got <= 0) return nullptr;
+    search.used = got;
+    search.next = 0;
+  }
+  const auto* entry = reinterpret_cast<const dirent64*>(search.entries.get() + search.next);
+  search.next += entry->d_reclen;
+  return entry;
+}
+
+}  // namespace posix
 
 namespace {
 
@@ -189,25 +210,30 @@ bool IsDotOrDotDot(const char* name) {
 // the kind is asked, does not.
 bool PosixPlatform::NextMatch(Open& search, FindData* found, bool kind_only) {
   if (search.exact && search.mask.empty()) return false;
-  while (const dirent* entry = ::readdir(search.dir)) {
+  while (const dirent64* entry = ReadEntry(search)) {
     const bool dot_or_dotdot = IsDotOrDotDot(entry->d_name);
     if (search.at_root && (dot_or_dotdot || IsHiddenAtRoot(entry->d_name))) continue;
     const std::u16string name = Utf8ToUtf16(entry->d_name);
     if (!MatchMask(name, search.mask)) continue;
     std::uint32_t attributes = 0;
+    mode_t mode = 0;
     found->unknown = 0;
     if (kind_only && TypeTellsFile(entry->d_type)) {
       attributes = kAttributeArchive;
       found->unknown = kAttributeReadOnly;
     } else {
       EntryStat info;
-      const int folder = ::dirfd(search.dir);
+      const int folder = search.dir;
       if (!StatEntry(folder, entry->d_name, AT_SYMLINK_NOFOLLOW, &info)) continue;  // gone meanwhile
       attributes = AttributesOf(folder, entry->d_name, dot_or_dotdot, search.folder, info);
+      mode = info.mode;
     }
     if (entry->d_name[0] == '.' && !dot_or_dotdot) attributes |= kAttributeHidden;
     found->attributes = attributes;
     found->name = converters_->ToAnsi(name);
+    if (&search == recording_ && (attributes & (kAttributeDirectory | kAttributeReparsePoint)) == kAttributeDirectory) {
+      listed_modes_[found->name] = mode & 07777;
+    }
     if (found->unknown != 0) search.entry = entry->d_name;
     if (search.exact) search.mask.clear();
     return true;
@@ -233,7 +259,7 @@ void PosixPlatform::FindEntryDetails(SystemHandle search, FindData* found) {
   Open* open = Lookup(search, true);
   if (open == nullptr || found->unknown == 0) return;
   EntryStat info;
-  const int folder = ::dirfd(open->dir);
+  const int folder = open->dir;
   // Gone since it was listed: the bits the listing gave stay.
   if (StatEntry(folder, open->entry.c_str(), AT_SYMLINK_NOFOLLOW, &info)) {
     const std::uint32_t looked_up = AttributesOf(folder, open->entry.c_str(), false, open->folder, info);
@@ -243,7 +269,9 @@ void PosixPlatform::FindEntryDetails(SystemHandle search, FindData* found) {
 }
 
 bool PosixPlatform::FindClose(SystemHandle search) {
-  if (Lookup(search, true) == nullptr) return Fail(kErrorInvalidHandle);
+  const Open* open = Lookup(search, true);
+  if (open == nullptr) return Fail(kErrorInvalidHandle);
+  if (open == recording_) recording_ = nullptr;
   handles_[static_cast<std::size_t>(search / 4 - 1)].reset();
   return true;
 }
