@@ -197,6 +197,15 @@ TEST_F(LinksTest, ADriveLetterMappedIntoTheSourceIsRefused) {
   }
   ExpectRefused(Path("src"), "K:", "the mapped drive's root");
   ExpectRefused(Path("src"), "K:\\x", "a folder on the mapped drive");
+  // The source on a drive of its own too, as the file dialogs give it.
+  const std::string own = std::string(prefix) + "/dosdevices/j:";
+  test::RemoveHostTree(own);
+  ASSERT_TRUE(test::MakeHostLink(own, Host()));
+  for (const double deadline = test::MonotonicSeconds() + 30; !IsFolder("J:\\src\\sub\\x");) {
+    ASSERT_LT(test::MonotonicSeconds(), deadline) << "J: never showed the folder";
+  }
+  ExpectRefused("J:\\src", "K:\\x", "both on drives of their own");
+  EXPECT_TRUE(test::RemoveHostTree(own));
   EXPECT_TRUE(test::RemoveHostTree(drive));
   EXPECT_EQ(ListFolders(Path("src")), (std::vector<Text>{"sub", "sub\\x"})) << "made inside the source";
 }

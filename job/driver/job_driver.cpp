@@ -45,7 +45,7 @@ Text HolderOf(Platform& os, const Text& folder) {
     separator = at;
   }
   if (separator == kNotFound) return Text();
-  const Text holder = folder.substr(0, separator + 1);
+  Text holder = folder.substr(0, separator + 1);
   if (holder.starts_with("\\\\") && FindFirstChar(os, holder, "\\", 2) + 1 >= holder.size()) return Text();
   return holder;
 }
