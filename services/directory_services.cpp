@@ -41,9 +41,11 @@ Text AttributeText(std::uint32_t attributes) {
   return text;
 }
 
-void DirectoryServices::MakeFolder(const Text& path) {
+void DirectoryServices::MakeFolder(const Text& path, const Text& like) {
   if (path.size() > pathLimit_) RaiseFailure(kFailBadArgument);
-  if (!os_.CreateDirectoryA(path.c_str())) RaiseSystemFailure(os_.GetLastError());
+  if (!os_.CreateDirectoryA(path.c_str(), like.empty() ? nullptr : like.c_str())) {
+    RaiseSystemFailure(os_.GetLastError());
+  }
 }
 
 void DirectoryServices::RemoveFolder(const Text& path) {

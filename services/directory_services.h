@@ -37,7 +37,8 @@ class DirectoryServices {
   void SetPathLimit(std::size_t bytes) { pathLimit_ = bytes; }
   std::size_t PathLimit() const { return pathLimit_; }
 
-  void MakeFolder(const Text& path);
+  // like: empty, or the folder the new one copies (Platform::CreateDirectoryA).
+  void MakeFolder(const Text& path, const Text& like = Text());
   void RemoveFolder(const Text& path);
 
   void OpenFindSlot(const Text& pattern, int slot);

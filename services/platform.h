@@ -53,6 +53,14 @@ enum FileAttribute : std::uint32_t {
   kAttributeReparsePoint = 0x400,  // a link, junction or mount point: not a folder of the tree
 };
 
+// Which file or folder a name reaches: the same pair means the same one,
+// whatever the name (letter case, short names, links, mounts, drive letters).
+struct FileIdentity {
+  std::uint64_t volume = 0;  // volume serial number; natively the device
+  std::uint64_t index = 0;   // file index on the volume; natively the inode
+  bool operator==(const FileIdentity&) const = default;
+};
+
 struct FindData {
   std::uint32_t attributes = 0;  // FileAttribute bits
   std::string name;              // entry name, CP932, no path
@@ -73,7 +81,8 @@ struct FindData {
   CALL(std::uint32_t, GetFullPathNameA, (const char* name, std::uint32_t size, char* buffer), (name, size, buffer),     \
        name, 0)                                                                                                        \
   /* The path of an existing file or folder as the file system holds it: long names, stored letter case, every */   \
-  /* link on the way resolved. Same results as above; 2 or 3 when it does not exist. */                             \
+  /* link on the way resolved, and named from the root of its file system: natively not through a bind mount, */  \
+  /* under Wine not through a drive letter mapped onto a folder. Same results as above; 2 or 3 when missing. */     \
   CALL(std::uint32_t, GetLongPathNameA, (const char* name, std::uint32_t size, char* buffer), (name, size, buffer),     \
        name, 0)                                                                                                        \
   /* Opens or creates a regular file with normal attributes; 32 when another open's access or share conflicts */  \
@@ -96,8 +105,11 @@ struct FindData {
   CALL(bool, CloseHandle, (SystemHandle handle), (handle), nullptr, false)                                             \
   /* Deletes a file; 5 for a folder or a read-only file, 32 while another handle has it open with access. */       \
   CALL(bool, DeleteFileA, (const char* name), (name), name, false)                                                     \
-  /* Makes a folder with default security; 183 when it exists. */                                                    \
-  CALL(bool, CreateDirectoryA, (const char* name), (name), name, false)                                                \
+  /* Makes a folder with default security; 183 when a folder reached without a link is there, 267 when a file */ \
+  /* or a link is, 3 when a link or file stands on the way: nothing is made through a link. like: nullptr, or */    \
+  /* the folder the new one copies: natively its permission bits, less the umask (as cp -r); the Win32 layer */     \
+  /* makes the folder as CreateDirectory does and takes nothing from like. */                                       \
+  CALL(bool, CreateDirectoryA, (const char* name, const char* like = nullptr), (name, like), name, false)              \
   /* Removes an empty folder only; 145 when not empty. Never through a link: a link or junction on the way */        \
   /* answers 3, a name that is itself a link, junction or mount point 2, as a folder that is not there. */           \
   CALL(bool, RemoveDirectoryA, (const char* name), (name), name, false)                                                \
@@ -107,11 +119,15 @@ struct FindData {
   CALL(bool, FindNextFileA, (SystemHandle search, FindData* found), (search, found), nullptr, false)                   \
   /* The listing by kind: the same answers, save that an entry may come with only its name and the directory and */ \
   /* reparse-point bits known, the other bits left in found->unknown for FindEntryDetails. A layer that learns */    \
-  /* every bit at once answers as the two calls above. */                                                            \
+  /* every bit at once answers as the two calls above. The walk's listing: never through a link, so a link or */    \
+  /* junction on the way to the pattern's folder, or that folder being one, answers 3. */                           \
   CALL(SystemHandle, FindFirstKindA, (const char* pattern, FindData* found), (pattern, found), pattern, kInvalidHandle)\
   CALL(bool, FindNextKindA, (SystemHandle search, FindData* found), (search, found), nullptr, false)                   \
   /* Looks up found->unknown for the entry the search found last; a bit it cannot learn stays as listed. */          \
   QUERY(void, FindEntryDetails, (SystemHandle search, FindData* found), (search, found))                              \
+  /* Which file or folder name reaches, links followed (GetFileInformationByHandle on a handle opened with */      \
+  /* backup semantics); 2 or 3 when it does not exist. */                                                           \
+  CALL(bool, GetFileIdentityA, (const char* name, FileIdentity* identity), (name, identity), name, false)             \
   /* Ends a search; 6 for a handle that is not one. */                                                               \
   CALL(bool, FindClose, (SystemHandle search), (search), nullptr, false)                                               \
   /* The error of the latest call that failed, as a Win32 error number. */                                           \

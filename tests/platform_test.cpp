@@ -99,7 +99,7 @@ TEST_F(PlatformTest, FailingCallsGiveTheWin32ErrorOfTheCase) {
   // clang-format off
   const Case cases[] = {
       {"CreateDirectoryA, folder exists", [&] { return s.CreateDirectoryA(At("d").c_str()); }, 183},
-      {"CreateDirectoryA, a file has the name", [&] { return s.CreateDirectoryA(At("f").c_str()); }, 183},
+      {"CreateDirectoryA, a file has the name", [&] { return s.CreateDirectoryA(At("f").c_str()); }, 267},
       {"CreateDirectoryA, drive root", [&] { return s.CreateDirectoryA("Z:\\"); }, 183},
       {"CreateDirectoryA, parent missing", [&] { return s.CreateDirectoryA(At("no\\x").c_str()); }, 3},
       {"CreateDirectoryA, parent is a file", [&] { return s.CreateDirectoryA(At("f\\x").c_str()); }, 3},

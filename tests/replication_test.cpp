@@ -337,7 +337,9 @@ const PlaceCase kPlaceCases[] = {
     {"a parent name climbing out", {{"src/0"}}, "..\\..\\x", "box\\out", kFailed55At64, {}, {}},
     {"a parent name into the source", {{"src/0"}}, "..\\..\\src\\new", "box\\out", kFailed55At64, {}, {}},
     {"a parent name ending inside a character", {{"src/0"}}, "ab\x8A", "box\\out", kFailed55At64, {}, {}},
+#ifdef _WIN32  // natively SRC is another folder (links_test.cpp)
     {"the source in other letter case", {{"src/B"}}, nullptr, "SRC\\B", kRefused, {}, {}},
+#endif
     {"the source reached through a link", {{"src/B"}, {"lnk", "src"}}, nullptr, "lnk\\B", kRefused, {}, {}},
     {"a link to a folder above",
      {{"src/a"}, {"src/a/loop", ".."}},

@@ -11,6 +11,7 @@
 
 #include "base/texts.h"
 #include "frontends/terminal/terminal_painter.h"
+#include "services/directory_services.h"
 #include "services/failure.h"
 #include "services/path_text.h"
 #include "services/work_files.h"
@@ -271,12 +272,13 @@ Text TerminalShell::OpenFileDialog(int window, const Text& title, const Text& in
   CheckFileDialog(title, initialFile, option);
   BuildFilterList(os_, filter);
   if (batch_) {
-    if (!batch_->removal) return BatchFolder(batch_->source, true);
+    if (!batch_->removal) return WithoutLinks(BatchFolder(batch_->source, true));
     RequireHistory();
     if (!AsDialog([&] { return dialogs_.ConfirmRemoval(); })) throw ProgramEnd{0};
     return InitialFolder(os_, initialFile) + "\\000";
   }
-  return AsDialog([&] { return dialogs_.FileDialog(FileDialogKind::kOpen, title, initialFile, option); });
+  const Text chosen = AsDialog([&] { return dialogs_.FileDialog(FileDialogKind::kOpen, title, initialFile, option); });
+  return SplitPath(os_, chosen).name.starts_with("000") ? chosen : WithoutLinks(chosen);
 }
 
 Text TerminalShell::SaveFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter,
@@ -288,9 +290,10 @@ Text TerminalShell::SaveFileDialog(int window, const Text& title, const Text& in
   return WithoutLinks(AsDialog([&] { return dialogs_.FileDialog(FileDialogKind::kSave, title, initialFile, option); }));
 }
 
-// The chosen destination with every link on its way resolved, so the
-// history names the folders themselves: the removal passes no link, and
-// could not undo folders recorded through one.
+// The chosen folder with every link on its way resolved: the history names
+// the folders themselves (the removal passes no link, and could not undo
+// folders recorded through one), and the walk, which follows no link, lists
+// the source named through one.
 Text TerminalShell::WithoutLinks(const Text& chosen) {
   if (chosen == kCancelMark) return chosen;
   TypedPaths paths(os_, text_);

@@ -31,7 +31,7 @@ constexpr std::string_view kOverridden[] = {"GetCurrentDirectoryA",
                                             "FindNextKindA",
                                             "FindClose",
                                             "GetLastError"};
-constexpr std::string_view kPassedThrough[] = {"GetLongPathNameA", "FindEntryDetails", "CharNextA"};
+constexpr std::string_view kPassedThrough[] = {"GetLongPathNameA", "FindEntryDetails", "GetFileIdentityA", "CharNextA"};
 
 constexpr bool Decided(std::string_view name) {
   return std::ranges::count(kOverridden, name) + std::ranges::count(kPassedThrough, name) == 1;
@@ -143,13 +143,16 @@ bool TrackingPlatform::DeleteFileA(const char* name) {
   return Next().DeleteFileA(name) || Failed("delete", name);
 }
 
-bool TrackingPlatform::CreateDirectoryA(const char* name) {
+bool TrackingPlatform::CreateDirectoryA(const char* name, const char* like) {
   bool made = false;
   if (dryRun_) {
-    made = Answer(Exists(name) ? std::uint32_t{kErrorAlreadyExists} : 0u);
+    FindData found;
+    std::uint32_t error = 0;
+    if (Found(name, found)) error = IsPlainFolder(found) ? kErrorAlreadyExists : kErrorDirectory;
+    made = Answer(error);
   } else {
     answered_ = false;
-    made = Next().CreateDirectoryA(name) || Failed("create", name);
+    made = Next().CreateDirectoryA(name, like) || Failed("create", name);
   }
   if (made) {
     ++made_;

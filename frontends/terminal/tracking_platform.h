@@ -49,7 +49,7 @@ class TrackingPlatform : public ForwardingPlatform {
   bool SetEndOfFile(SystemHandle file) override;
   bool CloseHandle(SystemHandle handle) override;
   bool DeleteFileA(const char* name) override;
-  bool CreateDirectoryA(const char* name) override;
+  bool CreateDirectoryA(const char* name, const char* like = nullptr) override;
   bool RemoveDirectoryA(const char* name) override;
   SystemHandle FindFirstFileA(const char* pattern, FindData* found) override;
   bool FindNextFileA(SystemHandle search, FindData* found) override;

@@ -35,6 +35,50 @@ Text HeldForm(Platform& os, const Text& folder) {
   return held;
 }
 
+// The folder that holds folder ("X:\" for one at a drive's root), or empty
+// at a root. folder ends in "\".
+Text HolderOf(Platform& os, const Text& folder) {
+  const std::size_t end = LastCharBefore(os, folder, folder.size());  // the trailing "\"
+  std::size_t separator = kNotFound;
+  for (std::size_t at = FindFirstChar(os, folder, "\\"); at != kNotFound && at < end;
+       at = FindFirstChar(os, folder, "\\", at + 1)) {
+    separator = at;
+  }
+  if (separator == kNotFound) return Text();
+  Text holder = folder.substr(0, separator + 1);
+  if (holder.starts_with("\\\\") && FindFirstChar(os, holder, "\\", 2) + 1 >= holder.size()) return Text();
+  return holder;
+}
+
+// The number of separators in path, read as characters.
+std::size_t Depth(Platform& os, const Text& path) {
+  std::size_t depth = 0;
+  for (std::size_t at = FindFirstChar(os, path, "\\"); at != kNotFound; at = FindFirstChar(os, path, "\\", at + 1)) {
+    ++depth;
+  }
+  return depth;
+}
+
+// Whether the destination is the source folder or lies inside it: the
+// destination or a folder that holds it is the source, compared by what
+// the names reach (volume and file index), so letter case, short names,
+// links, bind mounts and mapped drive letters need no rule of their own.
+// The held forms name each folder from its file system's root, so a folder
+// above the source's level cannot be it and is not asked. When the source
+// cannot be reached, by the held forms, letters without case.
+bool IsInside(Platform& os, const Text& destinationRoot, const Text& sourceRoot) {
+  Text folder = HeldForm(os, destinationRoot);
+  const Text source = HeldForm(os, sourceRoot);
+  FileIdentity sourceId;
+  if (!os.GetFileIdentityA(source.c_str(), &sourceId)) return FindIgnoringAsciiCase(os, folder, source) != kNotFound;
+  const std::size_t sourceDepth = Depth(os, source);
+  for (; !folder.empty() && Depth(os, folder) >= sourceDepth; folder = HolderOf(os, folder)) {
+    FileIdentity id;
+    if (os.GetFileIdentityA(folder.c_str(), &id) && id == sourceId) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void JobDriver::StartUp() {
@@ -150,11 +194,7 @@ bool JobDriver::SelectDestination() {
   });
   bool refused = false;
   rt_.Step(55, [&] {
-    // Whole folder names only: both sides end in a separator. Compared as
-    // the file system compares them: the forms it holds, letters without case.
-    const Text destination = HeldForm(rt_.os, DestinationRoot);
-    const Text source = HeldForm(rt_.os, SourceRoot);
-    refused = FindIgnoringAsciiCase(rt_.os, destination, source) != kNotFound;
+    refused = IsInside(rt_.os, DestinationRoot, SourceRoot);
     if (refused) RefuseNestedDestination();
   });
   return !refused;

@@ -19,7 +19,7 @@ void ReplicationRun::Run() {
   rt_.Step(58, [&] { walk_.CreateLevelTables(); });
   rt_.Step(60, [&] { rt_.trap.InstallFailureHandler([this] { ReplicationFailureHandler(); }); });
   if (!job_.ParentSegment.empty()) {
-    CreateAndShow(64, job_.DestinationRoot + job_.ParentSegment, job_.ParentSegment.substr(1));
+    CreateAndShow(64, job_.DestinationRoot + job_.ParentSegment, job_.ParentSegment.substr(1), job_.SourceRoot + "\\");
     rt_.Step([&] { job_.DestinationRoot += job_.ParentSegment; });
   }
   walk_.Walk();
@@ -35,7 +35,7 @@ void ReplicationRun::Run() {
 }
 
 void ReplicationRun::ReplicateFolder(const Text& relativePath, const Text& name) {
-  CreateAndShow(145, job_.DestinationRoot + relativePath, name);
+  CreateAndShow(145, job_.DestinationRoot + relativePath, name, job_.SourceRoot + relativePath);
 }
 
 // A source folder whose listing could not be opened: the run goes on, and
@@ -55,12 +55,14 @@ void ReplicationRun::ShowUnreadFolder(const Text& relativePath, std::uint32_t sy
 // The same path is made, recorded and shown. name is the one folder the path
 // adds: a name that is not one folder name ("..\x", or a "\" that was a yen
 // sign) would put the folder elsewhere, so it is refused as the system
-// refuses a bad name.
-void ReplicationRun::CreateAndShow(StepNumber makeStep, const Text& path, const Text& name) {
+// refuses a bad name. like is the source folder it copies. A file or a link
+// where the folder is to be made, or on the way to it, is no folder that
+// exists: the system's 267 (55) or 3 (63) ends the run there.
+void ReplicationRun::CreateAndShow(StepNumber makeStep, const Text& path, const Text& name, const Text& like) {
   rt_.Step([&] { CreationFailed = 0; });
   rt_.Step(makeStep, [&] {
     if (!IsOneFolderName(rt_.os, name)) RaiseFailure(kFailBadFileName);
-    rt_.dirs.MakeFolder(path);
+    rt_.dirs.MakeFolder(path, like);
   });
   if (CreationFailed == 0) history_.RecordCreatedFolder(path);
   rt_.Step([&] { rt_.PanelLine(" ", path); });

@@ -21,7 +21,7 @@ class ReplicationRun {
 
  private:
   void ReplicateFolder(const Text& relativePath, const Text& name);
-  void CreateAndShow(StepNumber makeStep, const Text& path, const Text& name);
+  void CreateAndShow(StepNumber makeStep, const Text& path, const Text& name, const Text& like);
   void ShowUnreadFolder(const Text& relativePath, std::uint32_t systemError);
   void ReplicationFailureHandler();
 

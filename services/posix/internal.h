@@ -8,7 +8,9 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "services/posix/posix_platform.h"
 
@@ -67,6 +69,58 @@ struct DiskPath {
 // answered as Wine answers it: the drive acts as an empty root.
 DiskPath ToDiskPath(const std::u16string& full);
 
+// posix_platform.cpp: the components of an absolute unix path, without
+// empty ones.
+std::vector<std::string> Components(const std::string& unix_path);
+
+// Open folders from "/" down, each opened from the one above it without
+// following a link (O_NOFOLLOW | O_DIRECTORY), kept for the next call: the
+// folders of one walk share their way, so the kernel is not made to walk the
+// whole path for every folder. A folder held is the folder that was there
+// when it was opened; one removed since is noticed (its entries are gone)
+// and the way opened again.
+class FolderChain {
+ public:
+  FolderChain() = default;
+  FolderChain(const FolderChain&) = delete;
+  FolderChain& operator=(const FolderChain&) = delete;
+  ~FolderChain() { Clear(); }
+
+  // The folder "/" + parts[0..count), an O_PATH descriptor owned by the
+  // chain, or -1 with errno (ENOTDIR or ELOOP for a file or a link, ENOENT)
+  // and *failed the index of the component that failed. *reused: a folder
+  // held from an earlier call was used, so a failure may be the chain's.
+  int Open(const std::vector<std::string>& parts, std::size_t count, bool* reused, std::size_t* failed = nullptr);
+  void Clear();
+
+ private:
+  static constexpr std::size_t kHeld = 128;  // deeper folders are opened each time, below the 128th
+  int root_ = -1;
+  std::vector<std::string> names_;  // names_[i] is held as fds_[i]
+  std::vector<int> fds_;
+  int deep_ = -1;  // the last folder opened below the held ones
+};
+
+// A directory entry's kind, mode and mount, from statx.
+struct EntryStat {
+  mode_t mode = 0;
+  dev_t device = 0;
+  std::uint64_t mount = 0;  // the mount id; 0 when the kernel gives none
+  std::uint32_t links = 1;  // hard links: 0 for a folder removed while open
+};
+// statx of name in folder (AT_EMPTY_PATH with ""), flags as fstatat's;
+// false with errno.
+bool StatEntry(int folder, const char* name, int flags, EntryStat* info);
+// Whether a folder entry is on another mount than the folder that lists it:
+// another device, or the same file system mounted again (a bind mount).
+// The next entry of a search's folder, read in blocks with getdents64;
+// nullptr at the end.
+const dirent64* ReadEntry(PosixPlatform::Open& search);
+
+inline bool OnAnotherMount(const EntryStat& entry, const EntryStat& folder) {
+  return entry.device != folder.device || (entry.mount != 0 && folder.mount != 0 && entry.mount != folder.mount);
+}
+
 // search.cpp: Wine's match_filename: "*" any run, "?" exactly one character,
 // case folded (ASCII only here; Wine folds all of Unicode), trailing "." and
 // "*" of the mask match nothing, so "*.*" matches names without a dot.
@@ -102,17 +156,19 @@ struct PosixPlatform::Converters {
 };
 
 struct PosixPlatform::Open {
-  int fd = -1;           // open file, or -1 for a search
-  DIR* dir = nullptr;    // search: the folder being read
-  std::u16string mask;   // search: last component of the pattern
-  bool exact = false;    // search: mask without wildcards, one answer at most
-  bool at_root = false;  // search: folder is "/", which lists no "." and ".."
-  dev_t device = 0;      // search: device of the folder, to spot mount points
-  std::string entry;     // search: the last entry answered (its name on disk)
+  int fd = -1;                      // open file, or -1 for a search
+  int dir = -1;                     // search: the folder being read (O_RDONLY | O_DIRECTORY)
+  std::unique_ptr<char[]> entries;  // search: getdents64's last answer, entries[next..used)
+  long used = 0, next = 0;
+  std::u16string mask;      // search: last component of the pattern
+  bool exact = false;       // search: mask without wildcards, one answer at most
+  bool at_root = false;     // search: folder is "/", which lists no "." and ".."
+  posix::EntryStat folder;  // search: the folder's device and mount, to spot mount points
+  std::string entry;        // search: the last entry answered (its name on disk)
 
   ~Open() {
     if (fd >= 0) ::close(fd);
-    if (dir != nullptr) ::closedir(dir);
+    if (dir >= 0) ::close(dir);
   }
 };
 

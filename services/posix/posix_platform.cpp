@@ -8,11 +8,14 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -25,7 +28,10 @@ static_assert(std::endian::native == std::endian::little, "UTF-16LE is taken as 
 
 using namespace posix;
 
-PosixPlatform::PosixPlatform(std::size_t longestName) : converters_(std::make_unique<Converters>()) {
+PosixPlatform::PosixPlatform(std::size_t longestName)
+    : converters_(std::make_unique<Converters>()),
+      made_(std::make_unique<FolderChain>()),
+      listed_(std::make_unique<FolderChain>()) {
   converters_->longest_name = longestName;
 }
 PosixPlatform::~PosixPlatform() = default;
@@ -82,7 +88,87 @@ std::uint32_t PosixPlatform::Answer(const std::u16string& wide, std::uint32_t si
   return static_cast<std::uint32_t>(ansi.size());
 }
 
-// realpath(3) of the folder on disk, shown on drive Z:.
+namespace {
+
+// A mount as /proc/self/mountinfo gives it.
+struct Mount {
+  std::string device;  // major:minor of its file system
+  std::string root;    // the folder of that file system mounted
+  std::string point;   // where it is mounted
+};
+
+// mountinfo's octal escapes (\040 for a space) undone.
+std::string Unescaped(const std::string& field) {
+  std::string text;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3') {
+      text += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+      i += 3;
+    } else {
+      text += field[i];
+    }
+  }
+  return text;
+}
+
+// Whether path is folder or lies below it.
+bool IsWithin(const std::string& path, const std::string& folder) {
+  if (folder == "/") return true;
+  return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// The rest of path below folder ("" for folder itself, else from its "/").
+std::string Below(const std::string& path, const std::string& folder) {
+  return folder == "/" ? path : path.substr(folder.size());
+}
+
+std::vector<Mount> Mounts() {
+  std::vector<Mount> mounts;
+  std::ifstream info("/proc/self/mountinfo");
+  for (std::string line; std::getline(info, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, point;
+    if (fields >> id >> parent >> device >> root >> point)
+      mounts.push_back({device, Unescaped(root), Unescaped(point)});
+  }
+  return mounts;
+}
+
+bool SameEntry(const std::string& one, const std::string& other) {
+  struct stat a, b;
+  return ::stat(one.c_str(), &a) == 0 && ::stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A path inside a bind mount, named through a mount of the same file system
+// that shows more of it (its root, where one is mounted): the folders above
+// it there are the folders that hold it. As given when there is none.
+std::string FromOwnRoot(const std::string& real) {
+  const std::vector<Mount> mounts = Mounts();
+  const Mount* holder = nullptr;  // the mount real lies in: the last of the deepest
+  for (const Mount& mount : mounts) {
+    if (IsWithin(real, mount.point) && (holder == nullptr || mount.point.size() >= holder->point.size())) {
+      holder = &mount;
+    }
+  }
+  if (holder == nullptr || holder->root == "/") return real;
+  const std::string inside = holder->root + Below(real, holder->point);  // real's place in its file system
+  const Mount* wider = nullptr;
+  for (const Mount& mount : mounts) {
+    if (mount.device != holder->device || mount.root.size() >= holder->root.size()) continue;
+    if (!IsWithin(holder->root, mount.root)) continue;
+    if (wider == nullptr || mount.root.size() < wider->root.size()) wider = &mount;
+  }
+  if (wider == nullptr) return real;
+  std::string named = wider->point == "/" ? std::string() : wider->point;
+  named += wider->root == "/" ? inside : inside.substr(wider->root.size());
+  if (named.empty()) named = "/";
+  return SameEntry(named, real) ? named : real;  // a mount covering the way hides it
+}
+
+}  // namespace
+
+// realpath(3) of the folder on disk, named from its file system's own root,
+// shown on drive Z:.
 std::uint32_t PosixPlatform::GetLongPathNameA(const char* name, std::uint32_t size, char* buffer) {
   const DiskPath disk = converters_->Resolve(name, kErrorPathNotFound);
   if (disk.error != 0) return Fail(disk.error), 0;
@@ -92,19 +178,156 @@ std::uint32_t PosixPlatform::GetLongPathNameA(const char* name, std::uint32_t si
     if (error == ENOENT) return Fail(MissingError(disk.unix_path), error), 0;
     return Fail(error == ENOTDIR ? kErrorPathNotFound : TranslateErrno(error), error), 0;
   }
-  std::u16string wide = u"Z:" + Utf8ToUtf16(real.data());
+  std::u16string wide = u"Z:" + Utf8ToUtf16(FromOwnRoot(real.data()));
   std::replace(wide.begin(), wide.end(), u'/', u'\\');
   if (wide.back() != u'\\' && disk.unix_path.back() == '/') wide += u'\\';  // kept, as Win32 keeps it
   return Answer(wide, size, buffer);
 }
 
-bool PosixPlatform::CreateDirectoryA(const char* name) {
+bool PosixPlatform::GetFileIdentityA(const char* name, FileIdentity* identity) {
   const DiskPath disk = converters_->Resolve(name, kErrorPathNotFound);
   if (disk.error != 0) return Fail(disk.error);
-  if (::mkdir(disk.unix_path.c_str(), 0777) == 0) return true;
-  const int error = errno;
-  return Fail(error == ENOENT ? kErrorPathNotFound : TranslateErrno(error), error);
+  struct stat info;
+  if (::stat(disk.unix_path.c_str(), &info) != 0) {
+    const int error = errno;
+    if (error == ENOENT) return Fail(MissingError(disk.unix_path), error);
+    return Fail(error == ENOTDIR ? kErrorPathNotFound : TranslateErrno(error), error);
+  }
+  identity->volume = info.st_dev;
+  identity->index = info.st_ino;
+  return true;
 }
+
+// The folder is made relative to the folder that holds it, which is reached
+// from "/" without following a link: a component swapped for a link while
+// the run goes is not followed, and an entry already there counts as the
+// folder only when it is one (a link to a folder is not).
+bool PosixPlatform::CreateDirectoryA(const char* name, const char* like) {
+  const DiskPath disk = converters_->Resolve(name, kErrorPathNotFound);
+  if (disk.error != 0) return Fail(disk.error);
+  const std::vector<std::string> parts = Components(disk.unix_path);
+  if (parts.empty()) return Fail(kErrorAlreadyExists);  // "/"
+  const mode_t mode = like == nullptr ? 0777 : ModeOf(like);
+  const char* const last = parts.back().c_str();
+  for (bool first = true;; first = false) {
+    bool reused = false;
+    const int parent = made_->Open(parts, parts.size() - 1, &reused);
+    int error = errno;
+    if (parent >= 0) {
+      if (::mkdirat(parent, last, mode) == 0) return true;
+      error = errno;
+      if (error == EEXIST) {
+        struct stat there;
+        const bool folder = ::fstatat(parent, last, &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode);
+        return Fail(folder ? kErrorAlreadyExists : kErrorDirectory);
+      }
+    }
+    if (error == ENOENT && reused && first) {  // a folder held was removed since: the way again
+      made_->Clear();
+      continue;
+    }
+    // ENOTDIR or ELOOP: a file or a link on the way; the layer's own rule.
+    if (error == ENOENT) return Fail(kErrorPathNotFound, error);
+    if (error == ENOTDIR || error == ELOOP) return Fail(kErrorPathNotFound);
+    return FailErrno(error);
+  }
+}
+
+// The owner keeps read, write and search, as the run must make the folders
+// below and the removal remove them.
+unsigned PosixPlatform::ModeOf(const char* like) {
+  const std::size_t prefix = listed_prefix_.size();
+  if (prefix > 0 && std::strncmp(like, listed_prefix_.c_str(), prefix) == 0) {
+    const auto listed = listed_modes_.find(like + prefix);
+    if (listed != listed_modes_.end()) return listed->second | S_IRWXU;
+  }
+  const DiskPath disk = converters_->Resolve(like, kErrorPathNotFound);
+  if (disk.error != 0) return 0777;
+  const std::vector<std::string> parts = Components(disk.unix_path);
+  const std::size_t above = parts.empty() ? 0 : parts.size() - 1;
+  for (bool first = true;; first = false) {
+    bool reused = false;
+    const int parent = listed_->Open(parts, above, &reused);
+    struct stat info;
+    int got = -1;
+    if (parent >= 0) {
+      got =
+          parts.empty() ? ::fstat(parent, &info) : ::fstatat(parent, parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW);
+    }
+    if (got == 0) return S_ISDIR(info.st_mode) ? (info.st_mode & 07777) | S_IRWXU : 0777;
+    if (errno != ENOENT || !reused || !first) return 0777;
+    listed_->Clear();
+  }
+}
+
+namespace posix {
+
+std::vector<std::string> Components(const std::string& unix_path) {
+  std::vector<std::string> parts;
+  for (std::size_t begin = 0; begin < unix_path.size();) {
+    std::size_t end = unix_path.find('/', begin);
+    if (end == std::string::npos) end = unix_path.size();
+    if (end > begin) parts.push_back(unix_path.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return parts;
+}
+
+int FolderChain::Open(const std::vector<std::string>& parts, std::size_t count, bool* reused, std::size_t* failed) {
+  *reused = false;
+  if (failed != nullptr) *failed = 0;
+  if (root_ < 0) root_ = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root_ < 0) return -1;
+  std::size_t same = 0;
+  while (same < names_.size() && same < count && names_[same] == parts[same]) ++same;
+  while (fds_.size() > same) {
+    ::close(fds_.back());
+    fds_.pop_back();
+    names_.pop_back();
+  }
+  *reused = same > 0;
+  int folder = same == 0 ? root_ : fds_[same - 1];
+  for (std::size_t i = same; i < count; ++i) {
+    const int next = ::openat(folder, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      const int error = errno;
+      if (failed != nullptr) *failed = i;
+      errno = error;
+      return -1;
+    }
+    if (i < kHeld) {
+      names_.push_back(parts[i]);
+      fds_.push_back(next);
+    } else {
+      if (deep_ >= 0) ::close(deep_);  // folder, opened from already
+      deep_ = next;
+    }
+    folder = next;
+  }
+  return folder;
+}
+
+void FolderChain::Clear() {
+  for (const int fd : fds_) ::close(fd);
+  fds_.clear();
+  names_.clear();
+  if (deep_ >= 0) ::close(deep_);
+  deep_ = -1;
+  if (root_ >= 0) ::close(root_);
+  root_ = -1;
+}
+
+bool StatEntry(int folder, const char* name, int flags, EntryStat* info) {
+  struct statx found;
+  if (::statx(folder, name, flags, STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_MNT_ID, &found) != 0) return false;
+  info->mode = found.stx_mode;
+  info->links = found.stx_nlink;
+  info->device = makedev(found.stx_dev_major, found.stx_dev_minor);
+  info->mount = (found.stx_mask & STATX_MNT_ID) != 0 ? found.stx_mnt_id : 0;
+  return true;
+}
+
+}  // namespace posix
 
 namespace {
 
@@ -127,18 +350,6 @@ class FolderFd {
  private:
   int fd_;
 };
-
-// The components of an absolute unix path, without empty ones.
-std::vector<std::string> Components(const std::string& unix_path) {
-  std::vector<std::string> parts;
-  for (std::size_t begin = 0; begin < unix_path.size();) {
-    std::size_t end = unix_path.find('/', begin);
-    if (end == std::string::npos) end = unix_path.size();
-    if (end > begin) parts.push_back(unix_path.substr(begin, end - begin));
-    begin = end + 1;
-  }
-  return parts;
-}
 
 // The folder parts[0..count) below "/", opened without following a link on
 // the way: in one call where the kernel has openat2, else one component at a
@@ -196,6 +407,11 @@ bool PosixPlatform::RemoveDirectoryA(const char* name) {
     return Fail(kErrorFileNotFound);
   }
   if (!S_ISDIR(folder.st_mode)) return Fail(kErrorDirectory);
+  // A folder in use as the current directory is refused, as Windows refuses it.
+  struct stat current;
+  if (::stat(".", &current) == 0 && current.st_dev == folder.st_dev && current.st_ino == folder.st_ino) {
+    return Fail(kErrorSharingViolation);
+  }
   if (::unlinkat(parent.Get(), last, AT_REMOVEDIR) == 0) return true;
   const int error = errno;
   if (error == ENOENT || error == ENOTDIR) return Fail(kErrorFileNotFound, ENOENT);  // gone or swapped since

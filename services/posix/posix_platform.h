@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,11 @@
 #include "services/platform.h"
 
 namespace karawaku {
+
+namespace posix {
+class FolderChain;
+struct EntryStat;
+}  // namespace posix
 
 class PosixPlatform : public Platform {
  public:
@@ -32,13 +38,14 @@ class PosixPlatform : public Platform {
   bool SetEndOfFile(SystemHandle file) override;
   bool CloseHandle(SystemHandle handle) override;
   bool DeleteFileA(const char* name) override;
-  bool CreateDirectoryA(const char* name) override;
+  bool CreateDirectoryA(const char* name, const char* like = nullptr) override;
   bool RemoveDirectoryA(const char* name) override;
   SystemHandle FindFirstFileA(const char* pattern, FindData* found) override;
   bool FindNextFileA(SystemHandle search, FindData* found) override;
   SystemHandle FindFirstKindA(const char* pattern, FindData* found) override;
   bool FindNextKindA(SystemHandle search, FindData* found) override;
   void FindEntryDetails(SystemHandle search, FindData* found) override;
+  bool GetFileIdentityA(const char* name, FileIdentity* identity) override;
   bool FindClose(SystemHandle search) override;
   std::uint32_t GetLastError() override;
   const char* CharNextA(const char* text) override;
@@ -51,8 +58,11 @@ class PosixPlatform : public Platform {
 
  private:
   struct Converters;  // iconv descriptors, CP932 <-> UTF-16
-  struct Open;        // an open file (fd) or search (DIR*), one handle-table slot
 
+ public:
+  struct Open;  // an open file (fd) or search (a folder's fd), one handle-table slot
+
+ private:
   // The last error and, where an errno gave it, that errno (cause).
   bool Fail(std::uint32_t error, int cause = 0);
   // The Win32 error of errno's case, with the errno kept beside it.
@@ -62,11 +72,23 @@ class PosixPlatform : public Platform {
   SystemHandle Insert(std::unique_ptr<Open> open);
   // kind_only: the type from the directory entry where it tells; the
   // read-only bit, which needs the mode, is then left unknown.
+  // kind_only: the walk's listing, which also follows no link.
   SystemHandle FindFirst(const char* pattern, FindData* found, bool kind_only);
+  // The folder to list, opened without following a link; -1 with the error set.
+  int OpenListedFolder(const std::string& unix_path, posix::EntryStat* info);
+  // The permission bits of the folder like (07777), or 0777 when it has none to give.
+  unsigned ModeOf(const char* like);
   bool NextMatch(Open& search, FindData* found, bool kind_only);
 
   std::unique_ptr<Converters> converters_;
   std::vector<std::unique_ptr<Open>> handles_;  // slot i is handle (i + 1) * 4
+  std::unique_ptr<posix::FolderChain> made_;    // the way to the folders made
+  std::unique_ptr<posix::FolderChain> listed_;  // the way to the folders listed
+  // The subfolders of the walk's latest listing and their modes, so a folder
+  // made like one of them needs no look of its own.
+  const Open* recording_ = nullptr;               // the search that records them
+  std::string listed_prefix_;                     // its pattern up to its last "\" (CP932)
+  std::map<std::string, unsigned> listed_modes_;  // CP932 name -> permission bits
   std::uint32_t last_error_ = 0;
   int last_errno_ = 0;  // beside last_error_, set with it
 };

@@ -87,40 +87,109 @@ SystemHandle PosixPlatform::FindFirst(const char* pattern, FindData* found, bool
   if (disk.error == kErrorFileNotFound) disk.error = kErrorPathNotFound;  // the folder is the one missing
   if (disk.error != 0) return fail(disk.error);
 
-  DIR* dir = ::opendir(disk.unix_path.c_str());
-  if (dir == nullptr) {
-    const int error = errno;
-    struct stat info;
-    if (error == ENOENT) return fail(kErrorPathNotFound, error);
-    if (error == ENOTDIR) {  // Wine: 123 when the folder named is a file, 3 further up
-      return fail(::stat(disk.unix_path.c_str(), &info) == 0 ? kErrorInvalidName : kErrorPathNotFound, error);
-    }
-    return fail(TranslateErrno(error), error);
-  }
   auto open = std::make_unique<Open>();
-  open->dir = dir;
+  if (kind_only) {
+    open->dir = OpenListedFolder(disk.unix_path, &open->folder);
+    if (open->dir < 0) return kInvalidHandle;
+  } else {
+    open->dir = ::open(disk.unix_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (open->dir < 0) {
+      const int error = errno;
+      struct stat info;
+      if (error == ENOENT) return fail(kErrorPathNotFound, error);
+      if (error == ENOTDIR) {  // Wine: 123 when the folder named is a file, 3 further up
+        return fail(::stat(disk.unix_path.c_str(), &info) == 0 ? kErrorInvalidName : kErrorPathNotFound, error);
+      }
+      return fail(TranslateErrno(error), error);
+    }
+    StatEntry(open->dir, "", AT_EMPTY_PATH, &open->folder);
+  }
   open->exact = !HasWildcard(mask);
   open->mask = std::move(mask);
   open->at_root = disk.unix_path == "/";
-  struct stat info;
-  if (::fstat(::dirfd(dir), &info) == 0) open->device = info.st_dev;
+  if (kind_only) {
+    recording_ = open.get();
+    listed_modes_.clear();
+    const char* end = pattern;
+    for (const char* p = pattern; *p != '\0'; p = CharNextA(p)) {
+      if (*p == '\\') end = p + 1;
+    }
+    listed_prefix_.assign(pattern, end);
+  }
   if (!NextMatch(*open, found, kind_only)) return fail(kErrorFileNotFound);
   return Insert(std::move(open));
 }
 
+// The folder of the walk's listing, reached from "/" without following a
+// link, through the folders held from the listing before: a folder swapped
+// for a link while the run goes is not entered. A link on the way, or as the
+// folder, answers 3, a file as the folder 123 (as a listing of a file).
+int PosixPlatform::OpenListedFolder(const std::string& unix_path, EntryStat* info) {
+  const std::vector<std::string> parts = Components(unix_path);
+  for (bool first = true;; first = false) {
+    bool reused = false;
+    std::size_t failed = 0;
+    const std::size_t above = parts.empty() ? 0 : parts.size() - 1;
+    const int parent = listed_->Open(parts, above, &reused, &failed);
+    int error = errno;
+    if (parent >= 0) {
+      const char* const last = parts.empty() ? "." : parts.back().c_str();
+      const int fd = ::openat(parent, last, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      error = errno;
+      failed = above;
+      if (fd >= 0 && StatEntry(fd, "", AT_EMPTY_PATH, info) && info->links > 0) return fd;
+      if (fd >= 0) {
+        ::close(fd);
+        error = ENOENT;  // removed since it was held
+      }
+    }
+    if (error == ENOENT && reused && first) {
+      listed_->Clear();
+      continue;
+    }
+    struct stat named;
+    const bool file_named = error == ENOTDIR && failed + 1 == parts.size() && ::lstat(unix_path.c_str(), &named) == 0 &&
+                            !S_ISLNK(named.st_mode);
+    if (file_named) return Fail(kErrorInvalidName), -1;
+    if (error == ENOENT) return Fail(kErrorPathNotFound, error), -1;
+    if (error == ENOTDIR || error == ELOOP) return Fail(kErrorPathNotFound), -1;  // a link or file on the way
+    return FailErrno(error), -1;
+  }
+}
+
+namespace posix {
+
+const dirent64* ReadEntry(PosixPlatform::Open& search) {
+  constexpr long kBlock = 32768;
+  if (search.next >= search.used) {
+    if (!search.entries) search.entries = std::make_unique<char[]>(kBlock);
+    const long got = ::getdents64(search.dir, search.entries.get(), kBlock);
+    if (got <= 0) return nullptr;
+    search.used = got;
+    search.next = 0;
+  }
+  const auto* entry = reinterpret_cast<const dirent64*>(search.entries.get() + search.next);
+  search.next += entry->d_reclen;
+  return entry;
+}
+
+}  // namespace posix
+
 namespace {
 
 // What Wine answers from the entry's lstat (and, for a link, its target's).
-std::uint32_t AttributesOf(int folder, const char* name, bool dot_or_dotdot, dev_t device, struct stat& info) {
+// A folder on another mount than the one listed is a mount point: another
+// device, or the same file system mounted again.
+std::uint32_t AttributesOf(int folder, const char* name, bool dot_or_dotdot, const EntryStat& listed, EntryStat& info) {
   std::uint32_t attributes = 0;
-  if (S_ISLNK(info.st_mode)) {
+  if (S_ISLNK(info.mode)) {
     attributes |= kAttributeReparsePoint;  // FILE_ATTRIBUTE_REPARSE_POINT, as Wine marks symbolic links
-    if (::fstatat(folder, name, &info, 0) != 0) info.st_mode = S_IFREG | 0666;
-  } else if (S_ISDIR(info.st_mode) && !dot_or_dotdot && info.st_dev != device) {
+    if (!StatEntry(folder, name, 0, &info)) info.mode = S_IFREG | 0666;
+  } else if (S_ISDIR(info.mode) && !dot_or_dotdot && OnAnotherMount(info, listed)) {
     attributes |= kAttributeReparsePoint;  // a mount point, as Wine reports it
   }
-  attributes |= S_ISDIR(info.st_mode) ? kAttributeDirectory : kAttributeArchive;
-  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttributeReadOnly;
+  attributes |= S_ISDIR(info.mode) ? kAttributeDirectory : kAttributeArchive;
+  if ((info.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttributeReadOnly;
   return attributes;
 }
 
@@ -142,25 +211,30 @@ bool IsDotOrDotDot(const char* name) {
 // the kind is asked, does not.
 bool PosixPlatform::NextMatch(Open& search, FindData* found, bool kind_only) {
   if (search.exact && search.mask.empty()) return false;
-  while (const dirent* entry = ::readdir(search.dir)) {
+  while (const dirent64* entry = ReadEntry(search)) {
     const bool dot_or_dotdot = IsDotOrDotDot(entry->d_name);
     if (search.at_root && (dot_or_dotdot || IsHiddenAtRoot(entry->d_name))) continue;
     const std::u16string name = Utf8ToUtf16(entry->d_name);
     if (!MatchMask(name, search.mask)) continue;
     std::uint32_t attributes = 0;
+    mode_t mode = 0;
     found->unknown = 0;
     if (kind_only && TypeTellsFile(entry->d_type)) {
       attributes = kAttributeArchive;
       found->unknown = kAttributeReadOnly;
     } else {
-      struct stat info;
-      const int folder = ::dirfd(search.dir);
-      if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
-      attributes = AttributesOf(folder, entry->d_name, dot_or_dotdot, search.device, info);
+      EntryStat info;
+      const int folder = search.dir;
+      if (!StatEntry(folder, entry->d_name, AT_SYMLINK_NOFOLLOW, &info)) continue;  // gone meanwhile
+      attributes = AttributesOf(folder, entry->d_name, dot_or_dotdot, search.folder, info);
+      mode = info.mode;
     }
     if (entry->d_name[0] == '.' && !dot_or_dotdot) attributes |= kAttributeHidden;
     found->attributes = attributes;
     found->name = converters_->ToAnsi(name);
+    if (&search == recording_ && (attributes & (kAttributeDirectory | kAttributeReparsePoint)) == kAttributeDirectory) {
+      listed_modes_[found->name] = mode & 07777;
+    }
     if (found->unknown != 0) search.entry = entry->d_name;
     if (search.exact) search.mask.clear();
     return true;
@@ -185,18 +259,20 @@ bool PosixPlatform::FindNextKindA(SystemHandle search, FindData* found) {
 void PosixPlatform::FindEntryDetails(SystemHandle search, FindData* found) {
   Open* open = Lookup(search, true);
   if (open == nullptr || found->unknown == 0) return;
-  struct stat info;
-  const int folder = ::dirfd(open->dir);
+  EntryStat info;
+  const int folder = open->dir;
   // Gone since it was listed: the bits the listing gave stay.
-  if (::fstatat(folder, open->entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-    const std::uint32_t looked_up = AttributesOf(folder, open->entry.c_str(), false, open->device, info);
+  if (StatEntry(folder, open->entry.c_str(), AT_SYMLINK_NOFOLLOW, &info)) {
+    const std::uint32_t looked_up = AttributesOf(folder, open->entry.c_str(), false, open->folder, info);
     found->attributes = (found->attributes & ~found->unknown) | (looked_up & found->unknown);
   }
   found->unknown = 0;
 }
 
 bool PosixPlatform::FindClose(SystemHandle search) {
-  if (Lookup(search, true) == nullptr) return Fail(kErrorInvalidHandle);
+  const Open* open = Lookup(search, true);
+  if (open == nullptr) return Fail(kErrorInvalidHandle);
+  if (open == recording_) recording_ = nullptr;
   handles_[static_cast<std::size_t>(search / 4 - 1)].reset();
   return true;
 }

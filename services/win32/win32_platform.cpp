@@ -124,6 +124,46 @@ std::size_t RootLength(const std::wstring& full) {
   return share == std::wstring::npos ? full.size() : share + 1;
 }
 
+// The volume and file index of what path reaches, links followed.
+bool IdentityOf(const std::wstring& path, FileIdentity* identity) {
+  const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const BOOL ok = ::GetFileInformationByHandle(file, &info);
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(file);
+  if (ok == FALSE) return ::SetLastError(error), false;
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return true;
+}
+
+// Under Wine, a path on a drive letter mapped onto a folder, named on the
+// drive of the Unix root instead, where the folders above it are seen; as
+// given elsewhere, or when Z: is no such drive.
+std::wstring OnRootDrive(const std::wstring& path) {
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  static const auto unix_name = reinterpret_cast<UnixName>(
+      reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (unix_name == nullptr || path.size() < 3 || path[1] != L':' || path[2] != L'\\') return path;
+  char* const unix = unix_name(path.c_str());
+  if (unix == nullptr) return path;
+  std::wstring on_root = L"Z:";
+  const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, unix, -1, nullptr, 0);
+  if (size > 1) {
+    std::wstring rest(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, unix, -1, rest.data(), size);
+    rest.pop_back();
+    for (wchar_t& c : rest) c = c == L'/' ? L'\\' : c;
+    on_root += rest;
+  }
+  ::HeapFree(::GetProcessHeap(), 0, unix);
+  if (on_root.size() < 3 || ::_wcsicmp(on_root.c_str(), path.c_str()) == 0) return path;
+  FileIdentity given, found;
+  return IdentityOf(path, &given) && IdentityOf(on_root, &found) && given == found ? on_root : path;
+}
+
 // Whether the reparse point at path leads to itself: a volume mounted there
 // (Wine marks every Unix mount point so), not a link or a junction.
 bool LeadsToItself(const std::wstring& path) {
@@ -201,6 +241,7 @@ std::uint32_t Win32Platform::GetLongPathNameA(const char* name, std::uint32_t si
     if (length == 0 || length >= 1024) return 0;
     final.assign(longer, length);
   }
+  final = OnRootDrive(final);
   if (!wide.empty() && wide.back() == L'\\' && final.back() != L'\\') final += L'\\';
   return Answer(final, size, buffer);
 }
@@ -280,14 +321,81 @@ bool Win32Platform::DeleteFileA(const char* name) {
   return ::DeleteFileA(name) != FALSE;
 }
 
-bool Win32Platform::CreateDirectoryA(const char* name) {
-  return ::CreateDirectoryA(name, nullptr) != FALSE;
+namespace {
+
+// What stands on the way to full, checked component by component: a volume
+// mounted on the way is passed (Wine marks every Unix mount point so).
+enum class Way { kFolders, kNotAFolderOnTheWay, kLink, kFile };
+Way WayTo(const std::wstring& full) {
+  for (std::size_t end = full.find(L'\\', RootLength(full));; end = full.find(L'\\', end + 1)) {
+    const bool last = end == std::wstring::npos;
+    const std::wstring prefix = full.substr(0, end);
+    const DWORD attributes = ::GetFileAttributesW(prefix.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Way::kFolders;  // the call itself answers for what is missing
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !LeadsToItself(prefix);
+    const bool file = (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (link || file) {
+      if (!last) return Way::kNotAFolderOnTheWay;
+      return link ? Way::kLink : Way::kFile;
+    }
+    if (last) return Way::kFolders;
+  }
+}
+
+// Whether full is a link to nothing: Windows lists it as the link it is;
+// Wine lists it not at all and answers its name with 18, a missing one 2.
+bool IsLinkToNothing(const std::wstring& full) {
+  WIN32_FIND_DATAW data;
+  const HANDLE search = ::FindFirstFileW(full.c_str(), &data);
+  if (search != INVALID_HANDLE_VALUE) {
+    ::FindClose(search);
+    return false;
+  }
+  return ::GetLastError() == ERROR_NO_MORE_FILES;
+}
+
+// The folder that holds full.
+std::wstring HolderOf(const std::wstring& full) {
+  const std::size_t separator = full.rfind(L'\\');
+  if (separator == std::wstring::npos || separator < RootLength(full)) return std::wstring();
+  return full.substr(0, separator);
+}
+
+}  // namespace
+
+// Each component is checked for a link first, and an entry already there
+// after: a component swapped for a link between the check and the creation
+// is not seen (README.md). like is not read: the folder is made with
+// default security and attributes, as CreateDirectoryA makes it.
+bool Win32Platform::CreateDirectoryA(const char* name, const char*) {
+  std::wstring wide;
+  if (!ToWide(name, &wide)) return ::SetLastError(ERROR_INVALID_NAME), false;
+  const std::wstring full = FullPathOf(name);
+  const std::wstring holder = HolderOf(full);
+  if (!holder.empty() && WayTo(holder) != Way::kFolders) return ::SetLastError(ERROR_PATH_NOT_FOUND), false;
+  if (::CreateDirectoryA(name, nullptr) != FALSE) return true;
+  const DWORD error = ::GetLastError();
+  const bool not_a_folder = (error == ERROR_ALREADY_EXISTS && WayTo(full) != Way::kFolders) || IsLinkToNothing(full);
+  if (!full.empty() && not_a_folder) return ::SetLastError(ERROR_DIRECTORY), false;
+  return ::SetLastError(error), false;
+}
+
+bool Win32Platform::GetFileIdentityA(const char* name, FileIdentity* identity) {
+  std::wstring wide;
+  if (!ToWide(name, &wide)) return ::SetLastError(ERROR_INVALID_NAME), false;
+  return IdentityOf(wide, identity);
 }
 
 // Each component is checked for a reparse point first; one swapped for a
 // link between that check and the removal is not seen (README.md).
 bool Win32Platform::RemoveDirectoryA(const char* name) {
+  // A name that is not whole characters (a lead byte at its end) names no
+  // folder; Windows would take it for another.
+  if (std::wstring wide; !ToWide(name, &wide)) return ::SetLastError(ERROR_INVALID_NAME), false;
   const std::wstring full = FullPathOf(name);
+  // A drive's root is never removed: access denied, as Windows answers (Wine
+  // takes "/" for a mount point and would answer it as not there).
+  if (!full.empty() && RootLength(full) >= full.size()) return ::SetLastError(ERROR_ACCESS_DENIED), false;
   if (const DWORD error = full.empty() ? 0 : LinkOnTheWay(full)) {
     ::SetLastError(error);
     return false;
@@ -305,11 +413,24 @@ SystemHandle Win32Platform::FindFirstFileA(const char* pattern, FindData* found)
   if (wide.size() > kMaxNameChars) return ::SetLastError(ERROR_FILENAME_EXCED_RANGE), kInvalidHandle;
   WIN32_FIND_DATAW data;
   const HANDLE search = ::FindFirstFileW(wide.c_str(), &data);
-  if (search != INVALID_HANDLE_VALUE) CopyFound(data, found);
+  if (search != INVALID_HANDLE_VALUE) {
+    CopyFound(data, found);
+  } else if (::GetLastError() == ERROR_NO_MORE_FILES && wide.find_first_of(L"*?") == std::wstring::npos) {
+    // A link to nothing, named: found as Windows finds it, a link.
+    const std::size_t separator = wide.find_last_of(L"\\/:");
+    found->attributes = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE;
+    ToAnsi(wide.c_str() + (separator == std::wstring::npos ? 0 : separator + 1), -1, &found->name);
+    if (!found->name.empty()) found->name.pop_back();  // the NUL
+    const SystemHandle lone = next_lone_link_;
+    next_lone_link_ += 2;
+    lone_links_.insert(lone);
+    return lone;
+  }
   return FromHandle(search);
 }
 
 bool Win32Platform::FindNextFileA(SystemHandle search, FindData* found) {
+  if (lone_links_.contains(search)) return ::SetLastError(ERROR_NO_MORE_FILES), false;
   WIN32_FIND_DATAW data;
   if (::FindNextFileW(ToHandle(search), &data) == FALSE) return false;
   CopyFound(data, found);
@@ -318,7 +439,13 @@ bool Win32Platform::FindNextFileA(SystemHandle search, FindData* found) {
 
 // A Win32 search delivers every attribute with the entry: the listing by
 // kind is the listing itself, with nothing left for FindEntryDetails.
+// The walk's listing checks the folder and every folder on the way for a
+// link first; one swapped for a link after the check is not seen
+// (README.md).
 SystemHandle Win32Platform::FindFirstKindA(const char* pattern, FindData* found) {
+  const std::wstring folder = HolderOf(FullPathOf(pattern));
+  const Way way = folder.empty() ? Way::kFolders : WayTo(folder);
+  if (way == Way::kNotAFolderOnTheWay || way == Way::kLink) return ::SetLastError(ERROR_PATH_NOT_FOUND), kInvalidHandle;
   return FindFirstFileA(pattern, found);
 }
 
@@ -331,6 +458,7 @@ void Win32Platform::FindEntryDetails(SystemHandle, FindData* found) {
 }
 
 bool Win32Platform::FindClose(SystemHandle search) {
+  if (lone_links_.erase(search) != 0) return true;
   return ::FindClose(ToHandle(search)) != FALSE;
 }
 

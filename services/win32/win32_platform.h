@@ -3,6 +3,8 @@
 // names given out come from the wide calls, converted exactly or refused.
 #pragma once
 
+#include <set>
+
 #include "services/platform.h"
 #include "services/transient_retry.h"
 
@@ -21,19 +23,22 @@ class Win32Platform : public Platform {
   bool SetEndOfFile(SystemHandle file) override;
   bool CloseHandle(SystemHandle handle) override;
   bool DeleteFileA(const char* name) override;
-  bool CreateDirectoryA(const char* name) override;
+  bool CreateDirectoryA(const char* name, const char* like = nullptr) override;
   bool RemoveDirectoryA(const char* name) override;
   SystemHandle FindFirstFileA(const char* pattern, FindData* found) override;
   bool FindNextFileA(SystemHandle search, FindData* found) override;
   SystemHandle FindFirstKindA(const char* pattern, FindData* found) override;
   bool FindNextKindA(SystemHandle search, FindData* found) override;
   void FindEntryDetails(SystemHandle search, FindData* found) override;
+  bool GetFileIdentityA(const char* name, FileIdentity* identity) override;
   bool FindClose(SystemHandle search) override;
   std::uint32_t GetLastError() override;
   const char* CharNextA(const char* text) override;
 
  private:
   int remove_pause_budget_ms_ = kRemoveFolderPauseBudgetMs;  // what is left for the retries of RemoveDirectoryA
+  std::set<SystemHandle> lone_links_;  // searches that found one link to nothing, which Wine does not list
+  SystemHandle next_lone_link_ = 1;    // odd values: no handle the system gives out
 };
 
 }  // namespace karawaku

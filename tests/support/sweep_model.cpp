@@ -237,6 +237,11 @@ void Model::Replicate(const ReplicationJob& job) {
     Step(55, [&] {  // the guard's held forms; a failed one falls back to the path as given
       Injected(SystemCall::kGetLongPathNameA, DestinationRoot + "\\");
       Injected(SystemCall::kGetLongPathNameA, SourceRoot + "\\");
+      // What the source reaches, then the destination's (a sibling of the
+      // source: one folder at its level); a failed look compares nothing.
+      if (!Injected(SystemCall::kGetFileIdentityA, SourceRoot + "\\")) {
+        Injected(SystemCall::kGetFileIdentityA, DestinationRoot + "\\");
+      }
     });
     Step(60, [&] { handler_ = [this] { ReplicationHandler(); }; });
     if (!job.parentSegment.empty()) {

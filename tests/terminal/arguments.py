@@ -99,8 +99,7 @@ class Arguments:
          r"karawaku: cannot remove '.*/dst/n{255}': No such file or directory\n"
          r"karawaku: 1 folder could not be removed; see 削除ｴﾗｰ.TXT", set(), "gone-list"),
         ("a failure line, in words", False, ["../src", "../dst"], b"", 1,
-         r"karawaku: cannot create '.*/dst/a/b': Not a directory \(step 145, error 63\)", {"c", "ソフト"},
-         ("c", "ソフト")),
+         r"karawaku: cannot create '.*/dst/a': Not a directory \(step 145, error 55\)", set(), "none"),
         ("a parent name that would lead elsewhere", False, ["../src", "../dst", "--parent=x\\y"], b"", 1,
          r"karawaku: 'x\\y': not one folder name \(step 64, error 55\)", set(), "none"),
         ("a failure report", False, ["../" + "n" * 65, "../dst", "--parent"], b"", 1,
@@ -172,7 +171,7 @@ class Arguments:
                 root = self.fixture(re.sub(r"\W+", "-", name), history)
                 if name.startswith("an existing 000"):
                     make_tree(os.path.join(root, "0001_backup"), TREE)
-                if name == "a failure line, in words":  # a file where the folder a goes
+                if name == "a failure line, in words":  # a file where the folder a goes: the run ends there
                     os.makedirs(os.path.join(root, "dst"), exist_ok=True)
                     open(os.path.join(root, "dst", "a"), "w").close()
                 if name == "a failure report":

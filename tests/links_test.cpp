@@ -1,0 +1,364 @@
+// What stands where the replication makes or lists a folder (a file, a link,
+// a link swapped in while the run goes, a mount), the nesting guard by what
+// the names reach, the modes kept natively, and the cases where the two
+// system layers must answer alike.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "tests/support/job_fixture.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace karawaku {
+namespace {
+
+const std::string kFailed55At145 = "  145 行でエラー 55 発生";
+const std::string kFailed55At64 = "  64 行でエラー 55 発生";
+const std::string kFailed63At145 = "  145 行でエラー 63 発生";
+const Text kNested = "複写先が同じ階層の中です";
+
+class LinksTest : public JobTest {
+ protected:
+  std::string Host(const Text& relative = Text()) const {
+    return test::HostPath(relative.empty() ? Root() : Path(relative));
+  }
+  // One replication of src into destination; parent: the parent folder
+  // named p.
+  void Replicate(const Text& destination, bool parent = false) {
+    shell = ScriptedShell(fault);
+    const Text name = "p";
+    AnswerReplication(Path("src"), Path(destination), parent ? &name : nullptr);
+    EXPECT_EQ(RunJob(), 0);
+  }
+  // The same refused: the box, then the source question again, cancelled.
+  void ExpectRefused(const Text& source, const Text& destination, const char* what) {
+    shell = ScriptedShell(fault);
+    shell.AnswerOpen(source + "\\DUMMY");
+    shell.AnswerMessage(kResultNo);
+    shell.AnswerSave(destination + "\\DUMMY");
+    shell.AnswerMessage(kResultOk);
+    shell.AnswerOpen(kCancelMark);
+    EXPECT_EQ(RunJob(), 0) << what;
+    ASSERT_GE(shell.Calls().size(), 4u) << what;
+    EXPECT_EQ(shell.Calls()[3].text, kNested) << what;
+    EXPECT_TRUE(Rows().empty()) << what;
+  }
+  std::string LastRow() { return Rows().empty() ? std::string() : Rows().back(); }
+  // The links go first: the test folder's removal enters none.
+  void TearDown() override {
+    EXPECT_TRUE(test::RunHostTool({"find", Host(), "-type", "l", "-delete"}));
+    JobTest::TearDown();
+  }
+};
+
+// A file or a link where a folder is to be made, or a link on the way to
+// it, is no folder that exists: the run ends at that step, with the
+// system's "not a folder" (267: 55) or "no such way" (3: 63), and nothing is
+// made through the link.
+TEST_F(LinksTest, AFileOrALinkWhereAFolderIsToBeMadeEndsTheRun) {
+  struct Case {
+    const char* what;
+    std::vector<Text> folders;                               // made first, relative
+    std::vector<Text> files;                                 // made first, relative
+    std::vector<std::pair<std::string, std::string>> links;  // host link, target (relative to the root)
+    const char* destination;
+    bool parent;
+    std::string lastRow;
+    std::vector<Text> made;  // below out, after the run
+  } cases[] = {
+      {"a file where a folder with subfolders is to be made",
+       {"src\\ソフト\\sub", "out"},
+       {"out\\ソフト"},
+       {},
+       "out",
+       false,
+       kFailed55At145,
+       {}},
+      {"a file where a folder without subfolders is to be made",
+       {"src\\ソフト", "out"},
+       {"out\\ソフト"},
+       {},
+       "out",
+       false,
+       kFailed55At145,
+       {}},
+      {"a file after folders made",
+       {"src\\a", "src\\b\\c", "out"},
+       {"out\\b"},
+       {},
+       "out",
+       false,
+       kFailed55At145,
+       {"a"}},
+      {"a link to an outside folder where a folder is to be made",
+       {"src\\a\\x", "out", "outside"},
+       {},
+       {{"out/a", "outside"}},
+       "out",
+       false,
+       kFailed55At145,
+       {}},
+      {"a link to nothing where a folder is to be made",
+       {"src\\a\\x", "out"},
+       {},
+       {{"out/a", "nothing"}},
+       "out",
+       false,
+       kFailed55At145,
+       {}},
+      {"a link where the parent folder is to be made",
+       {"src\\a", "out", "outside"},
+       {},
+       {{"out/p", "outside"}},
+       "out",
+       true,
+       kFailed55At64,
+       {}},
+      {"a destination named through a link",
+       {"src\\a\\x", "box\\out"},
+       {},
+       {{"lnk", "box"}},
+       "lnk\\out",
+       false,
+       kFailed63At145,
+       {}},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    const Text folder = "c" + std::to_string(++number);
+    for (const Text& relative : c.folders) MakeFolders({folder + "\\" + relative});
+    for (const Text& relative : c.files) WriteFile(Path(folder + "\\" + relative), "x");
+    for (const auto& [link, target] : c.links) {
+      ASSERT_TRUE(test::MakeHostLink(Host(folder) + "/" + link, Host(folder) + "/" + target)) << c.what;
+    }
+    shell = ScriptedShell(fault);
+    const Text name = "p";
+    AnswerReplication(Path(folder + "\\src"), Path(folder + "\\" + c.destination), c.parent ? &name : nullptr);
+    EXPECT_EQ(RunJob(), 0) << c.what;
+    EXPECT_EQ(LastRow(), c.lastRow) << c.what;
+    std::vector<std::string> made;
+    for (const Text& relative : c.made) made.push_back(relative);
+    const Text out = Path(folder + "\\" + c.destination);
+    if (IsFolder(out)) {
+      EXPECT_EQ(ListFolders(out), made) << c.what;
+    }
+    EXPECT_TRUE(test::HostFolders(Host(folder) + "/outside").empty()) << c.what << ": made outside";
+    EXPECT_FALSE(IsFolder(Path(folder + "\\nothing"))) << c.what << ": made through a link to nothing";
+  }
+}
+
+// Natively "data" and "DATA" are two folders, and the one may be the other's
+// destination; under Wine "DATA" names "data", and stays refused.
+TEST_F(LinksTest, TheGuardComparesWhatTheNamesReachNotTheirSpelling) {
+  MakeFolders({"data\\a"});
+#ifdef _WIN32
+  ExpectRefused(Path("data"), Path("DATA\\out"), "the source in other letter case");
+  ExpectRefused(Path("DATA"), Path("data"), "the source itself in other letter case");
+#else
+  MakeFolders({"DATA\\out"});
+  shell = ScriptedShell(fault);
+  AnswerReplication(Path("data"), Path("DATA\\out"));
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(LastRow(), " フォルダは 1 個　複製されました");
+  EXPECT_EQ(ListFolders(Path("DATA\\out")), std::vector<Text>{"a"});
+#endif
+  // Through a link into the source, as before; beside it, allowed.
+  ASSERT_TRUE(test::MakeHostLink(Host("into"), Host("data") + "/a"));
+  ExpectRefused(Path("data"), Path("into"), "a link to a folder of the source");
+  MakeFolders({"data2"});
+  shell = ScriptedShell(fault);
+  AnswerReplication(Path("data"), Path("data2"));
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(ListFolders(Path("data2")), std::vector<Text>{"a"});
+}
+
+#ifdef _WIN32
+// A drive letter mapped onto a folder of the source (a link in the Wine
+// prefix's dosdevices) names that folder: refused as the folder itself.
+TEST_F(LinksTest, ADriveLetterMappedIntoTheSourceIsRefused) {
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (prefix == nullptr) GTEST_SKIP() << "no WINEPREFIX: not under Wine";
+  MakeFolders({"src\\sub\\x"});
+  const std::string drive = std::string(prefix) + "/dosdevices/k:";
+  test::RemoveHostTree(drive);
+  ASSERT_TRUE(test::MakeHostLink(drive, Host("src") + "/sub"));
+  // Wine sees a new drive a moment later: wait until K: shows the folder.
+  for (const double deadline = test::MonotonicSeconds() + 30; !IsFolder("K:\\x");) {
+    ASSERT_LT(test::MonotonicSeconds(), deadline) << "K: never showed the folder";
+  }
+  ExpectRefused(Path("src"), "K:", "the mapped drive's root");
+  ExpectRefused(Path("src"), "K:\\x", "a folder on the mapped drive");
+  // The source on a drive of its own too, as the file dialogs give it.
+  const std::string own = std::string(prefix) + "/dosdevices/j:";
+  test::RemoveHostTree(own);
+  ASSERT_TRUE(test::MakeHostLink(own, Host()));
+  for (const double deadline = test::MonotonicSeconds() + 30; !IsFolder("J:\\src\\sub\\x");) {
+    ASSERT_LT(test::MonotonicSeconds(), deadline) << "J: never showed the folder";
+  }
+  ExpectRefused("J:\\src", "K:\\x", "both on drives of their own");
+  EXPECT_TRUE(test::RemoveHostTree(own));
+  EXPECT_TRUE(test::RemoveHostTree(drive));
+  EXPECT_EQ(ListFolders(Path("src")), (std::vector<Text>{"sub", "sub\\x"})) << "made inside the source";
+}
+#else
+// A bind mount of a folder of the source used as the destination is that
+// folder: refused. A bind mount inside the source is another mount, passed
+// over as a tmpfs would be.
+TEST_F(LinksTest, BindMountsAreSeenThrough) {
+  MakeFolders({"src\\sub\\x", "bound", "src\\mounted", "other\\o"});
+  if (::geteuid() != 0 || !test::RunHostTool({"mount", "--bind", Host("src\\sub"), Host("bound")})) {
+    GTEST_SKIP() << "mount --bind needs root and a system that allows it";
+  }
+  ExpectRefused(Path("src"), Path("bound"), "the bind mount itself");
+  ExpectRefused(Path("src"), Path("bound\\x"), "a folder below the bind mount");
+  EXPECT_TRUE(test::RunHostTool({"umount", Host("bound")}));
+  ASSERT_TRUE(test::RunHostTool({"mount", "--bind", Host("other"), Host("src\\mounted")}));
+  MakeFolders({"out"});
+  Replicate("out");
+  EXPECT_TRUE(test::RunHostTool({"umount", Host("src\\mounted")}));
+  EXPECT_EQ(ListFolders(Path("out")), (std::vector<Text>{"sub", "sub\\x"})) << "the bind mount was entered";
+}
+
+// Natively a folder is made with the source folder's permission bits, less
+// the umask, its owner keeping read, write and search.
+TEST_F(LinksTest, ModesOfTheSourceFoldersAreKept) {
+  struct Case {
+    const char* name;
+    mode_t source;
+    mode_t made;  // under umask 022
+  } cases[] = {{"private", 0700, 0700},  {"group", 0750, 0750},     {"open", 0777, 0755},
+               {"sticky", 01777, 01755}, {"read-only", 0555, 0755}, {"search", 0711, 0711}};
+  MakeFolders({"out"});
+  for (const Case& c : cases) {
+    MakeFolders({Text("src\\") + c.name + "\\inner"});
+    ASSERT_EQ(::chmod((Host("src") + "/" + c.name + "/inner").c_str(), c.source), 0);
+    ASSERT_EQ(::chmod((Host("src") + "/" + c.name).c_str(), c.source), 0);
+  }
+  const mode_t before = ::umask(022);
+  shell = ScriptedShell(fault);
+  const Text name = "p";
+  AnswerReplication(Path("src"), Path("out"), &name);
+  EXPECT_EQ(RunJob(), 0);
+  ::umask(before);
+  for (const Case& c : cases) {
+    for (const std::string& below : {std::string("/"), std::string("/inner")}) {
+      struct stat made;
+      const std::string path = Host("out") + "/p/" + c.name + (below == "/" ? "" : below);
+      ASSERT_EQ(::stat(path.c_str(), &made), 0) << path;
+      EXPECT_EQ(made.st_mode & 07777, c.made) << path;
+    }
+  }
+  for (const Case& c : cases) ::chmod((Host("src") + "/" + c.name).c_str(), 0755);
+}
+
+// While runs go, another thread swaps a folder of the destination, or of
+// the source, for a link to an outside folder, as fast as it can: nothing
+// is made outside and nothing of the outside folder comes in.
+// KARAWAKU_SWAP_ROUNDS sets the runs of each (200).
+class SwapTest : public LinksTest {
+ protected:
+  // Runs rounds replications of src into out while real and link trade
+  // places (host paths); check after each run.
+  template <class Check>
+  void RunsWhileSwapping(const std::string& real, const std::string& link, Check&& check) {
+    const char* rounds_set = std::getenv("KARAWAKU_SWAP_ROUNDS");
+    const int rounds = rounds_set != nullptr ? std::atoi(rounds_set) : 200;
+    std::atomic<bool> done = false;
+    std::atomic<long> swaps = 0;
+    std::thread swapper([&] {
+      while (!done) swaps += ::renameat2(AT_FDCWD, real.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0;
+    });
+    while (swaps == 0) std::this_thread::yield();
+    int failed = 0, round = 0;
+    for (; round < rounds && !HasFailure(); ++round) {
+      shell = ScriptedShell(fault);
+      AnswerReplication(Path("src"), Path("out"));
+      RunJob();
+      failed += LastRow().find("行でエラー") != std::string::npos;
+      check(round);
+    }
+    done = true;
+    swapper.join();
+    std::cout << "[ swap ] " << round << " runs, " << swaps << " swaps, " << failed << " ended on a failure line\n";
+  }
+};
+
+TEST_F(SwapTest, AtTheDestinationNothingIsMadeOutside) {
+  MakeFolders({"out\\a", "outside"});
+  for (int i = 0; i < 10; ++i) MakeFolders({"src\\a\\x" + std::to_string(i) + "\\y"});
+  ASSERT_TRUE(test::MakeHostLink(Host("out") + "/l", Host("outside")));
+  RunsWhileSwapping(Host("out") + "/a", Host("out") + "/l", [&](int round) {
+    ASSERT_EQ(test::HostFolders(Host("outside")), std::vector<std::string>{}) << "run " << round;
+  });
+}
+
+TEST_F(SwapTest, InTheSourceNothingOutsideComesIn) {
+  MakeFolders({"out", "bait\\BAIT0\\BAIT1"});
+  for (int i = 0; i < 10; ++i) MakeFolders({"src\\a\\k" + std::to_string(i)});
+  ASSERT_TRUE(test::MakeHostLink(Host("src") + "/l", Host("bait")));
+  RunsWhileSwapping(Host("src") + "/a", Host("src") + "/l", [&](int round) {
+    for (const std::string& folder : test::HostFolders(Host("out"))) {
+      ASSERT_EQ(folder.find("BAIT"), std::string::npos) << "run " << round << " brought in " << folder;
+    }
+  });
+}
+#endif
+
+// A real folder "t." beside a link "t": by the path rules both names are
+// "t", which is the link; neither the listing nor a creation goes through it.
+TEST_F(LinksTest, AFolderEndingInADotBesideALinkLeadsNowhereElse) {
+  MakeFolders({"outside\\o"});
+  ASSERT_TRUE(test::MakeHostFolders(Host() + "/t./inner"));  // no Win32 call makes "t."
+  ASSERT_TRUE(test::MakeHostLink(Host("t"), Host("outside")));
+  FindData found;
+  SearchHandle search(fault, fault.FindFirstKindA(Path("t.\\*.*").c_str(), &found));
+  EXPECT_FALSE(search) << "listed " << found.name;
+  EXPECT_EQ(fault.GetLastError(), 3u);
+  EXPECT_FALSE(fault.CreateDirectoryA(Path("t.\\new").c_str()));
+  EXPECT_EQ(fault.GetLastError(), 3u);
+  EXPECT_EQ(test::HostFolders(Host("outside")), std::vector<std::string>{"o"});
+  EXPECT_TRUE(test::RemoveHostTree(Host() + "/t."));
+}
+
+// Where the two layers met the same history line or list file differently,
+// both answer as Windows does: a line that ends in a lone lead byte names no
+// folder (Wine dropped the byte and removed the folder before it), a drive's
+// root is refused as access denied, the current folder as in use; a list
+// file that is a link to nothing is a link, refused with 75 (Wine listed it
+// not at all and reported "0 removed").
+TEST_F(LinksTest, BothLayersTakeTheseHistoriesAlike) {
+  MakeFolders({"a"});
+  const Text lone = Path("a") + "\x83";
+  const Text list = lone + "\r\nZ:\r\nZ:\\\r\n\x1a";
+  WriteFile(Path("作成歴1.TXT"), list);
+  WriteFile(Path("作成歴2.TXT"), " 3 \r\n\x1a");
+  shell = ScriptedShell(fault);
+  shell.AnswerOpen(Path("x") + "\\000");
+  shell.AnswerMessage(kResultOk);
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_TRUE(IsFolder(Path("a"))) << "the folder before the lone lead byte was removed";
+  EXPECT_EQ(ReadFile(Path("削除ｴﾗｰ.TXT")),
+            "ﾌｧｲﾙ/ﾌｫﾙﾀﾞ有り : Z:\\\r\nﾌｧｲﾙ/ﾌｫﾙﾀﾞ有り : Z:\r\n　　　原因不明 : " + lone + "\r\n\x1a");
+
+  RemoveFile(Path("作成歴1.TXT"));
+  ASSERT_TRUE(test::MakeHostLink(Host() + "/" +
+                                     "\xE4\xBD\x9C\xE6\x88\x90\xE6\xAD\xB4"
+                                     "1.TXT",
+                                 Host() + "/nothing"));
+  shell = ScriptedShell(fault);
+  shell.AnswerOpen(Path("x") + "\\000");
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"", "KARAWAKU [200行]:エラー[75]", "任意のキーを押してください"}));
+}
+
+}  // namespace
+}  // namespace karawaku
