@@ -219,16 +219,16 @@ bool PosixPlatform::CreateDirectoryA(const char* name, const char* like) {
       if (error == EEXIST) {
         struct stat there;
         const bool folder = ::fstatat(parent, last, &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode);
-        return Fail(folder ? kErrorAlreadyExists : kErrorDirectory);
+        return folder ? Fail(kErrorAlreadyExists, error) : Fail(kErrorDirectory);
       }
     }
     if (error == ENOENT && reused && first) {  // a folder held was removed since: the way again
       made_->Clear();
       continue;
     }
-    // ENOTDIR or ELOOP: a file or a link on the way; the layer's own rule.
-    if (error == ENOENT) return Fail(kErrorPathNotFound, error);
-    if (error == ENOTDIR || error == ELOOP) return Fail(kErrorPathNotFound);
+    // ENOTDIR: a file on the way; ELOOP: a link, not followed by the layer's own rule.
+    if (error == ENOENT || error == ENOTDIR) return Fail(kErrorPathNotFound, error);
+    if (error == ELOOP) return Fail(kErrorPathNotFound);
     return FailErrno(error);
   }
 }

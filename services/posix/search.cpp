@@ -151,8 +151,8 @@ int PosixPlatform::OpenListedFolder(const std::string& unix_path, EntryStat* inf
     const bool file_named = error == ENOTDIR && failed + 1 == parts.size() && ::lstat(unix_path.c_str(), &named) == 0 &&
                             !S_ISLNK(named.st_mode);
     if (file_named) return Fail(kErrorInvalidName), -1;
-    if (error == ENOENT) return Fail(kErrorPathNotFound, error), -1;
-    if (error == ENOTDIR || error == ELOOP) return Fail(kErrorPathNotFound), -1;  // a link or file on the way
+    if (error == ENOENT || error == ENOTDIR) return Fail(kErrorPathNotFound, error), -1;  // gone, a file on the way
+    if (error == ELOOP) return Fail(kErrorPathNotFound), -1;                              // a link on the way
     return FailErrno(error), -1;
   }
 }
