@@ -139,36 +139,15 @@ bool IdentityOf(const std::wstring& path, FileIdentity* identity) {
   return true;
 }
 
-// Wine's kernel32 name of a Windows path on the Unix side (UTF-8, on the
-// process heap), or nullptr where this is no Wine.
-char* UnixNameOf(const std::wstring& path) {
+// Under Wine, a path on a drive letter mapped onto a folder, named on the
+// drive of the Unix root instead, where the folders above it are seen; as
+// given elsewhere, or when Z: is no such drive.
+std::wstring OnRootDrive(const std::wstring& path) {
   using UnixName = char*(CDECL*)(LPCWSTR);
   static const auto unix_name = reinterpret_cast<UnixName>(
       reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  return unix_name == nullptr ? nullptr : unix_name(path.c_str());
-}
-
-// Whether Z: is Wine's drive of the Unix root, "/".
-bool RootDriveIsUnixRoot() {
-  static const bool root = [] {
-    char* const unix = UnixNameOf(L"Z:\\");
-    if (unix == nullptr) return false;
-    std::string name(unix);
-    ::HeapFree(::GetProcessHeap(), 0, unix);
-    while (name.size() > 1 && (name.back() == '/' || name.back() == '.')) name.pop_back();
-    return name == "/";
-  }();
-  return root;
-}
-
-// Under Wine, a path on a drive letter mapped onto a folder, named on the
-// drive of the Unix root instead, where the folders above it are seen; as
-// given elsewhere, or when Z: is no such drive. Wine's own Unix name says
-// where the drive leads: no volume serial is compared, as Wine's mount
-// manager may not know a drive just mapped and answer another serial.
-std::wstring OnRootDrive(const std::wstring& path) {
-  if (path.size() < 3 || path[1] != L':' || path[2] != L'\\' || !RootDriveIsUnixRoot()) return path;
-  char* const unix = UnixNameOf(path);
+  if (unix_name == nullptr || path.size() < 3 || path[1] != L':' || path[2] != L'\\') return path;
+  char* const unix = unix_name(path.c_str());
   if (unix == nullptr) return path;
   std::wstring on_root = L"Z:";
   const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, unix, -1, nullptr, 0);
@@ -180,8 +159,9 @@ std::wstring OnRootDrive(const std::wstring& path) {
     on_root += rest;
   }
   ::HeapFree(::GetProcessHeap(), 0, unix);
-  if (size <= 1 || on_root.size() < 3) return path;
-  return on_root;
+  if (on_root.size() < 3 || ::_wcsicmp(on_root.c_str(), path.c_str()) == 0) return path;
+  FileIdentity given, found;
+  return IdentityOf(path, &given) && IdentityOf(on_root, &found) && given == found ? on_root : path;
 }
 
 // Whether the reparse point at path leads to itself: a volume mounted there
