@@ -290,6 +290,7 @@ class Bench:
         self.native = os.path.abspath(native_build)
         self.win = os.path.abspath(win_build)
         self.runs = runs
+        self.commit = commit()  # taken before the runs, which take minutes
         self.data = os.path.join(os.path.abspath(win_build), "bench-data")
         self.samples = {}  # (size, name) -> [seconds]
         self.memory = {}   # (size, name) -> [kB]
@@ -646,6 +647,17 @@ def spread(values):
     return f"{med(values):.3f} ({min(values):.3f}–{max(values):.3f})"
 
 
+def commit():
+    """The commit measured, and whether the tree differed from it."""
+    head = subprocess.run(["git", "-C", REPO, "rev-parse", "HEAD"], capture_output=True, text=True).stdout.strip()
+    if not head:
+        return "no git commit (not a git checkout)"
+    changed = subprocess.run(["git", "-C", REPO, "status", "--porcelain", "--untracked-files=no", "--", ".",
+                              ":!docs/performance.md", ":!docs/performance.png"],
+                             capture_output=True, text=True).stdout.strip()
+    return f"commit {head}" + (" with changes not committed" if changed else "")
+
+
 def machine():
     cpu = "unknown"
     with open("/proc/cpuinfo") as info:
@@ -709,6 +721,7 @@ def report(bench, doc, png):
              "folder set at the destination equals the source's, no file was copied, the history holds one line",
              "per folder (byte for byte) and the removal leaves nothing. The sides alternate in each run.",
              f"Medians of {bench.runs} runs, in seconds, with min–max.", "",
+             f"Measured on {bench.commit}.", "",
              "Machine: " + "; ".join(machine()) + ".", "", "## Times", "",
              f"| what | {small} folders | {large} folders |", "|---|---|---|"]
     for key, label in LABELS:
@@ -798,10 +811,7 @@ def report(bench, doc, png):
     if getattr(bench, "linux", None):
         lines += [""] + linux_report(*bench.linux)
     lines += ["", "## Plot", "", "![Time against folders](performance.png)", ""]
-    notes = os.path.join(REPO, "bench", "findings.md")
-    if os.path.exists(notes):
-        with open(notes, encoding="utf-8") as file:
-            lines += [file.read().rstrip(), ""]
+    lines += ["Where the time goes, profiled by hand on earlier commits: [bench/findings.md](../bench/findings.md).", ""]
     lines += ["## Running it", "", "    bench/run [RUNS]     # default 5 runs; about 10 minutes at 5, and about 20 more for",
               "                         # the Linux trees (3 runs; most of it making and removing 200,000 folders)",
               "    bench/bench.py linux build/native DATA_FOLDER RUNS   # the Linux trees alone, printed", "",
