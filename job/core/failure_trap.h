@@ -36,6 +36,7 @@ class FailureTrap {
   }
 
   void RecordStepNumber(StepNumber number) { step_ = number; }
+  StepNumber CurrentStepNumber() const { return step_; }  // the step running, or the last one recorded
   void InstallFailureHandler(Handler handler) { handler_ = std::move(handler); }
   FailureCode CurrentFailureCode() const { return code_; }
   StepNumber FailureStepNumber() const { return failedStep_; }
