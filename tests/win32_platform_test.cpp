@@ -1,11 +1,10 @@
 // Behaviour of the Win32 layer that the POSIX layer has no counterpart for:
-// a folder that another program holds open for a moment, and how long the
-// removal waits for such folders.
+// a folder that another program holds open for a moment, and how often and
+// how long the removal waits for such folders.
 #include "services/win32/win32_platform.h"
 
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <vector>
 
 #include "services/win32/windows_gateway.h"
@@ -23,30 +22,34 @@ class Win32PlatformTest : public TestFolder {
   }
 };
 
+// The holder lets go during the first pause: the next call removes the
+// folder.
 TEST_F(Win32PlatformTest, AFolderHeldForAMomentIsRemovedWhenReleased) {
   const std::string folder = At("held");
   ASSERT_TRUE(system().CreateDirectoryA(folder.c_str()));
-  const HANDLE held = Hold(folder);
+  HANDLE held = Hold(folder);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  std::thread release([held] {
-    ::Sleep(120);
-    ::CloseHandle(held);
+  std::vector<int> pauses;
+  Win32Platform run([&](int ms) {
+    pauses.push_back(ms);
+    if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
+    held = INVALID_HANDLE_VALUE;
   });
-  const bool removed = system().RemoveDirectoryA(folder.c_str());
-  const std::uint32_t error = system().GetLastError();
-  release.join();
-  EXPECT_TRUE(removed) << "error " << error;
+  const bool removed = run.RemoveDirectoryA(folder.c_str());
+  EXPECT_TRUE(removed) << "error " << run.GetLastError();
+  EXPECT_EQ(pauses, std::vector<int>{50}) << "refused once while held";
+  if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
   EXPECT_TRUE(ListFolders(system(), root()).empty());
 }
 
 // A folder held throughout fails with the system's error: an empty one after
 // four pauses of 50 ms, one that holds a file at once, as its entries stay.
-TEST_F(Win32PlatformTest, AFolderHeldThroughoutFailsAfterABoundedWaitOrAtOnceWhenItHoldsEntries) {
+TEST_F(Win32PlatformTest, AFolderHeldThroughoutFailsAfterFourPausesOrAtOnceWhenItHoldsEntries) {
   struct Case {
     const char* name;
     bool holdsFile;
-    DWORD atLeast, below;  // ms waited
-  } cases[] = {{"empty", false, 180, 1000}, {"holding", true, 0, 150}};
+    std::vector<int> pauses;
+  } cases[] = {{"empty", false, {50, 50, 50, 50}}, {"holding", true, {}}};
   for (const Case& c : cases) {
     const std::string folder = At(c.name);
     ASSERT_TRUE(system().CreateDirectoryA(folder.c_str()));
@@ -55,23 +58,38 @@ TEST_F(Win32PlatformTest, AFolderHeldThroughoutFailsAfterABoundedWaitOrAtOnceWhe
     }
     const HANDLE held = Hold(folder);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const DWORD started = ::GetTickCount();
-    const bool removed = system().RemoveDirectoryA(folder.c_str());
-    const std::uint32_t error = system().GetLastError();
-    const DWORD waited = ::GetTickCount() - started;
+    std::vector<int> pauses;
+    Win32Platform run([&](int ms) { pauses.push_back(ms); });
+    const bool removed = run.RemoveDirectoryA(folder.c_str());
+    const std::uint32_t error = run.GetLastError();
     ::CloseHandle(held);
     EXPECT_FALSE(removed) << c.name;
     EXPECT_EQ(error, kErrorSharingViolation) << c.name << ": the holder is met before the entries";
-    EXPECT_GE(waited, c.atLeast) << c.name;
-    EXPECT_LT(waited, c.below) << c.name;
+    EXPECT_EQ(pauses, c.pauses) << c.name;
   }
+}
+
+// The layer's own pause sleeps: the four pauses take at least 200 ms of the
+// clock (GetTickCount counts in steps of up to 16 ms).
+TEST_F(Win32PlatformTest, TheRetryOfAHeldFolderSleepsBetweenTries) {
+  const std::string folder = At("held");
+  ASSERT_TRUE(system().CreateDirectoryA(folder.c_str()));
+  const HANDLE held = Hold(folder);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Win32Platform run;
+  const DWORD started = ::GetTickCount();
+  EXPECT_FALSE(run.RemoveDirectoryA(folder.c_str()));
+  const DWORD waited = ::GetTickCount() - started;
+  ::CloseHandle(held);
+  EXPECT_GE(waited, 200u - 16u);
 }
 
 // The pauses of one program run stay within one second in all: once it is
 // spent, held folders fail at the system's speed.
 TEST_F(Win32PlatformTest, FoldersHeldThroughoutShareOneBoundedWait) {
-  Win32Platform run;            // a fresh program run
-  constexpr int kFolders = 12;  // 200 ms each without the bound
+  std::vector<int> pauses;
+  Win32Platform run([&](int ms) { pauses.push_back(ms); });  // a fresh program run
+  constexpr int kFolders = 12;                               // 200 ms each without the bound
   std::vector<HANDLE> held;
   for (int i = 0; i < kFolders; ++i) {
     const std::string folder = At("held" + std::to_string(i));
@@ -79,15 +97,16 @@ TEST_F(Win32PlatformTest, FoldersHeldThroughoutShareOneBoundedWait) {
     held.push_back(Hold(folder));
     ASSERT_NE(held.back(), INVALID_HANDLE_VALUE);
   }
-  const DWORD started = ::GetTickCount();
+  std::vector<std::size_t> pausesBefore;  // pauses taken before each folder's removal
   for (int i = 0; i < kFolders; ++i) {
+    pausesBefore.push_back(pauses.size());
     EXPECT_FALSE(run.RemoveDirectoryA(At("held" + std::to_string(i)).c_str()));
     EXPECT_EQ(run.GetLastError(), kErrorSharingViolation);
   }
-  const DWORD waited = ::GetTickCount() - started;
   for (HANDLE handle : held) ::CloseHandle(handle);
-  EXPECT_GE(waited, 900u) << "the second was not used";
-  EXPECT_LT(waited, 1800u);
+  // Five folders take the second, four pauses each; the rest fail at once.
+  EXPECT_EQ(pauses, std::vector<int>(20, 50));
+  EXPECT_EQ(pausesBefore, (std::vector<std::size_t>{0, 4, 8, 12, 16, 20, 20, 20, 20, 20, 20, 20}));
 }
 
 }  // namespace

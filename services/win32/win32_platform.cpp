@@ -211,6 +211,8 @@ bool HoldsEntries(const std::wstring& folder) {
 
 }  // namespace
 
+Win32Platform::Win32Platform() : Win32Platform([](int ms) { ::Sleep(static_cast<DWORD>(ms)); }) {}
+
 // Only a folder that is still there, named exactly: a deleted one (Wine
 // keeps its path) answers 2, a name without CP932 form 123.
 std::uint32_t Win32Platform::GetCurrentDirectoryA(std::uint32_t size, char* buffer) {
@@ -403,8 +405,7 @@ bool Win32Platform::RemoveDirectoryA(const char* name) {
   // Another program holding an empty folder refuses it for a moment (5, 32).
   return RetryTransient(
       kRemoveFolderRetry, remove_pause_budget_ms_, [name] { return ::RemoveDirectoryA(name) != FALSE; },
-      [] { return ::GetLastError(); }, [&full] { return !full.empty() && HoldsEntries(full); },
-      [](int ms) { ::Sleep(static_cast<DWORD>(ms)); });
+      [] { return ::GetLastError(); }, [&full] { return !full.empty() && HoldsEntries(full); }, pause_);
 }
 
 SystemHandle Win32Platform::FindFirstFileA(const char* pattern, FindData* found) {

@@ -3,7 +3,9 @@
 // names given out come from the wide calls, converted exactly or refused.
 #pragma once
 
+#include <functional>
 #include <set>
+#include <utility>
 
 #include "services/platform.h"
 #include "services/transient_retry.h"
@@ -12,6 +14,10 @@ namespace karawaku {
 
 class Win32Platform : public Platform {
  public:
+  Win32Platform();  // the retry of a held folder sleeps between two calls
+  // pause(ms): how that retry waits instead; a test's hook.
+  explicit Win32Platform(std::function<void(int ms)> pause) : pause_(std::move(pause)) {}
+
   std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
   std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) override;
   std::uint32_t GetLongPathNameA(const char* name, std::uint32_t size, char* buffer) override;
@@ -36,6 +42,7 @@ class Win32Platform : public Platform {
   const char* CharNextA(const char* text) override;
 
  private:
+  std::function<void(int ms)> pause_;                        // between two tries of RemoveDirectoryA
   int remove_pause_budget_ms_ = kRemoveFolderPauseBudgetMs;  // what is left for the retries of RemoveDirectoryA
   std::set<SystemHandle> lone_links_;  // searches that found one link to nothing, which Wine does not list
   SystemHandle next_lone_link_ = 1;    // odd values: no handle the system gives out
