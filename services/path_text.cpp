@@ -67,6 +67,7 @@ bool IsDeviceName(const std::string& name) {
   while (!stem.empty() && stem.back() == ' ') stem.pop_back();
   for (char& c : stem) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
+  if (stem == "CONIN$" || stem == "CONOUT$") return true;  // the console's input and output
   return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' && stem[3] <= '9';
 }
 

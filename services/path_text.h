@@ -34,9 +34,9 @@ NameFault FolderNameFault(Platform& os, const std::string& name);
 // True when name, read as characters, names one folder as written (no
 // NameFault). The empty name passes (it adds nothing to a path).
 bool IsOneFolderName(Platform& os, const std::string& name);
-// True for CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 in any case,
-// with or without an extension, trailing spaces or a colon: the names Win32
-// opens as a device in any folder.
+// True for CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1 to COM9 and LPT1 to
+// LPT9 in any case, with or without an extension, trailing spaces or a colon:
+// the names Win32 opens as a device in any folder.
 bool IsDeviceName(const std::string& name);
 // True when a folder name of path (between separators "\" or "/"; "." and
 // ".." aside) ends in a dot or a space, so that Windows would take another
