@@ -134,6 +134,38 @@ TEST_F(RealFault, DestinationPathsAroundThe260ByteLimit) {
   }
 }
 
+// KARAWAKU_READONLY_TREE_FOLDER (a Z:\ path) names a read-only file system
+// holding out, out\a, out\a\b and out\c. Its removal refuses every folder
+// (under Wine RemoveDirectoryA answers success and the folder stays): each is
+// logged and counted as refused, access denied (75), none shown white.
+TEST_F(RealFault, RemovalOnAReadOnlyMountLogsEveryFolder) {
+  const char* tree = std::getenv("KARAWAKU_READONLY_TREE_FOLDER");
+  if (tree == nullptr) GTEST_SKIP() << "KARAWAKU_READONLY_TREE_FOLDER not set (needs a read-only mount, as root)";
+  const Text out = Text(tree) + "\\out";
+  const std::vector<Text> made = {out, out + "\\a", out + "\\a\\b", out + "\\c"};
+  Text list;
+  for (const Text& path : made) list += path + "\r\n";
+  WriteFile(Path("作成歴1.TXT"), list + "\x1a");
+  WriteFile(Path("作成歴2.TXT"), " 4 \r\n\x1a");
+  shell.AnswerOpen(Path("000"));
+  shell.AnswerMessage(kResultOk);
+  EXPECT_EQ(RunJob(), 0);
+  std::vector<std::string> rows;
+  Text log;
+  for (auto path = made.rbegin(); path != made.rend(); ++path) {
+    rows.push_back(" " + *path);
+    log += "ﾌｧｲﾙ/ﾌｫﾙﾀﾞ有り : " + *path + "\r\n";
+  }
+  rows.insert(rows.end(), {"", "  4 個のフォルダを削除しました", "", " その内 4 個の削除エラーが出ました",
+                           " 詳細は削除ｴﾗｰ.TXTファイルを見て下さい"});
+  const std::vector<std::string> shown = Rows();
+  ASSERT_GE(shown.size(), rows.size());
+  EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(rows.size())), rows);
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(RowColour(row), kColourMagenta) << row;
+  EXPECT_EQ(ReadFile(Path("削除ｴﾗｰ.TXT")), log + "\x1a");
+  for (const Text& path : made) EXPECT_TRUE(IsFolder(path)) << path;
+}
+
 // A working directory whose folders hold brackets: the option-list rule of
 // the work files is for their names, so each replicates and removes.
 TEST_F(RealFault, WorkingDirectoryWithBracketsInItsFolders) {
