@@ -90,6 +90,11 @@ void DirectoryServices::NextFindEntry(int slot) {
     }
   } else {
     found.hasEntry = os_.FindNextKindA(found.search.Get(), &found.entry);
+    // A listing that breaks off is a folder not read, not one read whole.
+    if (!found.hasEntry) {
+      const std::uint32_t error = os_.GetLastError();
+      found.error = error == kErrorNoMoreFiles ? 0 : error;
+    }
   }
 }
 

@@ -44,9 +44,9 @@ class DirectoryServices {
   void OpenFindSlot(const Text& pattern, int slot);
   void NextFindEntry(int slot);
   std::int16_t FindSlotEnded(int slot);  // -1 when the latest advance found nothing
-  // The system's error when the folder could not be listed at all (access
-  // denied, gone, an I/O error); 0 when it was listed, also when it held no
-  // entry (2, 18).
+  // The system's error when the folder could not be listed (access denied,
+  // gone, an I/O error), at its first entry or part-way; 0 when it was
+  // listed to its end, also when it held no entry (2, 18).
   std::uint32_t FindSlotError(int slot);
   Text FindEntryField(int slot, int kind);  // kind 0 the name, 4 the attribute text
   // -1 when the current entry is a link, junction or mount point (the

@@ -114,10 +114,14 @@ OpenMode OpenModeOf(char letter) {
   // clang-format on
 }
 
-// Name rules. An option list "(n)" is checked but left in the path: the file
-// opened is always the file named, the one the delete and the is-file test see.
+// Name rules. An option list "(n)" belongs to the file name: the folders
+// above it are the user's and taken as they are ("work (old)", "Program
+// Files (x86)"). It is checked but left in the path: the file opened is
+// always the file named, the one the delete and the is-file test see.
 void CheckWorkFileName(Platform& os, const Text& path) {
-  for (std::size_t open = FindFirstChar(os, path, "("); open != kNotFound;
+  const std::size_t separator = FindLastChar(os, path, "\\");
+  const std::size_t nameStart = separator == kNotFound ? 0 : separator + 1;
+  for (std::size_t open = FindFirstChar(os, path, "(", nameStart); open != kNotFound;
        open = FindFirstChar(os, path, "(", open + 1)) {
     std::size_t close = FindFirstChar(os, path, ")", open + 1);
     if (close == kNotFound || !IsRecordLength(std::string_view(path).substr(open + 1, close - open - 1))) {

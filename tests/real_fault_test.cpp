@@ -134,49 +134,59 @@ TEST_F(RealFault, DestinationPathsAroundThe260ByteLimit) {
   }
 }
 
-// Work files take "(...)" as an option list (a record length 1..2048) and
-// refuse a "(" without ")" with 5: the run in such a working directory.
-TEST_F(RealFault, WorkingDirectoryWithAnOpeningBracket) {
-  struct Case {
-    const char* folder;
-    const char* last;  // the last row of a replication that makes one folder
-    // clang-format off
-  } cases[] = {
-      {"a(b", "  184 行でエラー 5 発生"},          // the folder is made, its record refused
-      {"a(0)b", "  184 行でエラー 5 発生"},        // not a record length
-      {"a(12)b", " フォルダは 1 個　複製されました"},  // a record length: accepted, the name kept
-      {"a)b", " フォルダは 1 個　複製されました"},
-  };
-  // clang-format on
+// KARAWAKU_READONLY_TREE_FOLDER (a Z:\ path) names a read-only file system
+// holding out, out\a, out\a\b and out\c. Its removal refuses every folder
+// (under Wine RemoveDirectoryA answers success and the folder stays): each is
+// logged and counted as refused, access denied (75), none shown white.
+TEST_F(RealFault, RemovalOnAReadOnlyMountLogsEveryFolder) {
+  const char* tree = std::getenv("KARAWAKU_READONLY_TREE_FOLDER");
+  if (tree == nullptr) GTEST_SKIP() << "KARAWAKU_READONLY_TREE_FOLDER not set (needs a read-only mount, as root)";
+  const Text out = Text(tree) + "\\out";
+  const std::vector<Text> made = {out, out + "\\a", out + "\\a\\b", out + "\\c"};
+  Text list;
+  for (const Text& path : made) list += path + "\r\n";
+  WriteFile(Path("作成歴1.TXT"), list + "\x1a");
+  WriteFile(Path("作成歴2.TXT"), " 4 \r\n\x1a");
+  shell.AnswerOpen(Path("000"));
+  shell.AnswerMessage(kResultOk);
+  EXPECT_EQ(RunJob(), 0);
+  std::vector<std::string> rows;
+  Text log;
+  for (auto path = made.rbegin(); path != made.rend(); ++path) {
+    rows.push_back(" " + *path);
+    log += "ﾌｧｲﾙ/ﾌｫﾙﾀﾞ有り : " + *path + "\r\n";
+  }
+  rows.insert(rows.end(), {"", "  4 個のフォルダを削除しました", "", " その内 4 個の削除エラーが出ました",
+                           " 詳細は削除ｴﾗｰ.TXTファイルを見て下さい"});
+  const std::vector<std::string> shown = Rows();
+  ASSERT_GE(shown.size(), rows.size());
+  EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(rows.size())), rows);
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(RowColour(row), kColourMagenta) << row;
+  EXPECT_EQ(ReadFile(Path("削除ｴﾗｰ.TXT")), log + "\x1a");
+  for (const Text& path : made) EXPECT_TRUE(IsFolder(path)) << path;
+}
+
+// A working directory whose folders hold brackets: the option-list rule of
+// the work files is for their names, so each replicates and removes.
+TEST_F(RealFault, WorkingDirectoryWithBracketsInItsFolders) {
   MakeFolders({"src\\A"});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.folder);
-    const Text work = Path(c.folder);
-    MakeFolders({c.folder, Text(c.folder) + "\\out"});
+  for (const char* folder : {"a(b", "a(0)b", "a)b", "work (old)", "Program Files (x86)", "新しいフォルダー (コピー)"}) {
+    SCOPED_TRACE(folder);
+    const Text work = Path(folder);
+    MakeFolders({folder, Text(folder) + "\\out"});
     shell = ScriptedShell(fault);
     AnswerReplication(Path("src"), work + "\\out");
     EXPECT_EQ(RunJob(work), 0);
-    EXPECT_EQ(Rows().back(), c.last);
-    const bool refused = Text(c.last).find("エラー") != Text::npos;
-    EXPECT_EQ(IsFolder(work + "\\out\\A"), !refused) << "a folder whose record was refused is removed again";
-    EXPECT_EQ(IsFile(work + "\\作成歴1.TXT"), !refused);
+    EXPECT_EQ(Rows().back(), " フォルダは 1 個　複製されました");
+    EXPECT_TRUE(IsFolder(work + "\\out\\A"));
+    EXPECT_EQ(HistoryLines(work), std::vector<Text>{work + "\\out\\A"});
 
-    // The removal in the same directory: refused at its first open.
     shell = ScriptedShell(fault);
-    if (refused) {
-      MakeFolders({Text(c.folder) + "\\out\\A"});
-      WriteFile(work + "\\作成歴1.TXT", work + "\\out\\A\r\n\x1a");
-    }
     shell.AnswerOpen(work + "\\000");
-    if (!refused) shell.AnswerMessage(kResultOk);
+    shell.AnswerMessage(kResultOk);
     EXPECT_EQ(RunJob(work), 0);
-    if (refused) {
-      EXPECT_EQ(Rows(), (std::vector<std::string>{"", "KARAWAKU [194行]:エラー[5]", "任意のキーを押してください"}));
-      EXPECT_TRUE(IsFolder(work + "\\out\\A"));
-    } else {
-      EXPECT_EQ(Rows().back(), "  1 個のフォルダを削除しました");
-      EXPECT_FALSE(IsFolder(work + "\\out\\A"));
-    }
+    EXPECT_EQ(Rows().back(), "  1 個のフォルダを削除しました");
+    EXPECT_FALSE(IsFolder(work + "\\out\\A"));
   }
 }
 

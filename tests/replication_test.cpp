@@ -719,6 +719,62 @@ TEST_F(ReplicationTest, AFolderThatCannotBeListedIsToldAndTheRunGoesOn) {
   EXPECT_TRUE(ListFolders(out).empty());
 }
 
+// A listing that breaks off part-way (the next-entry call fails with 31, an
+// I/O error) is a folder not read, as one whose listing cannot be opened: the
+// subfolders read before the break are made, the folder is told in red and
+// counted. Each next-entry call of the source's listing is failed in turn,
+// the last being the one that would have said "no more entries".
+TEST_F(ReplicationTest, AListingThatBreaksOffPartWayIsAFolderNotRead) {
+  MakeFolders({"src\\a", "src\\b", "src\\c", "out"});
+  const Text out = Path("out");
+  const Text src = Path("src");
+  // The entries in the order the system lists them.
+  std::vector<Text> listed;
+  FindData found;
+  SystemHandle search = system().FindFirstKindA((src + "\\*.*").c_str(), &found);
+  ASSERT_NE(search, kInvalidHandle);
+  do listed.push_back(found.name);
+  while (system().FindNextKindA(search, &found));
+  system().FindClose(search);
+  std::vector<WalkNotice> notices;
+  walk = WalkSetting{};
+  walk->notify = [&](const WalkNotice& notice) { notices.push_back(notice); };
+  constexpr std::uint32_t kErrorGenFailure = 31;
+  for (std::uint32_t nth = 1; nth <= listed.size(); ++nth) {
+    SCOPED_TRACE(nth);
+    notices.clear();
+    fault.ClearFaults();
+    fault.FailCall(SystemCall::kFindNextKindA, nth, kErrorGenFailure);
+    shell = ScriptedShell(fault);
+    ScriptReplication("src", false, "out");
+    EXPECT_EQ(RunJob(), 0);
+    std::vector<Text> read(listed.begin(), listed.begin() + nth);
+    std::erase_if(read, [](const Text& name) { return name == "." || name == ".."; });
+    std::sort(read.begin(), read.end());
+    std::vector<std::string> rows = {" 読めないﾌｫﾙﾀﾞ : " + src};
+    Text history;
+    for (const Text& name : read) {
+      rows.push_back(" " + out + "\\" + name);
+      history += out + "\\" + name + "\r\n";
+    }
+    rows.insert(rows.end(), {"", " フォルダは " + std::to_string(read.size()) + " 個　複製されました",
+                             " 読めないﾌｫﾙﾀﾞが 1 個　ありました"});
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(RowColour(0), kColourRed);
+    EXPECT_EQ(RowColour(static_cast<int>(rows.size()) - 1), kColourRed);
+    EXPECT_EQ(ListFolders(out).size(), read.size());
+    if (!read.empty()) {
+      EXPECT_EQ(HistoryList(), history + "\x1a");
+    }
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, WalkNotice::Kind::kUnread);
+    EXPECT_EQ(notices[0].folder, src);
+    EXPECT_EQ(notices[0].systemError, kErrorGenFailure);
+    RemoveTree(out);
+    MakeFolders({"out"});
+  }
+}
+
 // "x." and "x " name "x" on Windows: a source, a destination or a working
 // folder whose path holds such a folder name is refused before anything is
 // made, with 55 at the step that takes it.

@@ -216,6 +216,18 @@ TEST_F(WorkFilesTest, AValidOptionListIsCheckedButTheFileNamedIsOpened) {
   EXPECT_EQ(ReadFile(path), "\x1a");
 }
 
+// The rule is the file name's: brackets in the folders above it are names.
+TEST_F(WorkFilesTest, BracketsInTheFoldersAboveTheFileAreNoOptionList) {
+  for (const char* folder : {"a(b", "x (old)", "新しいフォルダー (コピー)"}) {
+    MakeFolders({folder});
+    const Text path = Path(folder) + "\\f.txt";
+    files.OpenWorkFile(path, 1, "O");
+    files.CloseWorkFiles();
+    EXPECT_EQ(ReadFile(path), "\x1a") << folder;
+    EXPECT_EQ(CodeOf([&] { files.OpenWorkFile(Path(folder) + "\\f(x).txt", 1, "O"); }), 5) << folder;
+  }
+}
+
 TEST_F(WorkFilesTest, IsExistingFileIsTrueOnlyForAFile) {
   WriteFile(Path("file.txt"), "");
   EXPECT_EQ(files.IsExistingFile(Path("file.txt")), -1);

@@ -18,7 +18,7 @@ struct WalkNotice {
   enum class Kind { kUnread, kPassedOver };
   Kind kind;
   Text folder;                         // the source folder, full path
-  std::uint32_t systemError = 0;       // kUnread: why its listing could not be opened
+  std::uint32_t systemError = 0;       // kUnread: why its listing could not be read
   NameFault fault = NameFault::kNone;  // kPassedOver: why its name is not one Windows holds
 };
 
@@ -54,7 +54,7 @@ struct JobState {
   bool CountRecordTried = false;  // step 95 began: the count is never written twice
 
   WalkSetting Walk;              // the front end's
-  double UnreadFolderCount = 0;  // source folders whose listing could not be opened
+  double UnreadFolderCount = 0;  // source folders whose listing could not be read
   double PassedOverCount = 0;    // source folders passed over for their names
 
   double RemovalFailureCount = 0;  // folders the removal logged as not removed

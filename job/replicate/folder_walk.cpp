@@ -84,7 +84,8 @@ void FolderWalk::ListSubfolders(StepNumber openStep) {
     });
   }
   rt_.Step([&] { dirs.CloseFindSlot(kFindSlot); });
-  // Reported after the close, and the run goes on: it holds no subfolder.
+  // Reported after the close, and the run goes on with the subfolders read
+  // before the listing broke off, if any.
   if (unread != 0) UnreadFolder(CurrentPath, unread);
   // Placed at this level, in order.
   if (FoundCount > 0) {

@@ -18,7 +18,7 @@ namespace karawaku {
 class FolderWalk {
  public:
   using FolderAction = std::function<void(const Text& relativePath, const Text& name)>;
-  // A folder whose listing could not be opened, and the system's error.
+  // A folder whose listing could not be read to its end, and the system's error.
   using UnreadAction = std::function<void(const Text& relativePath, std::uint32_t systemError)>;
 
   // Reads the source and the front end's setting from job and counts the

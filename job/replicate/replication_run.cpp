@@ -38,9 +38,10 @@ void ReplicationRun::ReplicateFolder(const Text& relativePath, const Text& name)
   CreateAndShow(145, job_.DestinationRoot + relativePath, name, job_.SourceRoot + relativePath);
 }
 
-// A source folder whose listing could not be opened: the run goes on, and
-// its line of its own, in the failure colour, says it was not read; the
-// folder itself was made (or found) when its parent was listed.
+// A source folder whose listing could not be opened or broke off part-way:
+// the run goes on, and its line of its own, in the failure colour, says it
+// was not read; the folder itself was made (or found) when its parent was
+// listed.
 void ReplicationRun::ShowUnreadFolder(const Text& relativePath, std::uint32_t systemError) {
   const Text folder = job_.SourceRoot + relativePath;
   rt_.Step([&] { ++job_.UnreadFolderCount; });

@@ -160,6 +160,7 @@ struct PosixPlatform::Open {
   int dir = -1;                     // search: the folder being read (O_RDONLY | O_DIRECTORY)
   std::unique_ptr<char[]> entries;  // search: getdents64's last answer, entries[next..used)
   long used = 0, next = 0;
+  int read_error = 0;       // search: the errno of a getdents64 that failed; 0 at the end
   std::u16string mask;      // search: last component of the pattern
   bool exact = false;       // search: mask without wildcards, one answer at most
   bool at_root = false;     // search: folder is "/", which lists no "." and ".."

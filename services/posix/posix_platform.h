@@ -79,6 +79,7 @@ class PosixPlatform : public Platform {
   // The permission bits of the folder like (07777), or 0777 when it has none to give.
   unsigned ModeOf(const char* like);
   bool NextMatch(Open& search, FindData* found, bool kind_only);
+  bool EndOfListing(const Open& search);
 
   std::unique_ptr<Converters> converters_;
   std::vector<std::unique_ptr<Open>> handles_;  // slot i is handle (i + 1) * 4

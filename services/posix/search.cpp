@@ -1,5 +1,6 @@
 // POSIX layer: the directory search, with Wine's masks and attributes.
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -116,7 +117,10 @@ SystemHandle PosixPlatform::FindFirst(const char* pattern, FindData* found, bool
     }
     listed_prefix_.assign(pattern, end);
   }
-  if (!NextMatch(*open, found, kind_only)) return fail(kErrorFileNotFound);
+  if (!NextMatch(*open, found, kind_only)) {
+    if (open->read_error != 0) return FailErrno(open->read_error), kInvalidHandle;
+    return fail(kErrorFileNotFound);
+  }
   return Insert(std::move(open));
 }
 
@@ -164,6 +168,7 @@ const dirent64* ReadEntry(PosixPlatform::Open& search) {
   if (search.next >= search.used) {
     if (!search.entries) search.entries = std::make_unique<char[]>(kBlock);
     const long got = ::getdents64(search.dir, search.entries.get(), kBlock);
+    if (got < 0) search.read_error = errno;
     if (got <= 0) return nullptr;
     search.used = got;
     search.next = 0;
@@ -242,17 +247,22 @@ bool PosixPlatform::NextMatch(Open& search, FindData* found, bool kind_only) {
   return false;
 }
 
+// The end of a listing, or the error that broke it off (EIO: 31).
+bool PosixPlatform::EndOfListing(const Open& search) {
+  return search.read_error != 0 ? FailErrno(search.read_error) : Fail(kErrorNoMoreFiles);
+}
+
 bool PosixPlatform::FindNextFileA(SystemHandle search, FindData* found) {
   Open* open = Lookup(search, true);
   if (open == nullptr) return Fail(kErrorInvalidHandle);
-  if (!NextMatch(*open, found, false)) return Fail(kErrorNoMoreFiles);
+  if (!NextMatch(*open, found, false)) return EndOfListing(*open);
   return true;
 }
 
 bool PosixPlatform::FindNextKindA(SystemHandle search, FindData* found) {
   Open* open = Lookup(search, true);
   if (open == nullptr) return Fail(kErrorInvalidHandle);
-  if (!NextMatch(*open, found, true)) return Fail(kErrorNoMoreFiles);
+  if (!NextMatch(*open, found, true)) return EndOfListing(*open);
   return true;
 }
 

@@ -403,9 +403,17 @@ bool Win32Platform::RemoveDirectoryA(const char* name) {
     return false;
   }
   // Another program holding an empty folder refuses it for a moment (5, 32).
-  return RetryTransient(
-      kRemoveFolderRetry, remove_pause_budget_ms_, [name] { return ::RemoveDirectoryA(name) != FALSE; },
-      [] { return ::GetLastError(); }, [&full] { return !full.empty() && HoldsEntries(full); }, pause_);
+  if (!RetryTransient(
+          kRemoveFolderRetry, remove_pause_budget_ms_, [name] { return ::RemoveDirectoryA(name) != FALSE; },
+          [] { return ::GetLastError(); }, [&full] { return !full.empty() && HoldsEntries(full); }, pause_)) {
+    return false;
+  }
+  // Wine answers success on a read-only mount and in a parent without write
+  // permission, and the folder stays: one look tells. Access denied, as
+  // Windows and the POSIX layer answer those cases (EROFS, EACCES).
+  const DWORD left = full.empty() ? ::GetFileAttributesA(name) : ::GetFileAttributesW(full.c_str());
+  if (left != INVALID_FILE_ATTRIBUTES) return ::SetLastError(ERROR_ACCESS_DENIED), false;
+  return true;
 }
 
 SystemHandle Win32Platform::FindFirstFileA(const char* pattern, FindData* found) {

@@ -360,8 +360,11 @@ void Model::Walk(const Text& relative, int level) {
         // Only "no entries" is an empty folder; any other refusal is told.
         unread = failed && fault_.error != kErrorFileNotFound && fault_.error != kErrorNoMoreFiles;
       } else {
-        entry = !Injected(SystemCall::kFindNextKindA) && at + 1 < entries.size();
+        const bool failed = Injected(SystemCall::kFindNextKindA);
+        entry = !failed && at + 1 < entries.size();
         if (entry) ++at;
+        // A listing broken off part-way is told as well; "no more" ends it.
+        if (failed && fault_.error != kErrorNoMoreFiles) unread = true;
       }
       ended = !entry;
       if (ended || !(entries[at].attributes & kAttributeDirectory)) return;

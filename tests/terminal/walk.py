@@ -9,6 +9,7 @@ import re
 import shutil
 import subprocess
 
+from checks import Skipped
 from support import LIST, check, equal, folders_on_disk, read
 
 LONG = 300.0  # seconds for a run over a large tree
@@ -67,6 +68,28 @@ class Walk:
         finally:
             os.chmod(src, 0o755)
             os.chmod(os.path.join(src, "secret"), 0o755)
+
+    def listing_broken_off(self):
+        """A listing that fails part-way (getdents64 answers EIO, injected by
+        strace at the source listing's second call, the one that would say
+        "no more entries"): the folders read before are made, the source is
+        told as not read, exit 1."""
+        if shutil.which("strace") is None:
+            raise Skipped("no strace to inject the error")
+        root = self.suite.case_dir("walk-broken-off")
+        src = os.path.join(root, "src")
+        for folder in ("a", "b", "c"):
+            os.makedirs(os.path.join(src, folder))
+        self.program, program = "strace", self.program
+        try:
+            result, stderr = self.run(root, ["-f", "-o", "/dev/null", "-e", "trace=getdents64",
+                                             "-e", "inject=getdents64:error=EIO:when=2", program, "../src", "../dst"])
+        finally:
+            self.program = program
+        equal(result.returncode, 1, f"exit code (stderr {stderr!r})")
+        equal(stderr, [f"karawaku: cannot read '{src}': Input/output error",
+                       "karawaku: 1 folder could not be read"], "stderr")
+        equal(folders_on_disk(os.path.join(root, "dst")), {"a", "b", "c"}, "folders below dst")
 
     def foreign_names(self):
         """Names Windows cannot hold: each folder passed over with one line in
@@ -137,6 +160,7 @@ class Walk:
 
     def cases(self):
         return [("walk: a folder that cannot be read is told, exit 1", self.unreadable),
+                ("walk: a listing that breaks off is told as not read, exit 1", self.listing_broken_off),
                 ("walk: names Windows cannot hold are passed over in words", self.foreign_names),
                 ("walk: beyond the Windows limits, the folders rsync makes", self.beyond_windows_limits),
                 ("walk: a folder name ending in a dot is no other folder", self.trailing_dot_paths)]
