@@ -50,3 +50,46 @@ function(karawaku_core_cases target)
   file(WRITE ${file} "${script}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
+
+# karawaku_suite_cases(PREFIX prefix LIST command... RUN command... LABELS label...
+#                      [FIXTURE fixture] [COST seconds])
+# A Python suite's cases, each a test of its own named PREFIX.CASE, so that
+# a failure is named: ctest lists them with the suite's --list each time it
+# runs (a case added to the suite needs no new configure) and runs each as
+# RUN --case CASE. A case that was skipped exits 77. FIXTURE: the cases
+# need that fixture and take its lock, one at a time.
+function(karawaku_suite_cases)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "PREFIX;FIXTURE;COST" "LIST;RUN;LABELS")
+  # Bracket arguments keep every word whole in the script ctest reads.
+  foreach(command IN ITEMS LIST RUN)
+    set(words "")
+    foreach(word IN LISTS arg_${command})
+      string(APPEND words " [==[${word}]==]")
+    endforeach()
+    set(${command}_words "${words}")
+  endforeach()
+  set(properties "LABELS [==[${arg_LABELS}]==] SKIP_RETURN_CODE 77")
+  if(arg_FIXTURE)
+    string(APPEND properties " FIXTURES_REQUIRED ${arg_FIXTURE} RESOURCE_LOCK ${arg_FIXTURE}")
+  endif()
+  if(arg_COST)
+    string(APPEND properties " COST ${arg_COST}")
+  endif()
+  string(CONCAT script "execute_process(COMMAND${LIST_words} OUTPUT_VARIABLE listing RESULT_VARIABLE status)\n"
+                      "if(NOT status EQUAL 0)\n"
+                      "  # The listing failed: a test that shows why.\n"
+                      "  add_test([==[${arg_PREFIX}.listing]==]${LIST_words})\n"
+                      "  set_tests_properties([==[${arg_PREFIX}.listing]==] PROPERTIES LABELS [==[${arg_LABELS}]==])\n"
+                      "  return()\n"
+                      "endif()\n"
+                      "string(REPLACE \"\\n\" \";\" names \"\${listing}\")\n"
+                      "foreach(name IN LISTS names)\n"
+                      "  if(NOT name STREQUAL \"\")\n"
+                      "    add_test(\"${arg_PREFIX}.\${name}\"${RUN_words} --case \"\${name}\")\n"
+                      "    set_tests_properties(\"${arg_PREFIX}.\${name}\" PROPERTIES ${properties})\n"
+                      "  endif()\n"
+                      "endforeach()\n")
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${arg_PREFIX}_cases.cmake)
+  file(WRITE ${file} "${script}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()

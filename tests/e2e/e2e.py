@@ -4,11 +4,19 @@ the program in fresh working directories and drives it through its real
 dialogs with the robot (robot.cpp), then checks the folders on disk, the
 history and log files byte for byte, the exit code and the panel's pixels.
 Test side of the seam: it knows the program only from outside.
-  usage: tests/e2e/run BUILD_DIR [-k PATTERN]... [--list]
+  usage: tests/e2e/run BUILD_DIR [-k PATTERN]... [--case NAME]... [--list] [--setup | --shared | --cleanup]
     -k PATTERN  only the cases whose name PATTERN (a regular expression, any
                 case) matches somewhere; several -k: any of them
+    --case NAME the case of exactly this name (as --list prints it); several:
+                each of them
     --list      print the cases' names (those -k chooses) and end
-Each case sets up all it needs, so any of them runs alone.
+    --setup     make the Wine prefix in BUILD_DIR/e2e for --shared runs, run
+                no case
+    --shared    run the cases in the prefix --setup made (ctest runs one case
+                a test so, one at a time) instead of a prefix of their own
+    --cleanup   remove the prefix and scratch folder (the screenshots stay)
+Each case sets up all it needs, so any of them runs alone. Exit status 0 when
+all chosen cases passed, 77 when all were skipped.
 """
 import argparse
 import os
@@ -48,7 +56,14 @@ class Environment:
         self.prefix = os.path.join(self.out, "prefix")
         self.xvfb = None
 
-    def start(self):
+    def start(self, shared=False):
+        """A fresh prefix, or (shared) the one that start made before."""
+        if shared and not os.path.isfile(os.path.join(self.prefix, "system.reg")):
+            raise RuntimeError(f"no prefix in {self.prefix}: run tests/e2e/run {self.build} --setup first")
+        if shared:
+            self.xvfb, self.display = wine_session.start_xvfb()
+            self.env = wine_session.wine_environment(self.display, self.prefix)
+            return
         for path in (self.scratch, self.prefix, self.shots):
             shutil.rmtree(path, ignore_errors=True)
         os.makedirs(self.scratch)
@@ -80,6 +95,11 @@ class Environment:
     def stop(self):
         if self.xvfb is not None:
             wine_session.stop(self.xvfb, self.env)
+            self.xvfb = None
+
+    def remove(self):
+        for path in (self.scratch, self.prefix):
+            shutil.rmtree(path, ignore_errors=True)
 
     def robot(self, *args, check_status=True, timeout=None):
         # A wait of the robot's own ("find TITLE SECONDS") gets its seconds
@@ -677,17 +697,23 @@ class Suite:
                   ("dialog rules through real calls", self.dialog_checks)]
         return cases
 
-    def chosen(self, patterns):
-        """The cases whose name one of the patterns matches (all without patterns)."""
+    def chosen(self, patterns, names=()):
+        """The cases whose name one of the patterns matches or that names gives
+        exactly (all without either)."""
         found = [re.compile(pattern, re.I) for pattern in patterns or []]
-        return [(name, body) for name, body in self.cases() if not found or any(p.search(name) for p in found)]
+        return [(name, body) for name, body in self.cases()
+                if not (found or names) or any(p.search(name) for p in found) or name in names]
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0], usage=__doc__.split("usage: ")[1].split("\n")[0])
     parser.add_argument("build", metavar="BUILD_DIR", nargs="?")
     parser.add_argument("-k", dest="patterns", metavar="PATTERN", action="append")
+    parser.add_argument("--case", dest="names", metavar="NAME", action="append", default=[])
     parser.add_argument("--list", action="store_true")
+    modes = parser.add_mutually_exclusive_group()
+    for mode in ("--setup", "--shared", "--cleanup"):
+        modes.add_argument(mode, action="store_true")
     options = parser.parse_args()
     if options.build is None and not options.list:
         print(__doc__, file=sys.stderr)
@@ -701,7 +727,14 @@ def main():
     started = time.monotonic()
     env = Environment(options.build or ".")
     suite = Suite(env)
-    chosen = suite.chosen(options.patterns)
+    unknown = [name for name in options.names if name not in {known for known, _ in suite.cases()}]
+    if unknown:
+        print(f"e2e: --case: no case named {', '.join(map(repr, unknown))}", file=sys.stderr)
+        return 2
+    chosen = suite.chosen(options.patterns, options.names)
+    if options.cleanup:
+        env.remove()
+        return 0
     if options.list:
         for name, _ in chosen:
             print(name)
@@ -710,16 +743,24 @@ def main():
         if not os.path.isfile(program):
             print(f"0 passed, 1 failed (missing {program})")
             return 1
+    if options.setup:
+        try:
+            env.start()
+        finally:
+            env.stop()
+        print(f"e2e: prefix ready in {env.prefix} ({time.monotonic() - started:.0f} s)")
+        return 0
     if not chosen:
-        print(f"no case matches {' or '.join(options.patterns)}")
+        print(f"no case matches {' or '.join((options.patterns or []) + options.names)}")
     results = []
     try:
-        env.start()
+        env.start(shared=options.shared)
         for name, body in chosen:
             run_case(results, name, body)
     finally:
         env.stop()
-    return summary(results, f"screenshots: {env.shots}; {time.monotonic() - started:.0f} s")
+    status = summary(results, f"screenshots: {env.shots}; {time.monotonic() - started:.0f} s")
+    return 77 if chosen and not results else status
 
 
 if __name__ == "__main__":

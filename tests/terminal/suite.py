@@ -8,9 +8,11 @@ it knows the program only from outside.
 With a Windows build (KARAWAKU.EXE and the e2e robot) the history is also
 handed between KARAWAKU.EXE under Wine and karawaku, in both directions.
 
-  usage: tests/terminal/run [-k PATTERN]... [--list] NATIVE_BUILD_DIR [WINDOWS_BUILD_DIR]
+  usage: tests/terminal/run [-k PATTERN]... [--case NAME]... [--list] NATIVE_BUILD_DIR [WINDOWS_BUILD_DIR]
   -k PATTERN  only the cases whose name the regular expression is found in
               (case-blind); several -k: the cases any of them finds
+  --case NAME the case of exactly this name (as --list prints it); several:
+              each of them (ctest runs one case a test so)
   --list      the names of the cases, one a line; none is run
 Exit status 0 when all chosen cases passed, 77 when all were skipped.
 """
@@ -907,10 +909,12 @@ class Suite:
             shutil.rmtree(self.scratch, ignore_errors=True)
 
 
-def chosen_cases(cases, patterns):
-    """The cases whose name one of the patterns finds (all without any)."""
+def chosen_cases(cases, patterns, names=()):
+    """The cases whose name one of the patterns finds or that names gives
+    exactly (all without either)."""
     found = [re.compile(pattern, re.IGNORECASE) for pattern in patterns]
-    return [(name, body) for name, body in cases if not found or any(p.search(name) for p in found)]
+    return [(name, body) for name, body in cases
+            if not (found or names) or any(p.search(name) for p in found) or name in names]
 
 
 def main():
@@ -921,6 +925,8 @@ def main():
     parser.add_argument("-k", dest="patterns", action="append", default=[], metavar="PATTERN",
                         help="run only the cases whose name this regular expression is found in, case-blind; "
                              "given again, the cases any of them finds")
+    parser.add_argument("--case", dest="names", action="append", default=[], metavar="NAME",
+                        help="run the case of exactly this name; given again, each of them")
     parser.add_argument("--list", action="store_true", help="print the names of the (chosen) cases, run none")
     options = parser.parse_args()
     patterns = options.patterns
@@ -930,7 +936,11 @@ def main():
         except re.error as error:
             parser.error(f"-k {pattern!r}: {error}")
     suite = Suite(options.native or ".", options.windows)
-    chosen = chosen_cases(suite.cases(), patterns)
+    cases = suite.cases()
+    unknown = [name for name in options.names if name not in {known for known, _ in cases}]
+    if unknown:
+        parser.error(f"--case: no case named {', '.join(map(repr, unknown))}")
+    chosen = chosen_cases(cases, patterns, options.names)
     if options.list:
         for name, _ in chosen:
             print(name)
@@ -938,7 +948,7 @@ def main():
     if options.native is None:
         parser.error("NATIVE_BUILD_DIR is needed to run the cases")
     if not chosen:
-        print(f"no case name matches {' or '.join(map(repr, patterns))}")
+        print(f"no case name matches {' or '.join(map(repr, patterns + options.names))}")
         print("0 passed, 1 failed")
         return 1
     started = time.monotonic()
