@@ -28,7 +28,6 @@ namespace {
 
 const std::string kFailed55At145 = "  145 行でエラー 55 発生";
 const std::string kFailed55At64 = "  64 行でエラー 55 発生";
-const std::string kFailed63At145 = "  145 行でエラー 63 発生";
 const Text kNested = "複写先が同じ階層の中です";
 
 class LinksTest : public JobTest {
@@ -141,14 +140,6 @@ TEST_F(LinksTest, AFileOrALinkWhereAFolderIsToBeMadeEndsTheRun) {
        true,
        kFailed55At64,
        {}},
-      {"a destination named through a link",
-       {"src\\a\\x", "box\\out"},
-       {},
-       {{"lnk", "box"}},
-       "lnk\\out",
-       false,
-       kFailed63At145,
-       {}},
   };
   int number = 0;
   for (const Case& c : cases) {
@@ -172,6 +163,35 @@ TEST_F(LinksTest, AFileOrALinkWhereAFolderIsToBeMadeEndsTheRun) {
     EXPECT_TRUE(test::HostFolders(Host(folder) + "/outside").empty()) << c.what << ": made outside";
     EXPECT_FALSE(IsFolder(Path(folder + "\\nothing"))) << c.what << ": made through a link to nothing";
   }
+}
+
+// A source and a destination chosen through a link (under Wine the user
+// folders are links) are the folders they reach: walked and made there, and
+// recorded by a path without the link, so that the removal takes them.
+TEST_F(LinksTest, FoldersChosenThroughALinkAreTheFoldersTheyReach) {
+  MakeFolders({"box\\src\\a", "box\\src\\b\\c", "box\\out"});
+  ASSERT_TRUE(test::MakeHostLink(Host("srclink"), Host("box") + "/src"));
+  ASSERT_TRUE(test::MakeHostLink(Host("lnk"), Host("box")));
+  shell = ScriptedShell(fault);
+  const Text name = "p";
+  AnswerReplication(Path("srclink"), Path("lnk\\out"), &name);
+  EXPECT_EQ(RunJob(), 0);
+  const Text out = Path("box\\out\\p");
+  const std::vector<std::string> created = {out, out + "\\a", out + "\\b", out + "\\b\\c"};
+  std::vector<std::string> rows;
+  for (const std::string& path : created) rows.push_back(" " + path);
+  rows.insert(rows.end(), {"", " フォルダは 4 個　複製されました"});
+  EXPECT_EQ(Rows(), rows);
+  Text list;
+  for (const std::string& path : created) list += path + "\r\n";
+  EXPECT_EQ(ReadFile(Path("作成歴1.TXT")), list + "\x1a");
+  EXPECT_EQ(ListFolders(Path("box\\out")), (std::vector<Text>{"p", "p\\a", "p\\b", "p\\b\\c"}));
+  shell = ScriptedShell(fault);
+  shell.AnswerOpen(Path("x") + "\\000");
+  shell.AnswerMessage(kResultOk);
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(ListFolders(Path("box\\out")), std::vector<Text>{}) << "left by the removal";
+  EXPECT_FALSE(IsFile(Path("削除ｴﾗｰ.TXT")));
 }
 
 // Natively "data" and "DATA" are two folders, and the one may be the other's

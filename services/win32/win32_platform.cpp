@@ -5,6 +5,7 @@
 // with no exact CP932 form is never given out as another name.
 #include "services/win32/win32_platform.h"
 
+#include <cstring>
 #include <string>
 
 #include "services/transient_retry.h"
@@ -157,26 +158,78 @@ bool IdentityOf(const std::wstring& path, FileIdentity* identity) {
   return true;
 }
 
+// Under Wine, the folder that a drive's link in the prefix's dosdevices
+// leads to, as its mount manager reads the link (a Unix path, or one from
+// dosdevices); empty when it cannot tell.
+std::string DriveTarget(wchar_t letter) {
+  struct UnixDrive {  // Wine's mountmgr_unix_drive
+    ULONG size, type, fs_type;
+    DWORD serial;
+    ULONGLONG unix_dev;
+    WCHAR letter;
+    USHORT mount_point, device, label;
+  };
+  constexpr DWORD kQueryUnixDrive = 0x6D4084;  // Wine's IOCTL_MOUNTMGR_QUERY_UNIX_DRIVE
+  const HANDLE manager = ::CreateFileW(L"\\\\.\\MountPointManager", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+  if (manager == INVALID_HANDLE_VALUE) return std::string();
+  UnixDrive query{};
+  query.size = sizeof query;
+  query.letter = letter;
+  union {
+    UnixDrive drive;
+    char bytes[4096];
+  } answer{};
+  DWORD got = 0;
+  const BOOL ok =
+      ::DeviceIoControl(manager, kQueryUnixDrive, &query, sizeof query, &answer, sizeof answer - 1, &got, nullptr);
+  ::CloseHandle(manager);
+  const USHORT at = answer.drive.mount_point;
+  if (ok == FALSE || at < sizeof(UnixDrive) || at >= got) return std::string();
+  return std::string(answer.bytes + at);
+}
+
+// A Unix name that Wine gives through a drive's link in dosdevices
+// (".../dosdevices/v:/x"), named through the folder the link leads to.
+std::string PastDriveLink(const std::string& unix) {
+  const std::string folder = "/dosdevices/";
+  const std::size_t at = unix.rfind(folder);
+  if (at == std::string::npos) return unix;
+  const std::size_t letter = at + folder.size();
+  const std::size_t rest = letter + 2;
+  const char drive = unix.size() >= rest ? static_cast<char>(unix[letter] | 0x20) : '\0';
+  if (drive < 'a' || drive > 'z' || unix[letter + 1] != ':' || (unix.size() > rest && unix[rest] != '/')) return unix;
+  std::string target = DriveTarget(static_cast<wchar_t>(drive));
+  if (target.empty()) return unix;
+  if (target[0] != '/') target = unix.substr(0, letter) + target;
+  return target + unix.substr(rest);
+}
+
 // Under Wine, a path on a drive letter mapped onto a folder, named on the
 // drive of the Unix root instead, where the folders above it are seen; as
-// given elsewhere, or when Z: is no such drive.
+// given elsewhere, or when Z: is no such drive. Wine names a drive's folders
+// through its link in dosdevices: named past it.
 std::wstring OnRootDrive(const std::wstring& path) {
   using UnixName = char*(CDECL*)(LPCWSTR);
   static const auto unix_name = reinterpret_cast<UnixName>(
       reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
   if (unix_name == nullptr || path.size() < 3 || path[1] != L':' || path[2] != L'\\') return path;
-  char* const unix = unix_name(path.c_str());
-  if (unix == nullptr) return path;
+  char* const named = unix_name(path.c_str());
+  if (named == nullptr) return path;
+  const std::string unix = PastDriveLink(named);
+  ::HeapFree(::GetProcessHeap(), 0, named);
   std::wstring on_root = L"Z:";
-  const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, unix, -1, nullptr, 0);
+  const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, unix.c_str(), -1, nullptr, 0);
   if (size > 1) {
     std::wstring rest(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, unix, -1, rest.data(), size);
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, unix.c_str(), -1, rest.data(), size);
     rest.pop_back();
     for (wchar_t& c : rest) c = c == L'/' ? L'\\' : c;
     on_root += rest;
   }
-  ::HeapFree(::GetProcessHeap(), 0, unix);
+  wchar_t full[1024];  // "..\drive_c" from dosdevices collapsed
+  const DWORD length = ::GetFullPathNameW(on_root.c_str(), 1024, full, nullptr);
+  if (length > 0 && length < 1024) on_root.assign(full, length);
   if (on_root.size() < 3 || ::_wcsicmp(on_root.c_str(), path.c_str()) == 0) return path;
   FileIdentity given, found;
   return IdentityOf(path, &given) && IdentityOf(on_root, &found) && given == found ? on_root : path;
@@ -285,6 +338,35 @@ std::uint32_t Win32Platform::GetLongPathNameA(const char* name, std::uint32_t si
   }
   final = OnRootDrive(final);
   if (!wide.empty() && wide.back() == L'\\' && final.back() != L'\\') final += L'\\';
+  return Answer(final, size, buffer);
+}
+
+// name itself unless a component of it, after its root, is a link or a
+// junction (IsLinkAt): then the final path of what it reaches.
+std::uint32_t Win32Platform::GetPathWithoutLinksA(const char* name, std::uint32_t size, char* buffer) {
+  std::wstring wide;
+  if (!ToWide(name, &wide)) return ::SetLastError(ERROR_INVALID_NAME), 0;
+  const std::wstring full = FullPathOf(name);
+  if (full.empty()) return ::SetLastError(ERROR_PATH_NOT_FOUND), 0;
+  bool link = false;
+  for (std::size_t end = full.find(L'\\', RootLength(full)); !link; end = full.find(L'\\', end + 1)) {
+    const std::wstring prefix = full.substr(0, end);
+    DWORD tag = 0;
+    const DWORD attributes = prefix.size() <= RootLength(full) ? FILE_ATTRIBUTE_DIRECTORY : AttributesOf(prefix, &tag);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return 0;  // 2, or 3 for a missing folder on the way
+    link = IsLinkAt(prefix, attributes, tag);
+    if (end == std::wstring::npos) break;
+  }
+  if (!link) {
+    const std::size_t length = std::strlen(name);
+    if (size < length + 1) return static_cast<std::uint32_t>(length + 1);
+    std::memcpy(buffer, name, length + 1);
+    return static_cast<std::uint32_t>(length);
+  }
+  bool missing = false;
+  std::wstring final = FinalPath(wide, &missing);
+  if (final.empty()) return missing ? 0 : (::SetLastError(ERROR_PATH_NOT_FOUND), 0);
+  if (wide.back() == L'\\' && final.back() != L'\\') final += L'\\';
   return Answer(final, size, buffer);
 }
 
