@@ -255,8 +255,8 @@ TEST_F(LinksTest, ADriveLetterMappedIntoTheSourceIsRefused) {
 
 // Folders that Wine lists as plain ones, shown to the Win32 layer as reparse
 // points by name, with the tag Windows would give them: a double of the
-// calls the layer looks at entries with. A name-surrogate one leads
-// elsewhere: its final path is another.
+// calls the layer looks at entries with. A name-surrogate one named n leads
+// to the folder n-target beside it: the final path of what lies behind it.
 class TaggedEntries {
  public:
   explicit TaggedEntries(std::map<std::wstring, DWORD> tags) : saved_(SystemCalls()) {
@@ -266,13 +266,9 @@ class TaggedEntries {
     calls.findFirstFile = FindFirst;
     calls.findNextFile = FindNext;
     calls.getFileAttributes = Attributes;
-    calls.createFile = Open;
     calls.finalPathNameByHandle = FinalPath;
   }
-  ~TaggedEntries() {
-    SystemCalls() = saved_;
-    opened_.clear();
-  }
+  ~TaggedEntries() { SystemCalls() = saved_; }
   TaggedEntries(const TaggedEntries&) = delete;
   TaggedEntries& operator=(const TaggedEntries&) = delete;
 
@@ -281,12 +277,6 @@ class TaggedEntries {
     const std::size_t separator = path.find_last_of(L"\\/");
     const auto found = tags_.find(path.substr(separator == std::wstring::npos ? 0 : separator + 1));
     return found == tags_.end() ? 0 : found->second;
-  }
-  static bool ThroughALink(const std::wstring& path) {
-    for (std::size_t end = path.find(L'\\');; end = path.find(L'\\', end + 1)) {
-      if ((TagOf(path.substr(0, end)) & kReparseTagNameSurrogate) != 0) return true;
-      if (end == std::wstring::npos) return false;
-    }
   }
   static void Tag(LPWIN32_FIND_DATAW data) {
     const DWORD tag = TagOf(data->cFileName);
@@ -309,65 +299,65 @@ class TaggedEntries {
     return attributes != INVALID_FILE_ATTRIBUTES && TagOf(path) != 0 ? attributes | FILE_ATTRIBUTE_REPARSE_POINT
                                                                      : attributes;
   }
-  static HANDLE WINAPI Open(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD creation,
-                            DWORD flags, HANDLE model) {
-    const HANDLE file = real_.createFile(path, access, share, security, creation, flags, model);
-    if (file != INVALID_HANDLE_VALUE) opened_[file] = path;
-    return file;
-  }
   static DWORD WINAPI FinalPath(HANDLE file, LPWSTR path, DWORD size, DWORD flags) {
     const DWORD length = real_.finalPathNameByHandle(file, path, size, flags);
-    const auto opened = opened_.find(file);
-    if (length == 0 || length + 10 >= size || opened == opened_.end() || !ThroughALink(opened->second)) return length;
-    ::lstrcatW(path, L"-elsewhere");
-    return length + 10;
+    if (length == 0 || length >= size) return length;
+    std::wstring final(path, length);
+    for (std::size_t end = final.find(L'\\');; end = final.find(L'\\', end + 1)) {
+      if ((TagOf(final.substr(0, end)) & kReparseTagNameSurrogate) != 0) {
+        final.insert(end == std::wstring::npos ? final.size() : end, L"-target");
+        break;
+      }
+      if (end == std::wstring::npos) return length;
+    }
+    if (final.size() >= size) return static_cast<DWORD>(final.size() + 1);
+    final.copy(path, final.size());
+    path[final.size()] = L'\0';
+    return static_cast<DWORD>(final.size());
   }
 
   Win32Calls saved_;
   static inline Win32Calls real_{};
   static inline std::map<std::wstring, DWORD> tags_;
-  static inline std::map<HANDLE, std::wstring> opened_;
 };
 
 // On Windows 10 and 11 a cloud folder (OneDrive) or a deduplicated one is a
 // reparse point whose tag is no name surrogate: an ordinary folder, walked,
 // made into and removed. A symbolic link or a junction is passed over in
-// the walk, and nothing is made or removed through one.
+// the walk, and nothing is made or removed through one; one chosen as the
+// destination is the folder it leads to.
 TEST_F(LinksTest, OnlyANameSurrogateReparsePointIsALink) {
   MakeFolders({"src\\cloud\\in", "src\\dedup\\in", "src\\symlink\\in", "src\\junction\\in", "src\\plain",
-               "gone\\cloud\\in", "gone\\symlink", "gone\\junction\\in"});
+               "gone\\cloud\\in", "gone\\symlink", "gone\\junction\\in", "to\\cloud", "to\\dedup", "to\\symlink",
+               "to\\symlink-target", "to\\junction", "to\\junction-target"});
   const TaggedEntries tagged({{L"cloud", kReparseTagCloud},
                               {L"dedup", kReparseTagDedup},
                               {L"symlink", kReparseTagSymlink},
                               {L"junction", kReparseTagMountPoint}});
-  const std::vector<Text> walked = {"p", "p\\cloud", "p\\dedup", "p\\plain", "p\\cloud\\in", "p\\dedup\\in"};
-  struct Case {
-    const char* destination;
-    std::string lastRow;
-    std::vector<Text> made;
-  } cases[] = {
-      {"to\\cloud", " フォルダは 6 個　複製されました", walked},
-      {"to\\dedup", " フォルダは 6 個　複製されました", walked},
-      {"to\\symlink", "  64 行でエラー 63 発生", {}},
-      {"to\\junction", "  64 行でエラー 63 発生", {}},
-  };
-  for (const Case& c : cases) {
-    MakeFolders({c.destination});
-    Replicate(c.destination, true);
-    EXPECT_EQ(LastRow(), c.lastRow) << c.destination;
-    std::vector<Text> made = ListFolders(Path(c.destination));
+  std::vector<Text> walked = {"p", "p\\cloud", "p\\dedup", "p\\plain", "p\\cloud\\in", "p\\dedup\\in"};
+  std::sort(walked.begin(), walked.end());
+  const std::pair<const char*, const char*> cases[] = {{"to\\cloud", "to\\cloud"},
+                                                       {"to\\dedup", "to\\dedup"},
+                                                       {"to\\symlink", "to\\symlink-target"},
+                                                       {"to\\junction", "to\\junction-target"}};
+  for (const auto& [destination, reached] : cases) {
+    Replicate(destination, true);
+    EXPECT_EQ(LastRow(), " フォルダは 6 個　複製されました") << destination;
+    std::vector<Text> made = ListFolders(Path(reached));
     std::sort(made.begin(), made.end());
-    std::vector<Text> expected = c.made;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(made, expected) << c.destination;
-    if (c.made.empty()) continue;
+    EXPECT_EQ(made, walked) << destination;
+    EXPECT_EQ(ReadFile(Path("作成歴1.TXT")).substr(0, Path(reached).size() + 3), Path(reached) + "\\p\r")
+        << destination;
+    if (Text(destination) != reached) {
+      EXPECT_EQ(ListFolders(Path(destination)), std::vector<Text>{}) << destination << ": made through the link";
+    }
     // The removal takes them all, the tagged ones too.
     shell = ScriptedShell(fault);
     shell.AnswerOpen(Path("x") + "\\000");
     shell.AnswerMessage(kResultOk);
-    EXPECT_EQ(RunJob(), 0) << c.destination;
-    EXPECT_EQ(ListFolders(Path(c.destination)), std::vector<Text>{}) << c.destination << ": left by the removal";
-    EXPECT_FALSE(IsFile(Path("削除ｴﾗｰ.TXT"))) << c.destination << ": " << ReadFile(Path("削除ｴﾗｰ.TXT"));
+    EXPECT_EQ(RunJob(), 0) << destination;
+    EXPECT_EQ(ListFolders(Path(reached)), std::vector<Text>{}) << destination << ": left by the removal";
+    EXPECT_FALSE(IsFile(Path("削除ｴﾗｰ.TXT"))) << destination << ": " << ReadFile(Path("削除ｴﾗｰ.TXT"));
   }
   // Recorded folders: a cloud folder and one inside it are removed; one that
   // is now a link, or lies behind one, is not there for the removal.
