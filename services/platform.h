@@ -50,7 +50,10 @@ enum FileAttribute : std::uint32_t {
   kAttributeHidden = 0x02,
   kAttributeDirectory = 0x10,
   kAttributeArchive = 0x20,
-  kAttributeReparsePoint = 0x400,  // a link, junction or mount point: not a folder of the tree
+  // A link, junction or mount point: not a folder of the tree. The Win32
+  // layer sets it only for a name-surrogate reparse point; one of another
+  // kind (a cloud or deduplicated folder) is an ordinary folder.
+  kAttributeReparsePoint = 0x400,
 };
 
 // Which file or folder a name reaches: the same pair means the same one,
@@ -85,6 +88,12 @@ struct FindData {
   /* under Wine not through a drive letter mapped onto a folder. Same results as above; 2 or 3 when missing. */     \
   CALL(std::uint32_t, GetLongPathNameA, (const char* name, std::uint32_t size, char* buffer), (name, size, buffer),     \
        name, 0)                                                                                                        \
+  /* The path of an existing file or folder that reaches it without a link: name as given when no component of */  \
+  /* it (after the drive or the root) is a link or junction, so a mapped or substituted drive letter stays; else */  \
+  /* the path the system names it by with every link resolved (Win32: GetFinalPathNameByHandleW; natively as */   \
+  /* GetLongPathNameA). Same results as above; 2 or 3 when missing. */                                              \
+  CALL(std::uint32_t, GetPathWithoutLinksA, (const char* name, std::uint32_t size, char* buffer),                      \
+       (name, size, buffer), name, 0)                                                                                  \
   /* Opens or creates a regular file with normal attributes; 32 when another open's access or share conflicts */  \
   /* (Win32 sharing, kept by the POSIX layer with locks), 5 for a FIFO or device, and on POSIX for a link. */      \
   CALL(SystemHandle, CreateFileA,                                                                                      \

@@ -126,6 +126,9 @@ std::string Difference(const model::Model& expected, const Actual& actual, const
         << name(madeChanges, i) << "\n";
   }
   for (const model::Call& call : actual.calls) {
+    // The guard looks at what each folder above the destination is, up to
+    // its root.
+    if (call.call == SystemCall::kGetFileIdentityA) continue;
     if (!call.path.empty() && !call.path.starts_with(root + "\\")) {
       out << SystemCallName(call.call) << " outside the test folder: " << call.path << "\n";
       break;

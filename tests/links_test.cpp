@@ -4,6 +4,7 @@
 // system layers must answer alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
@@ -11,7 +12,11 @@
 
 #include "tests/support/job_fixture.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <map>
+
+#include "services/win32/win32_calls.h"
+#else
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -23,7 +28,6 @@ namespace {
 
 const std::string kFailed55At145 = "  145 行でエラー 55 発生";
 const std::string kFailed55At64 = "  64 行でエラー 55 発生";
-const std::string kFailed63At145 = "  145 行でエラー 63 発生";
 const Text kNested = "複写先が同じ階層の中です";
 
 class LinksTest : public JobTest {
@@ -136,14 +140,6 @@ TEST_F(LinksTest, AFileOrALinkWhereAFolderIsToBeMadeEndsTheRun) {
        true,
        kFailed55At64,
        {}},
-      {"a destination named through a link",
-       {"src\\a\\x", "box\\out"},
-       {},
-       {{"lnk", "box"}},
-       "lnk\\out",
-       false,
-       kFailed63At145,
-       {}},
   };
   int number = 0;
   for (const Case& c : cases) {
@@ -167,6 +163,35 @@ TEST_F(LinksTest, AFileOrALinkWhereAFolderIsToBeMadeEndsTheRun) {
     EXPECT_TRUE(test::HostFolders(Host(folder) + "/outside").empty()) << c.what << ": made outside";
     EXPECT_FALSE(IsFolder(Path(folder + "\\nothing"))) << c.what << ": made through a link to nothing";
   }
+}
+
+// A source and a destination chosen through a link (under Wine the user
+// folders are links) are the folders they reach: walked and made there, and
+// recorded by a path without the link, so that the removal takes them.
+TEST_F(LinksTest, FoldersChosenThroughALinkAreTheFoldersTheyReach) {
+  MakeFolders({"box\\src\\a", "box\\src\\b\\c", "box\\out"});
+  ASSERT_TRUE(test::MakeHostLink(Host("srclink"), Host("box") + "/src"));
+  ASSERT_TRUE(test::MakeHostLink(Host("lnk"), Host("box")));
+  shell = ScriptedShell(fault);
+  const Text name = "p";
+  AnswerReplication(Path("srclink"), Path("lnk\\out"), &name);
+  EXPECT_EQ(RunJob(), 0);
+  const Text out = Path("box\\out\\p");
+  const std::vector<std::string> created = {out, out + "\\a", out + "\\b", out + "\\b\\c"};
+  std::vector<std::string> rows;
+  for (const std::string& path : created) rows.push_back(" " + path);
+  rows.insert(rows.end(), {"", " フォルダは 4 個　複製されました"});
+  EXPECT_EQ(Rows(), rows);
+  Text list;
+  for (const std::string& path : created) list += path + "\r\n";
+  EXPECT_EQ(ReadFile(Path("作成歴1.TXT")), list + "\x1a");
+  EXPECT_EQ(ListFolders(Path("box\\out")), (std::vector<Text>{"p", "p\\a", "p\\b", "p\\b\\c"}));
+  shell = ScriptedShell(fault);
+  shell.AnswerOpen(Path("x") + "\\000");
+  shell.AnswerMessage(kResultOk);
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(ListFolders(Path("box\\out")), std::vector<Text>{}) << "left by the removal";
+  EXPECT_FALSE(IsFile(Path("削除ｴﾗｰ.TXT")));
 }
 
 // Natively "data" and "DATA" are two folders, and the one may be the other's
@@ -226,6 +251,131 @@ TEST_F(LinksTest, ADriveLetterMappedIntoTheSourceIsRefused) {
   EXPECT_TRUE(test::RemoveHostTree(own));
   EXPECT_TRUE(test::RemoveHostTree(drive));
   EXPECT_EQ(ListFolders(Path("src")), (std::vector<Text>{"sub", "sub\\x"})) << "made inside the source";
+}
+
+// Folders that Wine lists as plain ones, shown to the Win32 layer as reparse
+// points by name, with the tag Windows would give them: a double of the
+// calls the layer looks at entries with. A name-surrogate one named n leads
+// to the folder n-target beside it: the final path of what lies behind it.
+class TaggedEntries {
+ public:
+  explicit TaggedEntries(std::map<std::wstring, DWORD> tags) : saved_(SystemCalls()) {
+    tags_ = std::move(tags);
+    real_ = saved_;
+    Win32Calls& calls = SystemCalls();
+    calls.findFirstFile = FindFirst;
+    calls.findNextFile = FindNext;
+    calls.getFileAttributes = Attributes;
+    calls.finalPathNameByHandle = FinalPath;
+  }
+  ~TaggedEntries() { SystemCalls() = saved_; }
+  TaggedEntries(const TaggedEntries&) = delete;
+  TaggedEntries& operator=(const TaggedEntries&) = delete;
+
+ private:
+  static DWORD TagOf(const std::wstring& path) {
+    const std::size_t separator = path.find_last_of(L"\\/");
+    const auto found = tags_.find(path.substr(separator == std::wstring::npos ? 0 : separator + 1));
+    return found == tags_.end() ? 0 : found->second;
+  }
+  static void Tag(LPWIN32_FIND_DATAW data) {
+    const DWORD tag = TagOf(data->cFileName);
+    if (tag == 0) return;
+    data->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    data->dwReserved0 = tag;
+  }
+  static HANDLE WINAPI FindFirst(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
+    const HANDLE search = real_.findFirstFile(pattern, data);
+    if (search != INVALID_HANDLE_VALUE) Tag(data);
+    return search;
+  }
+  static BOOL WINAPI FindNext(HANDLE search, LPWIN32_FIND_DATAW data) {
+    const BOOL found = real_.findNextFile(search, data);
+    if (found != FALSE) Tag(data);
+    return found;
+  }
+  static DWORD WINAPI Attributes(LPCWSTR path) {
+    const DWORD attributes = real_.getFileAttributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && TagOf(path) != 0 ? attributes | FILE_ATTRIBUTE_REPARSE_POINT
+                                                                     : attributes;
+  }
+  static DWORD WINAPI FinalPath(HANDLE file, LPWSTR path, DWORD size, DWORD flags) {
+    const DWORD length = real_.finalPathNameByHandle(file, path, size, flags);
+    if (length == 0 || length >= size) return length;
+    std::wstring final(path, length);
+    for (std::size_t end = final.find(L'\\');; end = final.find(L'\\', end + 1)) {
+      if ((TagOf(final.substr(0, end)) & kReparseTagNameSurrogate) != 0) {
+        final.insert(end == std::wstring::npos ? final.size() : end, L"-target");
+        break;
+      }
+      if (end == std::wstring::npos) return length;
+    }
+    if (final.size() >= size) return static_cast<DWORD>(final.size() + 1);
+    final.copy(path, final.size());
+    path[final.size()] = L'\0';
+    return static_cast<DWORD>(final.size());
+  }
+
+  Win32Calls saved_;
+  static inline Win32Calls real_{};
+  static inline std::map<std::wstring, DWORD> tags_;
+};
+
+// On Windows 10 and 11 a cloud folder (OneDrive) or a deduplicated one is a
+// reparse point whose tag is no name surrogate: an ordinary folder, walked,
+// made into and removed. A symbolic link or a junction is passed over in
+// the walk, and nothing is made or removed through one; one chosen as the
+// destination is the folder it leads to.
+TEST_F(LinksTest, OnlyANameSurrogateReparsePointIsALink) {
+  MakeFolders({"src\\cloud\\in", "src\\dedup\\in", "src\\symlink\\in", "src\\junction\\in", "src\\plain",
+               "gone\\cloud\\in", "gone\\symlink", "gone\\junction\\in", "to\\cloud", "to\\dedup", "to\\symlink",
+               "to\\symlink-target", "to\\junction", "to\\junction-target"});
+  const TaggedEntries tagged({{L"cloud", kReparseTagCloud},
+                              {L"dedup", kReparseTagDedup},
+                              {L"symlink", kReparseTagSymlink},
+                              {L"junction", kReparseTagMountPoint}});
+  std::vector<Text> walked = {"p", "p\\cloud", "p\\dedup", "p\\plain", "p\\cloud\\in", "p\\dedup\\in"};
+  std::sort(walked.begin(), walked.end());
+  const std::pair<const char*, const char*> cases[] = {{"to\\cloud", "to\\cloud"},
+                                                       {"to\\dedup", "to\\dedup"},
+                                                       {"to\\symlink", "to\\symlink-target"},
+                                                       {"to\\junction", "to\\junction-target"}};
+  for (const auto& [destination, reached] : cases) {
+    Replicate(destination, true);
+    EXPECT_EQ(LastRow(), " フォルダは 6 個　複製されました") << destination;
+    std::vector<Text> made = ListFolders(Path(reached));
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, walked) << destination;
+    EXPECT_EQ(ReadFile(Path("作成歴1.TXT")).substr(0, Path(reached).size() + 3), Path(reached) + "\\p\r")
+        << destination;
+    if (Text(destination) != reached) {
+      EXPECT_EQ(ListFolders(Path(destination)), std::vector<Text>{}) << destination << ": made through the link";
+    }
+    // The removal takes them all, the tagged ones too.
+    shell = ScriptedShell(fault);
+    shell.AnswerOpen(Path("x") + "\\000");
+    shell.AnswerMessage(kResultOk);
+    EXPECT_EQ(RunJob(), 0) << destination;
+    EXPECT_EQ(ListFolders(Path(reached)), std::vector<Text>{}) << destination << ": left by the removal";
+    EXPECT_FALSE(IsFile(Path("削除ｴﾗｰ.TXT"))) << destination << ": " << ReadFile(Path("削除ｴﾗｰ.TXT"));
+  }
+  // Recorded folders: a cloud folder and one inside it are removed; one that
+  // is now a link, or lies behind one, is not there for the removal.
+  for (const char* name : {"作成歴1.TXT", "作成歴2.TXT"}) {
+    if (IsFile(Path(name))) RemoveFile(Path(name));
+  }
+  WriteFile(Path("作成歴1.TXT"), Path("gone\\cloud") + "\r\n" + Path("gone\\cloud\\in") + "\r\n" +
+                                     Path("gone\\symlink") + "\r\n" + Path("gone\\junction\\in") + "\r\n\x1a");
+  WriteFile(Path("作成歴2.TXT"), " 4 \r\n\x1a");
+  shell = ScriptedShell(fault);
+  shell.AnswerOpen(Path("x") + "\\000");
+  shell.AnswerMessage(kResultOk);
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_FALSE(IsFolder(Path("gone\\cloud")));
+  EXPECT_TRUE(IsFolder(Path("gone\\symlink")));
+  EXPECT_TRUE(IsFolder(Path("gone\\junction\\in")));
+  EXPECT_EQ(ReadFile(Path("削除ｴﾗｰ.TXT")), " 該当ﾌｫﾙﾀﾞ無し : " + Path("gone\\junction\\in") +
+                                               "\r\n 該当ﾌｫﾙﾀﾞ無し : " + Path("gone\\symlink") + "\r\n\x1a");
 }
 #else
 // A bind mount of a folder of the source used as the destination is that

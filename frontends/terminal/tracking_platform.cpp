@@ -31,7 +31,8 @@ constexpr std::string_view kOverridden[] = {"GetCurrentDirectoryA",
                                             "FindNextKindA",
                                             "FindClose",
                                             "GetLastError"};
-constexpr std::string_view kPassedThrough[] = {"GetLongPathNameA", "FindEntryDetails", "GetFileIdentityA", "CharNextA"};
+constexpr std::string_view kPassedThrough[] = {"GetLongPathNameA", "GetPathWithoutLinksA", "FindEntryDetails",
+                                               "GetFileIdentityA", "CharNextA"};
 
 constexpr bool Decided(std::string_view name) {
   return std::ranges::count(kOverridden, name) + std::ranges::count(kPassedThrough, name) == 1;

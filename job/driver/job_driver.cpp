@@ -24,6 +24,21 @@ Text FolderOf(const Text& drive, const Text& directory) {
   return drive + directory.substr(0, directory.empty() ? 0 : directory.size() - 1);
 }
 
+// The folder the user chose, or, when a link or junction stands on its way
+// (the folder itself included), the path that reaches it without one: the
+// walk lists, and the run makes, no folder through a link, and the removal
+// takes only folders recorded so. As chosen when the system cannot tell.
+Text WithoutLinks(Platform& os, const Text& folder) {
+  const Text given = folder + "\\";
+  char buffer[1024];
+  const std::uint32_t length = os.GetPathWithoutLinksA(given.c_str(), sizeof buffer, buffer);
+  if (length == 0 || length >= sizeof buffer || Text(buffer, length) == given) return folder;
+  Text reached(buffer, length);
+  const std::size_t last = LastCharBefore(os, reached, reached.size());
+  if (last != kNotFound && reached[last] == '\\') reached.erase(last);
+  return reached;
+}
+
 // folder + "\" as the file system holds it (long names, stored case, links
 // resolved), or as given when the system cannot tell.
 Text HeldForm(Platform& os, const Text& folder) {
@@ -50,29 +65,20 @@ Text HolderOf(Platform& os, const Text& folder) {
   return holder;
 }
 
-// The number of separators in path, read as characters.
-std::size_t Depth(Platform& os, const Text& path) {
-  std::size_t depth = 0;
-  for (std::size_t at = FindFirstChar(os, path, "\\"); at != kNotFound; at = FindFirstChar(os, path, "\\", at + 1)) {
-    ++depth;
-  }
-  return depth;
-}
-
 // Whether the destination is the source folder or lies inside it: the
-// destination or a folder that holds it is the source, compared by what
-// the names reach (volume and file index), so letter case, short names,
-// links, bind mounts and mapped drive letters need no rule of their own.
-// The held forms name each folder from its file system's root, so a folder
-// above the source's level cannot be it and is not asked. When the source
-// cannot be reached, by the held forms, letters without case.
+// destination's folder or a folder that holds it, up to its volume's root,
+// is the source, compared by what the names reach (volume and file index),
+// so letter case, short names, links, bind mounts and mapped drive letters
+// need no rule of their own. The held forms name each folder from its file
+// system's root: a drive mapped onto a folder of the source has that folder
+// above its root. When the source cannot be reached, by the held forms,
+// letters without case.
 bool IsInside(Platform& os, const Text& destinationRoot, const Text& sourceRoot) {
   Text folder = HeldForm(os, destinationRoot);
   const Text source = HeldForm(os, sourceRoot);
   FileIdentity sourceId;
   if (!os.GetFileIdentityA(source.c_str(), &sourceId)) return FindIgnoringAsciiCase(os, folder, source) != kNotFound;
-  const std::size_t sourceDepth = Depth(os, source);
-  for (; !folder.empty() && Depth(os, folder) >= sourceDepth; folder = HolderOf(os, folder)) {
+  for (; !folder.empty(); folder = HolderOf(os, folder)) {
     FileIdentity id;
     if (os.GetFileIdentityA(folder.c_str(), &id) && id == sourceId) return true;
   }
@@ -132,6 +138,7 @@ JobDriver::SourceOutcome JobDriver::SelectSource() {
     SourceRoot = FolderOf(SourceDrive, SourceDir);
     // "x." would be listed as "x" by Windows: one folder name, one folder.
     if (HoldsNameEndingInDotOrSpace(rt_.os, SourceRoot)) RaiseFailure(kFailBadFileName);
+    SourceRoot = WithoutLinks(rt_.os, SourceRoot);
   });
   rt_.Step(24, [&] {  // steps 24 to 34
     if (SourceDir.size() > 1) {
@@ -191,6 +198,7 @@ bool JobDriver::SelectDestination() {
   rt_.Step(51, [&] {  // steps 51 to 53
     DestinationRoot = FolderOf(DestinationDrive, DestinationDir);
     if (HoldsNameEndingInDotOrSpace(rt_.os, DestinationRoot)) RaiseFailure(kFailBadFileName);
+    DestinationRoot = WithoutLinks(rt_.os, DestinationRoot);
   });
   bool refused = false;
   rt_.Step(55, [&] {

@@ -184,6 +184,27 @@ std::uint32_t PosixPlatform::GetLongPathNameA(const char* name, std::uint32_t si
   return Answer(wide, size, buffer);
 }
 
+// name itself unless lstat finds a symbolic link among its components.
+std::uint32_t PosixPlatform::GetPathWithoutLinksA(const char* name, std::uint32_t size, char* buffer) {
+  const DiskPath disk = converters_->Resolve(name, kErrorPathNotFound);
+  if (disk.error != 0) return Fail(disk.error), 0;
+  std::string prefix;
+  for (const std::string& part : Components(disk.unix_path)) {
+    prefix += "/" + part;
+    struct stat entry;
+    if (::lstat(prefix.c_str(), &entry) != 0) {
+      const int error = errno;
+      if (error == ENOENT) return Fail(MissingError(disk.unix_path), error), 0;
+      return Fail(error == ENOTDIR ? kErrorPathNotFound : TranslateErrno(error), error), 0;
+    }
+    if (S_ISLNK(entry.st_mode)) return GetLongPathNameA(name, size, buffer);
+  }
+  const std::size_t length = std::strlen(name);
+  if (size < length + 1) return static_cast<std::uint32_t>(length + 1);
+  std::memcpy(buffer, name, length + 1);
+  return static_cast<std::uint32_t>(length);
+}
+
 bool PosixPlatform::GetFileIdentityA(const char* name, FileIdentity* identity) {
   const DiskPath disk = converters_->Resolve(name, kErrorPathNotFound);
   if (disk.error != 0) return Fail(disk.error);

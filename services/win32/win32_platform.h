@@ -21,6 +21,7 @@ class Win32Platform : public Platform {
   std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
   std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) override;
   std::uint32_t GetLongPathNameA(const char* name, std::uint32_t size, char* buffer) override;
+  std::uint32_t GetPathWithoutLinksA(const char* name, std::uint32_t size, char* buffer) override;
   SystemHandle CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
                            std::uint32_t creation) override;
   bool ReadFile(SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read) override;

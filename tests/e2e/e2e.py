@@ -83,6 +83,18 @@ class Environment:
             os.unlink(link)
         os.symlink(target, link)
 
+    def restart_wineserver(self):
+        """Wine's mount manager reads the drives when its wineserver starts."""
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env)
+        subprocess.run(["wineserver", "-p"], env=self.env, check=True)
+
+    def user_folder(self, name):
+        """The prefix's user folder (a link into the home folder) and the user's name."""
+        users = os.path.join(self.prefix, "drive_c", "users")
+        user = next(entry for entry in sorted(os.listdir(users)) if os.path.islink(os.path.join(users, entry, name)))
+        return os.path.join(users, user, name), user
+
     def reg_query(self, key, name):
         out = subprocess.run(["wine", "reg", "query", key, "/v", name], env=self.env, capture_output=True).stdout
         fields = out.decode("utf-8", "replace").split()
@@ -338,6 +350,81 @@ class Suite:
         created = [win + "\\dst\\a", win + "\\dst\\a\\b"]
         equal(read(os.path.join(root, "work", LIST)), history_list(created), "list file")
         equal(folders_on_disk(os.path.join(root, "dst")), {"a", "a\\b"}, "folders at the destination")
+
+    # Folders chosen through a link are the folders they reach: under Wine
+    # the user folders are links (here Documents, pointed into the case's
+    # folder), and a link in the test's drive is one too. Each is copied,
+    # recorded by the path that reaches it without the link, and removed.
+    def source_through_link(self):
+        root, win = self.case_dir("via-documents")
+        make_tree(os.path.join(root, "home", "proj"), {"a": {}, "b": {"c": {}}})
+        documents, user = self.env.user_folder("Documents")
+        home = os.readlink(documents)
+        os.unlink(documents)
+        os.symlink(os.path.join(root, "home"), documents)
+        try:
+            run = Run(self.env, "via-documents", os.path.join(root, "work"))
+            try:
+                run.file_dialog(SOURCE, f"C:\\users\\{user}\\Documents\\proj\\DUMMY")
+                run.press(PARENT, IDYES, text="親のフォルダー:\\proj")
+                run.input(expect_default="proj")
+                run.file_dialog(DEST, win + "\\dst\\DUMMY")
+                rows = run.finish()
+            finally:
+                run.kill()
+        finally:
+            os.unlink(documents)
+            os.symlink(home, documents)
+        created = [win + "\\dst\\proj", win + "\\dst\\proj\\a", win + "\\dst\\proj\\b", win + "\\dst\\proj\\b\\c"]
+        equal(read(os.path.join(root, "work", LIST)), history_list(created), "list file")
+        equal([rows[row] for row in range(len(created) + 2)], [WHITE] * len(created) + ["none", WHITE], "row colours")
+        self.removal(root, win, "via-documents-removal", "removed")
+        equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders left after the removal")
+        equal(folders_on_disk(os.path.join(root, "home")), {"proj", "proj\\a", "proj\\b", "proj\\b\\c"}, "source")
+
+    def destination_through_link(self):
+        root, win = self.case_dir("via-link")
+        make_tree(os.path.join(root, "src"), TREE)
+        os.makedirs(os.path.join(root, "box", "out"))
+        os.symlink(os.path.join(root, "box"), os.path.join(root, "dstlink"))
+        run = Run(self.env, "via-link", os.path.join(root, "work"))
+        try:
+            run.file_dialog(SOURCE, win + "\\src\\DUMMY")
+            run.press(PARENT, IDNO)
+            run.file_dialog(DEST, win + "\\dstlink\\out\\DUMMY")
+            rows = run.finish()
+        finally:
+            run.kill()
+        created = creation_order(win + "\\box\\out", TREE)
+        equal(read(os.path.join(root, "work", LIST)), history_list(created), "list file")
+        equal([rows[row] for row in range(len(created) + 2)], [WHITE] * len(created) + ["none", WHITE], "row colours")
+        self.removal(root, win, "via-link-removal", "removed")
+        equal(folders_on_disk(os.path.join(root, "box")), {"out"}, "folders left after the removal")
+
+    # A drive letter mapped onto a folder inside the source (known to Wine
+    # from its start, as after "subst V: C:\src\能力" on Windows) is that
+    # folder: its root as the destination is refused, nothing is made.
+    def mapped_drive_into_source(self):
+        root, win = self.case_dir("mapped")
+        tree = {"能力": {"x": {}}, "b": {}}
+        make_tree(os.path.join(root, "src"), tree)
+        self.env.map_drive("v:", os.path.join(root, "src", "能力"))
+        try:
+            self.env.restart_wineserver()
+            run = Run(self.env, "mapped", os.path.join(root, "work"))
+            try:
+                run.file_dialog(SOURCE, win + "\\src\\DUMMY")
+                run.press(PARENT, IDYES)
+                run.input(expect_default="src")
+                run.file_dialog(DEST, "V:\\DUMMY")
+                run.press(REFUSED, IDOK, text="複写先が同じ階層の中です", shot="refusal")
+                run.cancel_at_source()
+            finally:
+                run.kill()
+        finally:
+            os.unlink(os.path.join(self.env.prefix, "dosdevices", "v:"))
+        equal(os.listdir(os.path.join(root, "work")), [], "work files")
+        equal(folders_on_disk(os.path.join(root, "src")), {"能力", "能力\\x", "b"}, "source untouched")
 
     # The input box takes at most 64 bytes and cuts on a character boundary,
     # whatever the edit control counts: 64 kanji come back as 32.
@@ -681,6 +768,9 @@ class Suite:
                  ("nesting refusal returns to the source dialog", self.nesting_refusal),
                  ("a name with a yen sign stops at its folder", self.yen_name),
                  ("a link loop in the source is not followed", self.link_loop),
+                 ("a source chosen through a link (Documents) is copied and removed", self.source_through_link),
+                 ("a destination chosen through a link is copied into and removed", self.destination_through_link),
+                 ("a drive letter mapped into the source is refused", self.mapped_drive_into_source),
                  ("a typed name of 64 kanji is cut to 64 bytes", self.long_typed_name)]
         cases += self.cancels()
         cases += [("removal mode after the replication", self.first_removal),

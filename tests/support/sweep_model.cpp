@@ -234,13 +234,21 @@ void Model::Replicate(const ReplicationJob& job) {
       if (Injected(SystemCall::kGetCurrentDirectoryA)) RaiseSystem(error_);
     });
     out_.dialogs += job.parentSegment.empty() ? 3 : 4;  // source, parent, name, destination
+    // The roots without links (none here); a failed look keeps them as chosen.
+    Injected(SystemCall::kGetPathWithoutLinksA, SourceRoot + "\\");
+    Injected(SystemCall::kGetPathWithoutLinksA, DestinationRoot + "\\");
     Step(55, [&] {  // the guard's held forms; a failed one falls back to the path as given
       Injected(SystemCall::kGetLongPathNameA, DestinationRoot + "\\");
       Injected(SystemCall::kGetLongPathNameA, SourceRoot + "\\");
-      // What the source reaches, then the destination's (a sibling of the
-      // source: one folder at its level); a failed look compares nothing.
+      // What the source reaches, then the destination's and that of each
+      // folder above it up to the root (none of them the source); a failed
+      // look of the source compares nothing.
       if (!Injected(SystemCall::kGetFileIdentityA, SourceRoot + "\\")) {
-        Injected(SystemCall::kGetFileIdentityA, DestinationRoot + "\\");
+        for (Text folder = DestinationRoot + "\\"; folder.size() > 3;
+             folder.erase(folder.rfind('\\', folder.size() - 2) + 1)) {
+          Injected(SystemCall::kGetFileIdentityA, folder);
+        }
+        Injected(SystemCall::kGetFileIdentityA, DestinationRoot.substr(0, 3));
       }
     });
     Step(60, [&] { handler_ = [this] { ReplicationHandler(); }; });
