@@ -108,4 +108,36 @@ std::string HeldPath(Platform& os, const std::string& path) {
   return length == 0 || length >= sizeof buffer ? std::string() : std::string(buffer, length);
 }
 
+std::string HeldFolder(Platform& os, const std::string& folder) {
+  const std::string given = folder + "\\";
+  std::string held = HeldPath(os, given);
+  if (held.empty()) return given;
+  const std::size_t last = LastCharBefore(os, held, held.size());
+  if (last == kNotFound || held[last] != '\\') held += "\\";
+  return held;
+}
+
+std::string HolderOf(Platform& os, const std::string& folder) {
+  const std::size_t end = LastCharBefore(os, folder, folder.size());  // the trailing "\"
+  std::size_t separator = kNotFound;
+  for (std::size_t at = FindFirstChar(os, folder, "\\"); at != kNotFound && at < end;
+       at = FindFirstChar(os, folder, "\\", at + 1)) {
+    separator = at;
+  }
+  if (separator == kNotFound) return std::string();
+  std::string holder = folder.substr(0, separator + 1);
+  if (holder.starts_with("\\\\") && FindFirstChar(os, holder, "\\", 2) + 1 >= holder.size()) return std::string();
+  return holder;
+}
+
+bool IsOrLiesIn(Platform& os, const std::string& held, const FileIdentity& target, const FileIdentity* stop) {
+  for (std::string at = held; !at.empty(); at = HolderOf(os, at)) {
+    FileIdentity id;
+    if (!os.GetFileIdentityA(at.c_str(), &id)) continue;
+    if (id == target) return true;
+    if (stop != nullptr && id == *stop) return false;
+  }
+  return false;
+}
+
 }  // namespace karawaku

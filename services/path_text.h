@@ -47,6 +47,18 @@ bool HoldsNameEndingInDotOrSpace(Platform& os, const std::string& path);
 // names, stored case, every link resolved); empty when the system cannot tell.
 std::string HeldPath(Platform& os, const std::string& path);
 
+// folder + "\\" as HeldPath gives it, or as given when the system cannot tell.
+std::string HeldFolder(Platform& os, const std::string& folder);
+// The folder that holds folder ("X:\\" for one at a drive's root), with its
+// "\\"; empty at a root. folder ends in "\\".
+std::string HolderOf(Platform& os, const std::string& folder);
+// Whether held (a HeldFolder), or a folder that holds it up to its volume's
+// root, is the one whose identity is target; held forms name a folder from
+// its file system's root, so links, bind mounts and mapped drive letters on
+// its way are seen through. The walk ends early at a folder whose identity
+// is *stop (the folders above it known not to be target).
+bool IsOrLiesIn(Platform& os, const std::string& held, const FileIdentity& target, const FileIdentity* stop = nullptr);
+
 // Offset of needle in haystack, compared at character starts, with the ASCII
 // letters and drive letters matched without case; second bytes exactly.
 std::size_t FindIgnoringAsciiCase(Platform& os, const std::string& haystack, const std::string& needle);

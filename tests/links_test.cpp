@@ -219,6 +219,37 @@ TEST_F(LinksTest, TheGuardComparesWhatTheNamesReachNotTheirSpelling) {
   EXPECT_EQ(ListFolders(Path("data2")), std::vector<Text>{"a"});
 }
 
+// A folder already at the destination that is the source or one of its
+// folders (a bind mount below the destination) ends the run there with 55
+// at step 145, as a link where a folder goes: nothing is made inside the
+// source, which the walk would meet again. Wine names a bind mount's
+// folders by where it is mounted: only one of the source itself is seen.
+TEST_F(LinksTest, AnExistingFolderAtTheDestinationThatIsTheSourceEndsTheRun) {
+  MakeFolders({"src\\a\\c1\\x", "src\\b", "out\\a", "out2\\a", "out3\\b"});
+  if (!test::RunHostTool({"mount", "--bind", Host("src"), Host("out\\a")})) {
+    GTEST_SKIP() << "mount --bind needs root and a system that allows it";
+  }
+  ASSERT_TRUE(test::RunHostTool({"mount", "--bind", Host("src\\a\\c1"), Host("out2\\a")}));
+  ASSERT_TRUE(test::RunHostTool({"mount", "--bind", Host("src\\a"), Host("out3\\b")}));
+  const std::vector<Text> source = ListFolders(Path("src"));
+  struct Case {
+    const char* destination;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"out", {"  145 行でエラー 55 発生"}},
+#ifndef _WIN32
+      {"out2", {"  145 行でエラー 55 発生"}},
+      {"out3", {" " + Path("out3\\a"), "  145 行でエラー 55 発生"}},
+#endif
+  };
+  for (const Case& c : cases) {
+    Replicate(c.destination);
+    EXPECT_EQ(Rows(), c.rows) << c.destination;
+    EXPECT_EQ(ListFolders(Path("src")), source) << c.destination << ": made inside the source";
+  }
+  for (const char* bound : {"out\\a", "out2\\a", "out3\\b"}) EXPECT_TRUE(test::RunHostTool({"umount", Host(bound)}));
+}
+
 #ifdef _WIN32
 // A drive letter mapped onto a folder of the source (a link in the Wine
 // prefix's dosdevices) names that folder: refused as the folder itself.

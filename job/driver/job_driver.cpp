@@ -39,32 +39,6 @@ Text WithoutLinks(Platform& os, const Text& folder) {
   return reached;
 }
 
-// folder + "\" as the file system holds it (long names, stored case, links
-// resolved), or as given when the system cannot tell.
-Text HeldForm(Platform& os, const Text& folder) {
-  Text given = folder + "\\";
-  Text held = HeldPath(os, given);
-  if (held.empty()) return given;
-  std::size_t last = LastCharBefore(os, held, held.size());
-  if (last == kNotFound || held[last] != '\\') held += "\\";
-  return held;
-}
-
-// The folder that holds folder ("X:\" for one at a drive's root), or empty
-// at a root. folder ends in "\".
-Text HolderOf(Platform& os, const Text& folder) {
-  const std::size_t end = LastCharBefore(os, folder, folder.size());  // the trailing "\"
-  std::size_t separator = kNotFound;
-  for (std::size_t at = FindFirstChar(os, folder, "\\"); at != kNotFound && at < end;
-       at = FindFirstChar(os, folder, "\\", at + 1)) {
-    separator = at;
-  }
-  if (separator == kNotFound) return Text();
-  Text holder = folder.substr(0, separator + 1);
-  if (holder.starts_with("\\\\") && FindFirstChar(os, holder, "\\", 2) + 1 >= holder.size()) return Text();
-  return holder;
-}
-
 // Whether the destination is the source folder or lies inside it: the
 // destination's folder or a folder that holds it, up to its volume's root,
 // is the source, compared by what the names reach (volume and file index),
@@ -74,15 +48,11 @@ Text HolderOf(Platform& os, const Text& folder) {
 // above its root. When the source cannot be reached, by the held forms,
 // letters without case.
 bool IsInside(Platform& os, const Text& destinationRoot, const Text& sourceRoot) {
-  Text folder = HeldForm(os, destinationRoot);
-  const Text source = HeldForm(os, sourceRoot);
+  const Text folder = HeldFolder(os, destinationRoot);
+  const Text source = HeldFolder(os, sourceRoot);
   FileIdentity sourceId;
   if (!os.GetFileIdentityA(source.c_str(), &sourceId)) return FindIgnoringAsciiCase(os, folder, source) != kNotFound;
-  for (; !folder.empty(); folder = HolderOf(os, folder)) {
-    FileIdentity id;
-    if (os.GetFileIdentityA(folder.c_str(), &id) && id == sourceId) return true;
-  }
-  return false;
+  return IsOrLiesIn(os, folder, sourceId);
 }
 
 }  // namespace

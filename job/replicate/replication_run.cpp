@@ -17,7 +17,11 @@ ReplicationRun::ReplicationRun(Runtime& runtime, JobState& job)
 void ReplicationRun::Run() {
   rt_.Step(57, [&] { walk_.CreatePathTables(); });
   rt_.Step(58, [&] { walk_.CreateLevelTables(); });
-  rt_.Step(60, [&] { rt_.trap.InstallFailureHandler([this] { ReplicationFailureHandler(); }); });
+  rt_.Step(60, [&] {
+    sourceKnown_ = rt_.os.GetFileIdentityA((job_.SourceRoot + "\\").c_str(), &sourceId_);
+    destinationKnown_ = rt_.os.GetFileIdentityA((job_.DestinationRoot + "\\").c_str(), &destinationId_);
+    rt_.trap.InstallFailureHandler([this] { ReplicationFailureHandler(); });
+  });
   if (!job_.ParentSegment.empty()) {
     CreateAndShow(64, job_.DestinationRoot + job_.ParentSegment, job_.ParentSegment.substr(1), job_.SourceRoot + "\\");
     rt_.Step([&] { job_.DestinationRoot += job_.ParentSegment; });
@@ -53,17 +57,32 @@ void ReplicationRun::ShowUnreadFolder(const Text& relativePath, std::uint32_t sy
   rt_.Step([&] { rt_.shell.SetTextColour(kMainWindow, kColourWhite, 0, 0, 0, kMaskTextColour); });
 }
 
+// Whether path, a folder already there, is the source or lies inside it (a
+// bind mount or a junction into the source, met at the destination): its
+// folders would be made inside the source, and the walk would meet them.
+// Walked up to the destination, which the guard has seen is not inside it.
+bool ReplicationRun::LeadsIntoTheSource(const Text& path) {
+  if (!sourceKnown_) return false;
+  return IsOrLiesIn(rt_.os, HeldFolder(rt_.os, path), sourceId_, destinationKnown_ ? &destinationId_ : nullptr);
+}
+
 // The same path is made, recorded and shown. name is the one folder the path
 // adds: a name that is not one folder name ("..\x", or a "\" that was a yen
 // sign) would put the folder elsewhere, so it is refused as the system
 // refuses a bad name. like is the source folder it copies. A file or a link
 // where the folder is to be made, or on the way to it, is no folder that
-// exists: the system's 267 (55) or 3 (63) ends the run there.
+// exists: the system's 267 (55) or 3 (63) ends the run there. So does a
+// folder already there that is the source or one of its folders.
 void ReplicationRun::CreateAndShow(StepNumber makeStep, const Text& path, const Text& name, const Text& like) {
   rt_.Step([&] { CreationFailed = 0; });
   rt_.Step(makeStep, [&] {
     if (!IsOneFolderName(rt_.os, name)) RaiseFailure(kFailBadFileName);
-    rt_.dirs.MakeFolder(path, like);
+    try {
+      rt_.dirs.MakeFolder(path, like);
+    } catch (const Failure& failure) {
+      if (failure.code == kFailExists && LeadsIntoTheSource(path)) RaiseSystemFailure(kErrorDirectory);
+      throw;
+    }
   });
   if (CreationFailed == 0) history_.RecordCreatedFolder(path);
   rt_.Step([&] { rt_.PanelLine(" ", path); });

@@ -23,6 +23,7 @@ class ReplicationRun {
   void ReplicateFolder(const Text& relativePath, const Text& name);
   void CreateAndShow(StepNumber makeStep, const Text& path, const Text& name, const Text& like);
   void ShowUnreadFolder(const Text& relativePath, std::uint32_t systemError);
+  bool LeadsIntoTheSource(const Text& path);
   void ReplicationFailureHandler();
 
   Runtime& rt_;
@@ -30,6 +31,10 @@ class ReplicationRun {
   FolderWalk walk_;
   CreationHistory history_;
   std::int16_t CreationFailed = 0;
+  // What the source and the destination reach, looked at as the run starts;
+  // unknown when the system could not tell.
+  FileIdentity sourceId_, destinationId_;
+  bool sourceKnown_ = false, destinationKnown_ = false;
 };
 
 }  // namespace karawaku

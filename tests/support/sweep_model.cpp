@@ -200,9 +200,24 @@ void Model::CloseAll() {
 void Model::MakeFolder(const Text& path, const Text& parent) {
   if (path.size() > 260) Raise(5);
   if (Injected(SystemCall::kCreateDirectoryA, path)) RaiseSystem(error_);
-  if (world_.folders.count(path) != 0) RaiseSystem(183);
+  if (world_.folders.count(path) != 0) {
+    LooksWhetherInTheSource(path);  // never, here
+    RaiseSystem(183);
+  }
   if (world_.folders.count(parent) == 0) RaiseSystem(3);
   world_.folders.insert(path);
+}
+
+// An existing folder's held form, then what it and each folder above it
+// reach, up to the destination as the run started (or the root when that
+// was not known); a failed look is passed over.
+void Model::LooksWhetherInTheSource(const Text& path) {
+  if (!SourceKnown) return;
+  Injected(SystemCall::kGetLongPathNameA, path + "\\");
+  for (Text folder = path + "\\";; folder.erase(folder.rfind('\\', folder.size() - 2) + 1)) {
+    const bool known = !Injected(SystemCall::kGetFileIdentityA, folder);
+    if ((known && folder == StartDestination) || folder.size() <= 3) return;
+  }
 }
 
 void Model::RemoveFolder(const Text& path) {
@@ -251,7 +266,12 @@ void Model::Replicate(const ReplicationJob& job) {
         Injected(SystemCall::kGetFileIdentityA, DestinationRoot.substr(0, 3));
       }
     });
-    Step(60, [&] { handler_ = [this] { ReplicationHandler(); }; });
+    Step(60, [&] {
+      SourceKnown = !Injected(SystemCall::kGetFileIdentityA, SourceRoot + "\\");
+      const bool destinationKnown = !Injected(SystemCall::kGetFileIdentityA, DestinationRoot + "\\");
+      StartDestination = destinationKnown ? DestinationRoot + "\\" : Text();
+      handler_ = [this] { ReplicationHandler(); };
+    });
     if (!job.parentSegment.empty()) {
       CreateAndShow(64, DestinationRoot + job.parentSegment, DestinationRoot);
       Step(0, [&] { DestinationRoot += job.parentSegment; });

@@ -116,6 +116,7 @@ class Model {
   double ReadCount(int number);
   void CloseAll();
   void MakeFolder(const Text& path, const Text& parent);
+  void LooksWhetherInTheSource(const Text& path);
   void RemoveFolder(const Text& path);
 
   // The replication run.
@@ -147,6 +148,8 @@ class Model {
   // The job state, under the names the program gives it.
   Text HistoryListFile, HistoryCountFile, RemovalLogFile;
   Text SourceRoot, DestinationRoot;
+  Text StartDestination;  // the destination as the run starts, when its identity is known
+  bool SourceKnown = false;
   double CreatedCount = 0;
   double UnreadCount = 0;  // source folders whose listing failed for another reason than no entries
   Text Unrecorded;         // the folder just made, until its line is written
