@@ -17,7 +17,10 @@ ReplicationRun::ReplicationRun(Runtime& runtime, JobState& job)
 void ReplicationRun::Run() {
   rt_.Step(57, [&] { walk_.CreatePathTables(); });
   rt_.Step(58, [&] { walk_.CreateLevelTables(); });
-  rt_.Step(60, [&] { rt_.trap.InstallFailureHandler([this] { ReplicationFailureHandler(); }); });
+  rt_.Step(60, [&] {
+    rt_.trap.InstallFailureHandler([this] { ReplicationFailureHandler(); });
+    rt_.trap.SetBeforeReport([this] { history_.Settle(); });
+  });
   if (!job_.ParentSegment.empty()) {
     CreateAndShow(64, job_.DestinationRoot + job_.ParentSegment, job_.ParentSegment.substr(1), job_.SourceRoot + "\\");
     rt_.Step([&] { job_.DestinationRoot += job_.ParentSegment; });

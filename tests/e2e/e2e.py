@@ -309,6 +309,33 @@ class Suite:
         equal(folders_on_disk(os.path.join(root, "dst")), {"0"}, "folders at the destination")
         equal(sorted(os.listdir(root)), ["dst", "src", "work"], "nothing made beside the destination")
 
+    # A run that stops on a failure has written its count by the time its
+    # closing box shows: ended there (the task killed), its history is whole
+    # and "000" removes every folder it made.
+    def failure_killed_at_close(self):
+        root, win = self.case_dir("killed-at-close")
+        make_tree(os.path.join(root, "src"), {"0": {}, "a": {}, "価格¥100": {}})
+        run = Run(self.env, "killed-at-close", os.path.join(root, "work"))
+        try:
+            run.file_dialog(SOURCE, win + "\\src\\DUMMY")
+            run.press(PARENT, IDNO)
+            run.file_dialog(DEST, win + "\\dst\\DUMMY")
+            self.env.robot("find", CLOSING, "30")
+            run.row_shows(2, "  145 行でエラー 55 発生")
+            equal(read(os.path.join(root, "work", COUNT)), history_count(2), "count file at the closing box")
+        finally:
+            run.kill()
+        equal(read(os.path.join(root, "work", LIST)), history_list([win + "\\dst\\0", win + "\\dst\\a"]),
+              "list file")
+        equal(folders_on_disk(os.path.join(root, "dst")), {"0", "a"}, "folders made")
+        run = Run(self.env, "killed-at-close-removal", os.path.join(root, "work"))
+        try:
+            run.file_dialog(SOURCE, "000")
+            run.finish("removal")
+        finally:
+            run.kill()
+        equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders left by the removal")
+
     def link_loop(self):
         root, win = self.case_dir("loop")
         make_tree(os.path.join(root, "src"), {"a": {"b": {}}})
@@ -660,6 +687,7 @@ class Suite:
                  ("destination holding part of the tree (yellow rows)", self.partial_destination),
                  ("nesting refusal returns to the source dialog", self.nesting_refusal),
                  ("a name with a yen sign stops at its folder", self.yen_name),
+                 ("a failure run ended at its closing box is undone by 000", self.failure_killed_at_close),
                  ("a link loop in the source is not followed", self.link_loop),
                  ("a typed name of 64 kanji is cut to 64 bytes", self.long_typed_name)]
         cases += self.cancels()
