@@ -12,8 +12,8 @@ namespace karawaku {
 
 namespace {
 
-constexpr std::size_t kMaxLine = 32767;
 constexpr std::uint32_t kBlockSize = 256;
+constexpr std::uint32_t kCensusBlock = 65536;
 
 // Record-length option text: a decimal number 1..2048.
 bool IsRecordLength(std::string_view text) {
@@ -249,7 +249,7 @@ Text WorkFiles::ReadTextLine(int fileNumber) {
       break;
     }
     if (byte == kEndOfFileMark && file.position == file.size) break;
-    if (line.size() == kMaxLine) RaiseFailure(kFailLineTooLong);
+    if (line.size() == kMaxLineBytes) RaiseFailure(kFailLineTooLong);
     line += static_cast<char>(byte);
   }
   return line;
@@ -421,16 +421,36 @@ void WorkFiles::ReserveRoom(int fileNumber, std::uint32_t bytes) {
   file.reserved = file.position + bytes;
 }
 
-std::optional<std::uint32_t> WorkFiles::WholeLineCount(const Text& path) {
+std::optional<WorkFiles::LineCensus> WorkFiles::CountLines(const Text& path) {
   FileHandle handle(os_, os_.CreateFileA(path.c_str(), kAccessRead, kShareRead | kShareWrite, kOpenExisting));
   if (!handle) return std::nullopt;
-  std::uint32_t lines = 0;
-  char block[65536];
+  LineCensus census;
+  std::uint32_t line = 0;  // bytes of the line so far, NULs dropped
+  bool afterCr = false;
+  auto block = std::make_unique<char[]>(kCensusBlock);
   for (std::uint32_t read = 0;;) {
-    if (!os_.ReadFile(handle.Get(), block, sizeof block, &read)) return std::nullopt;
-    if (read == 0) return lines;
-    for (std::uint32_t at = 0; at < read; ++at) lines += block[at] == '\r';
+    if (!os_.ReadFile(handle.Get(), block.get(), kCensusBlock, &read)) return std::nullopt;
+    if (read == 0) break;
+    for (std::uint32_t at = 0; at < read; ++at) {
+      const char byte = block[at];
+      const bool lfOfCr = afterCr && byte == '\n';
+      afterCr = byte == '\r';
+      if (afterCr) {
+        ++census.whole;
+        census.longest = std::max(census.longest, line);
+        line = 0;
+      } else if (byte != '\0' && !lfOfCr) {
+        ++line;
+      }
+    }
   }
+  census.longest = std::max(census.longest, line);
+  return census;
+}
+
+std::optional<std::uint32_t> WorkFiles::WholeLineCount(const Text& path) {
+  const std::optional<LineCensus> census = CountLines(path);
+  return census ? std::optional<std::uint32_t>(census->whole) : std::nullopt;
 }
 
 std::uint32_t WorkFiles::FileSize(int fileNumber) const {

@@ -18,6 +18,7 @@ namespace karawaku {
 
 inline constexpr char kEndOfFileMark = '\x1a';
 inline constexpr int kMaxFileNumber = 255;
+inline constexpr std::size_t kMaxLineBytes = 32767;  // the longest line read (15 beyond it)
 
 class WorkFiles {
  public:
@@ -48,9 +49,14 @@ class WorkFiles {
   // refusal (a full disk) raises as a write does, nothing kept.
   void ReserveRoom(int fileNumber, std::uint32_t bytes);
 
-  // The whole lines of the file at path, as the line read takes them (each
-  // ended by a CR), without opening it as a work file; nullopt when it
-  // cannot be read. Raises nothing.
+  // The lines of the file at path as the line read takes them, counted in
+  // one pass without opening it as a work file; nullopt when it cannot be
+  // read. Raises nothing.
+  struct LineCensus {
+    std::uint32_t whole = 0;    // lines ended by a CR
+    std::uint32_t longest = 0;  // the most bytes of one line, its end not counted
+  };
+  std::optional<LineCensus> CountLines(const Text& path);
   std::optional<std::uint32_t> WholeLineCount(const Text& path);
 
   int OpenCount() const;

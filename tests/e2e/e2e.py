@@ -209,6 +209,7 @@ TREE = {"a": {"b": {}}, "c": {}, "ソフト": {"表": {}}}
 LONG_BRANCHES, LONG_LEAVES = 200, 200
 LONG_TREE = {f"d{i:03}": {f"e{j:03}": {} for j in range(LONG_LEAVES)} for i in range(LONG_BRANCHES)}
 LONG_TREE_FOLDERS = LONG_BRANCHES * (1 + LONG_LEAVES)
+HOSTILE_BOUND = 30.0  # seconds from the removal's start to its report over a hostile list
 
 
 def recorded(root):
@@ -438,6 +439,34 @@ class Suite:
         n = len(created)
         equal([rows[row] for row in range(n + 5)], [YELLOW] * n + ["none", WHITE, "none", WHITE, WHITE],
               "row colours")
+
+    # A hostile history: a list of 10 MB (then 100 MB) of paths under a count
+    # far beyond its lines. The removal stops with the report at step 202
+    # (54) within HOSTILE_BOUND seconds, the window taking messages while it
+    # reads, and removes nothing.
+    def hostile_list(self):
+        root, win = self.case_dir("hostile")
+        os.makedirs(os.path.join(root, "dst", "kept"))
+        line = (win + "\\dst\\kept").encode("cp932") + b"\r\n"
+        for megabytes in (10, 100):
+            with open(os.path.join(root, "work", LIST), "wb") as out:
+                out.write(line * (megabytes * 1000000 // len(line)) + b"\x1a")
+            with open(os.path.join(root, "work", COUNT), "wb") as out:
+                out.write(b" 2000000000 \r\n\x1a")
+            run = Run(self.env, f"hostile-{megabytes}", os.path.join(root, "work"))
+            try:
+                run.file_dialog(SOURCE, "000")
+                start = time.monotonic()
+                while run.env.robot("rowtext", "1", "KARAWAKU [202行]:エラー[54]", check_status=False).returncode != 0:
+                    check(time.monotonic() - start < HOSTILE_BOUND, f"no report within {HOSTILE_BOUND} s ({megabytes} MB)")
+                    check(run.env.robot("idle", check_status=False).returncode == 0,
+                          f"the window takes messages while it reads ({megabytes} MB)")
+                print(f"    {megabytes} MB list: the report after {time.monotonic() - start:.1f} s", flush=True)
+                run.env.robot("key")
+                run.exit_code(0)
+            finally:
+                run.kill()
+            equal(folders_on_disk(os.path.join(root, "dst")), {"kept"}, "nothing removed")
 
     # A parent name of 65 bytes: the input dialog refuses it (5 at step 41),
     # the report waits for a key, then the program ends.
@@ -694,6 +723,7 @@ class Suite:
         cases += [("removal mode after the replication", self.first_removal),
                   ("second removal writes the failure log", self.second_removal),
                   ("unhandled failure: report and key wait", self.unhandled_failure),
+                  ("a hostile list fails fast, the window answering", self.hostile_list),
                   ("window shrunk during a long run and grown again", self.resize_during_run),
                   ("window closed during a long run", lambda: self.stop_during_run("close", "close")),
                   ("log-off during a long run", lambda: self.stop_during_run("endsession", "endsession")),

@@ -454,6 +454,20 @@ void Model::Remove(const RemovalJob& job) {
         if (CreatedCount - 1 < 0) Raise(5);
       });
       Step(200, [&] { Open(HistoryListFile, 1, 'I'); });
+      // One pass counts the list's lines; a count beyond them fails at once.
+      bool fallsShort = false;
+      Step(201, [&] {
+        if (Injected(SystemCall::kCreateFileA, HistoryListFile)) return;
+        const Text& list = world_.files[HistoryListFile];
+        bool read = true;
+        // Blocks of 64 KB up to the read that finds the end.
+        const std::size_t reads = (list.size() + 65535) / 65536 + 1;
+        for (std::size_t call = 0; read && call < reads; ++call) read = !Injected(SystemCall::kReadFile);
+        Injected(SystemCall::kCloseHandle);
+        const auto whole = static_cast<double>(std::count(list.begin(), list.end(), '\r'));
+        fallsShort = read && CreatedCount > whole + 1;
+      });
+      if (fallsShort) Step(202, [&] { Raise(54); });
       for (int k = 0; k < CreatedCount; ++k) Step(202, [&] { RemovalList.push_back(ReadTextLine(1)); });
       std::reverse(RemovalList.begin(), RemovalList.end());
       Step(204, [&] { CloseAll(); });
