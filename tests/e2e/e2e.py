@@ -310,6 +310,33 @@ class Suite:
         equal(folders_on_disk(os.path.join(root, "dst")), {"0"}, "folders at the destination")
         equal(sorted(os.listdir(root)), ["dst", "src", "work"], "nothing made beside the destination")
 
+    # Started in working folders whose names hold brackets: each replicates,
+    # and "000" there removes what it made.
+    def bracket_working_folders(self):
+        for case, folder in (("work-x86", "work (x86)"), ("work-copy", "新しいフォルダー (コピー)")):
+            root, win = self.case_dir(case)
+            work = os.path.join(root, folder)
+            os.makedirs(work)
+            make_tree(os.path.join(root, "src"), TREE)
+            run = Run(self.env, case, work)
+            try:
+                run.file_dialog(SOURCE, win + "\\src\\DUMMY")
+                run.press(PARENT, IDNO)
+                run.file_dialog(DEST, win + "\\dst\\DUMMY")
+                run.finish()
+            finally:
+                run.kill()
+            created = creation_order(win + "\\dst", TREE)
+            equal(read(os.path.join(work, LIST)), history_list(created), f"list file in {folder!r}")
+            equal(read(os.path.join(work, COUNT)), history_count(len(created)), f"count file in {folder!r}")
+            run = Run(self.env, case + "-removal", work)
+            try:
+                run.file_dialog(SOURCE, "000")
+                run.finish()
+            finally:
+                run.kill()
+            equal(folders_on_disk(os.path.join(root, "dst")), set(), f"folders left by the removal in {folder!r}")
+
     # A run that stops on a failure has written its count by the time its
     # closing box shows: ended there (the task killed), its history is whole
     # and "000" removes every folder it made.
@@ -717,6 +744,7 @@ class Suite:
                  ("nesting refusal returns to the source dialog", self.nesting_refusal),
                  ("a name with a yen sign stops at its folder", self.yen_name),
                  ("a failure run ended at its closing box is undone by 000", self.failure_killed_at_close),
+                 ("working folders with brackets replicate and remove", self.bracket_working_folders),
                  ("a link loop in the source is not followed", self.link_loop),
                  ("a typed name of 64 kanji is cut to 64 bytes", self.long_typed_name)]
         cases += self.cancels()
