@@ -1,6 +1,7 @@
 // Numbered text work files.
 #include "services/work_files.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -11,8 +12,8 @@ namespace karawaku {
 
 namespace {
 
-constexpr std::size_t kMaxLine = 32767;
 constexpr std::uint32_t kBlockSize = 256;
+constexpr std::uint32_t kCensusBlock = 65536;
 
 // Record-length option text: a decimal number 1..2048.
 bool IsRecordLength(std::string_view text) {
@@ -83,6 +84,7 @@ struct WorkFiles::WorkFile {
   std::uint32_t position = 0;
   std::uint32_t size = 0;
   int column = 0;
+  std::uint32_t reserved = 0;    // end of the room taken (ReserveRoom), 0 when none
   std::uint32_t blockStart = 0;  // file offset of block[0]
   std::uint32_t blockLength = 0;
   char block[kBlockSize];
@@ -239,7 +241,7 @@ Text WorkFiles::ReadTextLine(int fileNumber) {
   Text line;
   for (;;) {
     int byte = ByteAt(file, file.position);
-    if (byte < 0) break;
+    if (byte < 0) RaiseFailure(kFailPastEnd);  // cut short: a write that stopped part-way
     ++file.position;
     if (byte == '\0') continue;
     if (byte == '\r') {
@@ -247,7 +249,7 @@ Text WorkFiles::ReadTextLine(int fileNumber) {
       break;
     }
     if (byte == kEndOfFileMark && file.position == file.size) break;
-    if (line.size() == kMaxLine) RaiseFailure(kFailLineTooLong);
+    if (line.size() == kMaxLineBytes) RaiseFailure(kFailLineTooLong);
     line += static_cast<char>(byte);
   }
   return line;
@@ -316,10 +318,23 @@ void WorkFiles::CutBack(WorkFile& file) {
   }
 }
 
+// One system write at the file's position; a failed or short one is cut
+// back and raised, a short one without a refusal as a full disk.
+void WorkFiles::WriteWhole(WorkFile& file, std::string_view bytes) {
+  std::uint32_t written = 0;
+  const bool wrote = os_.WriteFile(file.handle.Get(), bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written);
+  if (!wrote || written != bytes.size()) {
+    const std::uint32_t error = wrote ? std::uint32_t{kErrorDiskFull} : os_.GetLastError();
+    CutBack(file);
+    RaiseSystemFailure(error);
+  }
+}
+
 void WorkFiles::Close(WorkFile& file) {
   if (file.mode == 'O' || file.mode == 'A') {
     std::uint32_t written = 0;
     os_.WriteFile(file.handle.Get(), &kEndOfFileMark, 1, &written);  // a failure here is ignored
+    if (file.reserved > file.position + written) os_.SetEndOfFile(file.handle.Get());
   }
   file.handle.Reset();
 }
@@ -381,15 +396,8 @@ void WorkFiles::WriteItem(int fileNumber, std::string_view bytes) {
   CheckOutputFile(fileNumber);
   WorkFile& file = *files_[fileNumber];
   if (file.mode != 'O' && file.mode != 'A') RaiseFailure(kFailBadFileMode);
-  std::uint32_t written = 0;
-  const bool wrote = os_.WriteFile(file.handle.Get(), bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written);
-  if (!wrote || written != bytes.size()) {
-    // A write that fell short without a refusal is a full disk.
-    const std::uint32_t error = wrote ? std::uint32_t{kErrorDiskFull} : os_.GetLastError();
-    CutBack(file);
-    RaiseSystemFailure(error);
-  }
-  file.position += written;
+  WriteWhole(file, bytes);
+  file.position += static_cast<std::uint32_t>(bytes.size());
   if (file.position > file.size) file.size = file.position;
   std::size_t lineEnd = bytes.rfind('\n');
   if (lineEnd == std::string_view::npos) {
@@ -397,6 +405,52 @@ void WorkFiles::WriteItem(int fileNumber, std::string_view bytes) {
   } else {
     file.column = static_cast<int>(bytes.size() - lineEnd - 1);
   }
+}
+
+void WorkFiles::ReserveRoom(int fileNumber, std::uint32_t bytes) {
+  CheckOutputFile(fileNumber);
+  WorkFile& file = *files_[fileNumber];
+  if (file.mode != 'O' && file.mode != 'A') RaiseFailure(kFailBadFileMode);
+  WriteWhole(file, Text(bytes, ' '));
+  if (os_.SetFilePointer(file.handle.Get(), static_cast<std::int32_t>(file.position), kFileBegin) != file.position) {
+    // Not back at the room's start: the spaces stay as written bytes.
+    file.position += bytes;
+    file.size = std::max(file.size, file.position);
+    RaiseSystemFailure(os_.GetLastError());
+  }
+  file.reserved = file.position + bytes;
+}
+
+std::optional<WorkFiles::LineCensus> WorkFiles::CountLines(const Text& path) {
+  FileHandle handle(os_, os_.CreateFileA(path.c_str(), kAccessRead, kShareRead | kShareWrite, kOpenExisting));
+  if (!handle) return std::nullopt;
+  LineCensus census;
+  std::uint32_t line = 0;  // bytes of the line so far, NULs dropped
+  bool afterCr = false;
+  auto block = std::make_unique<char[]>(kCensusBlock);
+  for (std::uint32_t read = 0;;) {
+    if (!os_.ReadFile(handle.Get(), block.get(), kCensusBlock, &read)) return std::nullopt;
+    if (read == 0) break;
+    for (std::uint32_t at = 0; at < read; ++at) {
+      const char byte = block[at];
+      const bool lfOfCr = afterCr && byte == '\n';
+      afterCr = byte == '\r';
+      if (afterCr) {
+        ++census.whole;
+        census.longest = std::max(census.longest, line);
+        line = 0;
+      } else if (byte != '\0' && !lfOfCr) {
+        ++line;
+      }
+    }
+  }
+  census.longest = std::max(census.longest, line);
+  return census;
+}
+
+std::optional<std::uint32_t> WorkFiles::WholeLineCount(const Text& path) {
+  const std::optional<LineCensus> census = CountLines(path);
+  return census ? std::optional<std::uint32_t>(census->whole) : std::nullopt;
 }
 
 std::uint32_t WorkFiles::FileSize(int fileNumber) const {

@@ -79,15 +79,8 @@ TEST_F(RealFault, AHistoryThatFillsTheDiskKeepsWholeLinesAndACountARemovalUndoes
     system().RemoveDirectoryA(out.c_str());
     for (const char* name : {"\\作成歴1.TXT", "\\作成歴2.TXT"}) system().DeleteFileA((work + name).c_str());
   };
+  // Its room was taken with the file, on both layers.
   const Text count = ReadFile(work + "\\作成歴2.TXT");
-#ifdef _WIN32
-  // The Win32 layer asks for the count file's first block at its creation;
-  // Wine keeps none, so on its full disk the count does not fit.
-  if (count.empty()) {
-    cleanUp();
-    GTEST_SKIP() << "the count did not fit: this system keeps no block for a new file";
-  }
-#endif
   EXPECT_EQ(count, " " + std::to_string(made.size()) + " \r\n\x1a") << "the count fits on the full disk";
 
   shell = ScriptedShell(fault);
@@ -132,6 +125,26 @@ TEST_F(RealFault, DestinationPathsAroundThe260ByteLimit) {
     RemoveFile(Path("作成歴1.TXT"));
     RemoveFile(Path("作成歴2.TXT"));
   }
+}
+
+// KARAWAKU_ONE_BLOCK_FOLDER (a Z:\ path) names an empty file system of one
+// block, the working folder: the count's room is taken with the count file,
+// before the first folder is kept, so the run stops at its first record
+// (natively the list file keeps the block, and the count's room fails at
+// 185; under Wine the count takes it, and the list's first line fails at
+// 187) and the folder just made goes again. Nothing is left to undo.
+TEST_F(RealFault, OneFreeBlockStopsTheRunBeforeItKeepsAFolder) {
+  const char* work = std::getenv("KARAWAKU_ONE_BLOCK_FOLDER");
+  if (work == nullptr) GTEST_SKIP() << "KARAWAKU_ONE_BLOCK_FOLDER not set (needs a tmpfs of one page, as root)";
+  for (int i = 0; i < 200; ++i) MakeFolders({"src\\f" + std::to_string(100 + i)});
+  MakeFolders({"out"});
+  AnswerReplication(Path("src"), Path("out"));
+  EXPECT_EQ(RunJob(work), 0);
+  ASSERT_FALSE(Rows().empty());
+  EXPECT_TRUE(Rows().back() == "  185 行でエラー 67 発生" || Rows().back() == "  187 行でエラー 67 発生")
+      << Rows().back();
+  EXPECT_EQ(ListFolders(Path("out")), std::vector<Text>{});
+  for (const char* name : {"\\作成歴1.TXT", "\\作成歴2.TXT"}) RemoveFile(work + Text(name));
 }
 
 // KARAWAKU_READONLY_TREE_FOLDER (a Z:\ path) names a read-only file system

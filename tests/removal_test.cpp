@@ -302,6 +302,7 @@ TEST_F(RemovalTest, HistoryFailuresBeforeTheHandlerTakeTheUnhandledCourse) {
       {"count two above the lines", " 3 \r\n\x1a", {"Z:\\x"}, "KARAWAKU [202行]:エラー[54]"},
       {"count far above the lines", " 1000000000 \r\n\x1a", {"Z:\\x"}, "KARAWAKU [202行]:エラー[54]"},
       {"count too large to hold", " 3000000000 \r\n\x1a", {"Z:\\x"}, "KARAWAKU [198行]:エラー[6]"},
+      {"a line too long first", " 1000000000 \r\n\x1a", {Text(40000, 'x')}, "KARAWAKU [202行]:エラー[15]"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -320,6 +321,29 @@ TEST_F(RemovalTest, HistoryFailuresBeforeTheHandlerTakeTheUnhandledCourse) {
     EXPECT_EQ(shell.KeyWaits(), 1) << c.what;
   }
   EXPECT_EQ(fault.CallCount(SystemCall::kRemoveDirectoryA), 0u);
+}
+
+// A count far beyond a large list's lines fails at step 202 before a line
+// is read: one pass over the file, no reads of its lines, no memory for them.
+TEST_F(RemovalTest, ACountBeyondALargeListFailsAtOnce) {
+  const Text line = Path("kept") + "\r\n";
+  Text list;
+  while (list.size() < 4000000) list += line;
+  WriteFile(Path("作成歴1.TXT"), list + "\x1a");
+  MakeFolders({"kept"});
+  // Far beyond, and two beyond (the end mark's empty line is one more).
+  for (const Text& count :
+       {Text(" 2000000000 \r\n\x1a"), " " + std::to_string(list.size() / line.size() + 2) + " \r\n"}) {
+    SCOPED_TRACE(count);
+    WriteFile(Path("作成歴2.TXT"), count);
+    const std::uint32_t reads = fault.CallCount(SystemCall::kReadFile);
+    shell = ScriptedShell(fault);
+    shell.AnswerOpen(Path("x") + "\\000");
+    EXPECT_EQ(RunJob(), 0);
+    EXPECT_EQ(Rows().at(1), "KARAWAKU [202行]:エラー[54]");
+    EXPECT_LT(fault.CallCount(SystemCall::kReadFile) - reads, 100u) << "the lines were read";
+    EXPECT_TRUE(IsFolder(Path("kept")));
+  }
 }
 
 // A list file of 100,000 bytes under a hostile count, read as the run reads

@@ -51,6 +51,17 @@ class ReplicationTest : public JobTest {
   }
   static Text SplitName(const Text& relative) { return relative.substr(relative.rfind('\\') + 1); }
 
+  // A removal ("000") of the history in the test folder takes all it lists:
+  // count folders, none left in out.
+  void ExpectRemovalTakesAll(const Text& out, int count) {
+    shell = ScriptedShell(fault);
+    shell.AnswerOpen(Path("anywhere") + "\\000");
+    shell.AnswerMessage(kResultOk);
+    EXPECT_EQ(RunJob(), 0);
+    EXPECT_EQ(Rows().back(), "  " + std::to_string(count) + " 個のフォルダを削除しました");
+    EXPECT_EQ(ListFolders(out), std::vector<Text>{});
+  }
+
   // One case of the place table (see there) in its own folder.
   void CheckPlaceCase(const PlaceCase& c, const Text& folder) {
     const std::string host = test::HostPath(Path(folder));
@@ -489,22 +500,25 @@ TEST_F(ReplicationTest, ListFileWithoutCountFileFailsAt182With63) {
 }
 
 // Recording the folder just made fails (a working folder that refuses
-// files, a full disk): that folder goes again before the failure line, so
-// the destination holds nothing the history does not name.
+// files, a full disk, no room for the count): that folder goes again before
+// the failure line, so the destination holds nothing the history does not
+// name.
 TEST_F(ReplicationTest, AFailedRecordLeavesNoUnrecordedFolder) {
   struct Case {
     SystemCall call;
-    const char* file;  // the history file the call names; nullptr: the first write
+    const char* file;  // the history file the call names; nullptr: the nth write
     std::uint32_t error;
     bool oldHistory;
     std::string line;
+    std::uint32_t nth = 0;
     // clang-format off
   } cases[] = {
       {SystemCall::kDeleteFileA, "作成歴1.TXT", kErrorAccessDenied, true,  "  181 行でエラー 75 発生"},
       {SystemCall::kDeleteFileA, "作成歴2.TXT", kErrorAccessDenied, true,  "  182 行でエラー 75 発生"},
       {SystemCall::kCreateFileA, "作成歴1.TXT", kErrorAccessDenied, false, "  184 行でエラー 75 発生"},
       {SystemCall::kCreateFileA, "作成歴2.TXT", kErrorAccessDenied, false, "  185 行でエラー 75 発生"},
-      {SystemCall::kWriteFile,   nullptr,       kErrorDiskFull,     false, "  187 行でエラー 67 発生"},
+      {SystemCall::kWriteFile,   nullptr,       kErrorDiskFull,     false, "  185 行でエラー 67 発生", 1},  // the count's room
+      {SystemCall::kWriteFile,   nullptr,       kErrorDiskFull,     false, "  187 行でエラー 67 発生", 2},  // the first line
   };
   // clang-format on
   MakeFolders({"src\\A", "src\\B"});
@@ -524,7 +538,7 @@ TEST_F(ReplicationTest, AFailedRecordLeavesNoUnrecordedFolder) {
       fault.FailWhere(
           c.call, [file](std::string_view path) { return path.ends_with(file); }, c.error);
     } else {
-      fault.FailCall(c.call, 1, c.error);
+      fault.FailCall(c.call, c.nth, c.error);
     }
     shell = ScriptedShell(fault);
     ScriptReplication("src", false, out);
@@ -538,7 +552,7 @@ TEST_F(ReplicationTest, AFailedRecordLeavesNoUnrecordedFolder) {
 // count of two, and a removal that takes exactly those two folders.
 TEST_F(ReplicationTest, AFullDiskInALineLeavesWholeLinesAndACountARemovalUndoes) {
   MakeFolders({"src\\A", "src\\B", "src\\C", "src\\D", "out"});
-  ShortWritePlatform disk(fault, 3, 5);
+  ShortWritePlatform disk(fault, 4, 5);  // after the count's room and two lines
   through = &disk;
   ScriptReplication("src", false, "out");
   EXPECT_EQ(RunJob(), 0);
@@ -549,12 +563,103 @@ TEST_F(ReplicationTest, AFullDiskInALineLeavesWholeLinesAndACountARemovalUndoes)
   EXPECT_EQ(ListFolders(out), (std::vector<Text>{"A", "B"}));
 
   through = nullptr;
+  ExpectRemovalTakesAll(out, 2);
+}
+
+// The history as it stands while the closing box is shown: what a run ended
+// there (its task killed) leaves on disk.
+class ClosingSnapshotShell : public ScriptedShell {
+ public:
+  ClosingSnapshotShell(Platform& os, std::function<void()> atClosing)
+      : ScriptedShell(os), atClosing_(std::move(atClosing)) {}
+  int MessageDialog(int window, const Text& caption, const Text& text, int buttons, int icon) override {
+    if (text == kClosingText) atClosing_();
+    return ScriptedShell::MessageDialog(window, caption, text, buttons, icon);
+  }
+
+ private:
+  std::function<void()> atClosing_;
+};
+
+// After a failure line the count goes out at once, before the closing box,
+// as at a normal end: a run ended at that box leaves a whole history, which
+// a removal undoes. Failure lines: a name Windows cannot hold (145, 55), a
+// full disk in the third line (187, 67).
+TEST_F(ReplicationTest, AtTheClosingBoxOfAFailureTheCountIsWritten) {
+  MakeFolders({"src\\A", "src\\B", "src\\C", "src\\D", "out"});
+  const Text out = Path("out");
+  for (const bool fullDisk : {false, true}) {
+    SCOPED_TRACE(fullDisk);
+    ShortWritePlatform disk(fault, 4, 5);
+    fault.ClearFaults();
+    if (!fullDisk)
+      fault.FailWhere(
+          SystemCall::kCreateDirectoryA, [&](std::string_view path) { return path == out + "\\C"; }, kErrorInvalidName);
+    Text list, count;
+    ClosingSnapshotShell closing(fault, [&] {
+      list = ReadFile(Path("作成歴1.TXT"));
+      count = ReadFile(Path("作成歴2.TXT"));
+    });
+    closing.AnswerOpen(Path("src") + "\\DUMMY");
+    closing.AnswerMessage(kResultNo);
+    closing.AnswerSave(out + "\\DUMMY");
+    closing.AnswerMessage(kResultOk);
+    ChangeDirectory(Root());
+    Program run(fullDisk ? static_cast<Platform&>(disk) : fault, closing);
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(list, out + "\\A\r\n" + out + "\\B\r\n\x1a");
+    EXPECT_EQ(count, " 2 \r\n\x1a");
+
+    // Ended there: the removal takes both.
+    fault.ClearFaults();
+    WriteFile(Path("作成歴1.TXT"), list);
+    WriteFile(Path("作成歴2.TXT"), count);
+    ExpectRemovalTakesAll(out, 2);
+  }
+}
+
+// The program ends between a short write and its cut-back (the task
+// killed): the list ends in a cut line that names the destination's parent.
+// Counted by hand with it, the removal takes no cut line and removes
+// nothing; counted by its whole lines, it undoes exactly the folders made.
+TEST_F(ReplicationTest, ACutLineLeftByAKillIsNeverTaken) {
+  MakeFolders({"src\\A", "src\\B", "src\\C", "out"});
+  const Text out = Path("out");
+  const Text listFile = Path("作成歴1.TXT");
+  // The third line stops after the test folder's "\": a folder's path.
+  struct KilledAtCutBack : ShortWritePlatform {
+    using ShortWritePlatform::ShortWritePlatform;
+    bool SetEndOfFile(SystemHandle file) override {
+      if (!left) left = test::ReadBytes(Next(), list);
+      return ShortWritePlatform::SetEndOfFile(file);
+    }
+    Text list;
+    std::optional<Text> left;  // the list as the kill leaves it
+  } disk(fault, 4, static_cast<std::uint32_t>(Root().size() + 1));
+  disk.list = listFile;
+  through = &disk;
+  ScriptReplication("src", false, "out");
+  EXPECT_EQ(RunJob(), 0);
+  through = nullptr;
+  ASSERT_TRUE(disk.left.has_value());
+  const Text whole = out + "\\A\r\n" + out + "\\B\r\n";
+  ASSERT_EQ(*disk.left, whole + Root() + "\\");
+  EXPECT_EQ(WorkFiles(fault).WholeLineCount(listFile), 2u);
+
+  // Counted with the cut line: refused before anything is removed.
+  WriteFile(listFile, *disk.left);
+  WriteFile(Path("作成歴2.TXT"), " 3 \r\n");
+  const std::uint32_t removals = fault.CallCount(SystemCall::kRemoveDirectoryA);
   shell = ScriptedShell(fault);
   shell.AnswerOpen(Path("anywhere") + "\\000");
-  shell.AnswerMessage(kResultOk);
   EXPECT_EQ(RunJob(), 0);
-  EXPECT_EQ(Rows().back(), "  2 個のフォルダを削除しました");
-  EXPECT_EQ(ListFolders(out), std::vector<Text>{});
+  EXPECT_EQ(Rows().at(1), "KARAWAKU [202行]:エラー[54]");
+  EXPECT_EQ(ListFolders(out), (std::vector<Text>{"A", "B"}));
+  EXPECT_EQ(fault.CallCount(SystemCall::kRemoveDirectoryA), removals);
+  // Counted by its whole lines: exactly the folders made.
+  WriteFile(Path("作成歴2.TXT"), " 2 \r\n");
+  ExpectRemovalTakesAll(out, 2);
+  EXPECT_TRUE(IsFolder(Root()));
 }
 
 TEST_F(ReplicationTest, CountFileWithoutListFileContinuesYellowThenFailsAt95With57) {
@@ -650,7 +755,7 @@ TEST_F(ReplicationTest, OneMakeFolderOneHistoryWriteAndOneListingPerFolder) {
   ScriptReplication("src", false, "out");
   EXPECT_EQ(RunJob(), 0);
   EXPECT_EQ(fault.CallCount(SystemCall::kCreateDirectoryA), 7u);
-  EXPECT_EQ(fault.CallCount(SystemCall::kWriteFile), 7u + 1 + 2);   // lines, the count, two end marks
+  EXPECT_EQ(fault.CallCount(SystemCall::kWriteFile), 7u + 3 + 1);   // lines, the count's room and count, two end marks
   EXPECT_EQ(fault.CallCount(SystemCall::kFindFirstKindA), 1u + 7);  // every folder listed, by kind
   EXPECT_EQ(fault.CallCount(SystemCall::kFindFirstFileA), 1u + 2);  // the is-file test, each file before its open
   EXPECT_EQ(fault.CallCount(SystemCall::kFindClose), 1u + 7);       // the is-file test found nothing

@@ -88,10 +88,11 @@ TEST_F(WorkFilesTest, LineReadingRules) {
     // clang-format off
   } cases[] = {
       {"a\nb\r\n", {"a\nb"}},                       // a lone LF is part of the line
-      {"a\rb", {"a", "b"}},                         // CR alone ends a line
+      {"a\rb\r", {"a", "b"}},                       // CR alone ends a line
       {Text("a\0b\r\n", 5), {"ab"}},                // NUL dropped
       {"a\x1a" "b\x1a", {"a\x1a" "b"}},             // 1A ends a line only as the last byte
-      {"last", {"last"}},                           // the end of the file ends a line
+      {"whole\r\ncut", {"whole"}},                  // bytes the end of the file cuts are no line
+      {"a\r\n\x1a" "cut", {"a"}},                   // also after an end mark that is not the last byte
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -102,6 +103,18 @@ TEST_F(WorkFilesTest, LineReadingRules) {
     EXPECT_EQ(CodeOf([&] { files.ReadTextLine(1); }), 54) << c.bytes;
     files.CloseWorkFiles();
   }
+}
+
+// The whole lines of a list, as the line read takes them: a cut last line,
+// and the end mark, are none.
+TEST_F(WorkFilesTest, WholeLinesAreThoseEndedByACr) {
+  const Text path = Path("list.txt");
+  for (const auto& [bytes, lines] : std::vector<std::pair<Text, std::uint32_t>>{
+           {"", 0}, {"\x1a", 0}, {"a\r\nb\r\n\x1a", 2}, {"a\r\nb\r\nZ:\\cut\\", 2}, {"a\rb\r", 2}}) {
+    WriteFile(path, bytes);
+    EXPECT_EQ(files.WholeLineCount(path), lines) << bytes;
+  }
+  EXPECT_EQ(files.WholeLineCount(Path("missing.txt")), std::nullopt);
 }
 
 TEST_F(WorkFilesTest, LongerThan32767BytesIs15) {

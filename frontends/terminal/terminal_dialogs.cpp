@@ -128,6 +128,7 @@ bool TerminalDialogs::ConfirmRemoval() {
     count = files.ReadNumberField(1);
     files.CloseWorkFiles();
     const double lines = RemovalEntryCount(count);
+    if (ListFallsShort(files, here + kHistoryListName, lines)) return true;  // the run reports it at once
     files.OpenWorkFile(here + kHistoryListName, 1, "I");
     for (double read = 0; read < lines; ++read) {
       last = files.ReadTextLine(1);

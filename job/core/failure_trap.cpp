@@ -44,6 +44,14 @@ void FailureTrap::ReportEscaped(const Failure& failure) {
 }
 
 void FailureTrap::FailureReport() {
+  if (beforeReport_) {
+    const std::function<void()> hook = std::move(beforeReport_);
+    beforeReport_ = nullptr;
+    try {
+      hook();
+    } catch (const Failure&) {
+    }
+  }
   char line[64];
   std::snprintf(line, sizeof line, kFailureReportFormat, static_cast<unsigned>(failedStep_), static_cast<int>(code_));
   // A failure while the report is shown is dropped; the program ends anyway.

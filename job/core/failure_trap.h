@@ -38,6 +38,8 @@ class FailureTrap {
   void RecordStepNumber(StepNumber number) { step_ = number; }
   StepNumber CurrentStepNumber() const { return step_; }  // the step running, or the last one recorded
   void InstallFailureHandler(Handler handler) { handler_ = std::move(handler); }
+  // Runs once, before a failure report is shown and its key awaited.
+  void SetBeforeReport(std::function<void()> hook) { beforeReport_ = std::move(hook); }
   FailureCode CurrentFailureCode() const { return code_; }
   StepNumber FailureStepNumber() const { return failedStep_; }
   std::uint32_t FailureSystemError() const { return systemError_; }
@@ -68,6 +70,7 @@ class FailureTrap {
 
   Shell& shell_;
   Handler handler_;
+  std::function<void()> beforeReport_;
   StepNumber step_ = 0;
   StepNumber failedStep_ = 0;
   FailureCode code_ = 0;

@@ -24,6 +24,7 @@ std::optional<std::vector<Text>> ReadRecordedFolders(Platform& os, const Text& f
   if (!(count >= 1)) return std::vector<Text>();
   const double lines = RemovalEntryCount(count);
   files.OpenWorkFile(folder + kHistoryListName, kFileNumber, "I");
+  if (ListFallsShort(files, folder + kHistoryListName, lines)) RaiseFailure(kFailPastEnd);  // as the removal
   RecordedLines recorded;  // bounded by the file's size, as the removal holds it
   recorded.Reserve(lines, files.FileSize(kFileNumber));
   for (double read = 0; read < lines; ++read) recorded.Add(files.ReadTextLine(kFileNumber));

@@ -37,9 +37,13 @@ void RemovalRun::ReadRemovalList() {
     RemovalList = RecordedLines();
   });
   rt_.Step(200, [&] { files.OpenWorkFile(job_.HistoryListFile, kFileNumber, "I"); });
+  bool fallsShort = false;
   rt_.Step(201, [&] {  // steps 201 to 203: the lines, from the last entry down to entry 0
-    RemovalList.Reserve(lineCount, files.FileSize(kFileNumber));
+    fallsShort = ListFallsShort(files, job_.HistoryListFile, lineCount);
+    if (!fallsShort) RemovalList.Reserve(lineCount, files.FileSize(kFileNumber));
   });
+  // A count beyond the lines fails where its read would, without reading them.
+  if (fallsShort) rt_.Step(202, [] { RaiseFailure(kFailPastEnd); });
   for (double read = 0; read < lineCount; ++read) {
     rt_.Step(202, [&] { RemovalList.Add(files.ReadTextLine(kFileNumber)); });
     rt_.Step(203, [] {});

@@ -36,7 +36,12 @@ void CreationHistory::RecordCreatedFolder(const Text& path) {
       RecordingStep(182, [&] { files.DeleteWorkFile(job_.HistoryCountFile); });
     }
     RecordingStep(184, [&] { files.OpenWorkFile(job_.HistoryListFile, kHistoryListFileNumber, "O"); });
-    RecordingStep(185, [&] { files.OpenWorkFile(job_.HistoryCountFile, kHistoryCountFileNumber, "O"); });
+    // The count's room is taken with the file: on a disk without it the run
+    // stops here, and the folder just made goes again.
+    RecordingStep(185, [&] {
+      files.OpenWorkFile(job_.HistoryCountFile, kHistoryCountFileNumber, "O");
+      files.ReserveRoom(kHistoryCountFileNumber, kCountRoom);
+    });
   }
   // The line, its CR LF and the count go together: no end of the program
   // falls between them.
@@ -69,15 +74,21 @@ void CreationHistory::RemoveUnrecordedFolder() {
   }
 }
 
-void CreationHistory::SettleAtProgramEnd() {
+void CreationHistory::Settle() {
   try {
     RemoveUnrecordedFolder();
     // As at the normal end: a run that recorded nothing writes no count.
-    if (job_.CreatedCount == 0 || job_.CountRecordTried || rt_.files.FileSize(kHistoryCountFileNumber) != 0) return;
-    rt_.writer.SelectFileOutput(kHistoryCountFileNumber);  // 57 when not open, as after the 64 at step 185
-    rt_.writer.WriteNumberItem(job_.CreatedCount, EndLine);
+    if (job_.CreatedCount > 0 && !job_.CountRecordTried && rt_.files.FileSize(kHistoryCountFileNumber) == 0) {
+      job_.CountRecordTried = true;
+      rt_.writer.SelectFileOutput(kHistoryCountFileNumber);  // 57 when not open, as after the 64 at step 185
+      rt_.writer.WriteNumberItem(job_.CreatedCount, EndLine);
+    }
   } catch (const Failure&) {
   } catch (const std::bad_alloc&) {
+  }
+  try {
+    rt_.files.CloseWorkFiles();
+  } catch (const Failure&) {
   }
 }
 

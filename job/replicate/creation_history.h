@@ -3,6 +3,8 @@
 // The first record of a run replaces the previous run's files.
 #pragma once
 
+#include <cstdint>
+
 #include "job/core/job_state.h"
 #include "job/core/runtime.h"
 
@@ -14,12 +16,14 @@ class CreationHistory {
 
   void RecordCreatedFolder(const Text& path);
   void WriteCountRecord();  // at the end of a run that recorded folders
-  // At the end of the program, however it ends (the failure line, the
-  // failure report, a closed window, log-off, a signal), before the files
-  // close: a folder made but not recorded is removed again, and a count file
-  // that is open and still empty gets the count of the lines written, so a
-  // removal undoes exactly what was made. Raises nothing.
-  void SettleAtProgramEnd();
+  // Right after a failure line or before a failure report, and at the end
+  // of the program however it ends (a closed window, log-off, a signal): a
+  // folder made but not recorded is removed again, a count file that is
+  // open and still without its count gets the count of the lines written,
+  // and the files close, as at a normal end, so a removal undoes exactly
+  // what was made even when the program is ended at the closing box.
+  // Raises nothing.
+  void Settle();
 
  private:
   // One step of recording the folder just made: a failure that ends the run
@@ -35,5 +39,8 @@ class CreationHistory {
 
 inline constexpr int kHistoryListFileNumber = 1;
 inline constexpr int kHistoryCountFileNumber = 2;
+// The room taken for the count: its longest line (" 2147483647 " and CR LF)
+// and the end mark, with a byte to spare.
+inline constexpr std::uint32_t kCountRoom = 16;
 
 }  // namespace karawaku

@@ -19,6 +19,7 @@ void ReplicationRun::ReplicationFailureHandler() {
     rt_.PanelLine(" ", static_cast<double>(trap.FailureStepNumber()), kFailureLineStep,
                   static_cast<double>(trap.CurrentFailureCode()), kFailureLineCode);
   });
+  history_.Settle();  // the count goes out with the failure line, before the closing box
   rt_.Step(164, [] {});
   EndOfRun(rt_);
 }

@@ -21,6 +21,7 @@ void ReplicationRun::Run() {
     sourceKnown_ = rt_.os.GetFileIdentityA((job_.SourceRoot + "\\").c_str(), &sourceId_);
     destinationKnown_ = rt_.os.GetFileIdentityA((job_.DestinationRoot + "\\").c_str(), &destinationId_);
     rt_.trap.InstallFailureHandler([this] { ReplicationFailureHandler(); });
+    rt_.trap.SetBeforeReport([this] { history_.Settle(); });
   });
   if (!job_.ParentSegment.empty()) {
     CreateAndShow(64, job_.DestinationRoot + job_.ParentSegment, job_.ParentSegment.substr(1), job_.SourceRoot + "\\");

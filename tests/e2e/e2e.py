@@ -241,6 +241,7 @@ TREE = {"a": {"b": {}}, "c": {}, "ソフト": {"表": {}}}
 LONG_BRANCHES, LONG_LEAVES = 200, 200
 LONG_TREE = {f"d{i:03}": {f"e{j:03}": {} for j in range(LONG_LEAVES)} for i in range(LONG_BRANCHES)}
 LONG_TREE_FOLDERS = LONG_BRANCHES * (1 + LONG_LEAVES)
+HOSTILE_BOUND = 30.0  # seconds from the removal's start to its report over a hostile list
 
 
 def recorded(root):
@@ -340,6 +341,60 @@ class Suite:
         equal(read(os.path.join(root, "work", LIST)), history_list([win + "\\dst\\0"]), "list file")
         equal(folders_on_disk(os.path.join(root, "dst")), {"0"}, "folders at the destination")
         equal(sorted(os.listdir(root)), ["dst", "src", "work"], "nothing made beside the destination")
+
+    # Started in working folders whose names hold brackets: each replicates,
+    # and "000" there removes what it made.
+    def bracket_working_folders(self):
+        for case, folder in (("work-x86", "work (x86)"), ("work-copy", "新しいフォルダー (コピー)")):
+            root, win = self.case_dir(case)
+            work = os.path.join(root, folder)
+            os.makedirs(work)
+            make_tree(os.path.join(root, "src"), TREE)
+            run = Run(self.env, case, work)
+            try:
+                run.file_dialog(SOURCE, win + "\\src\\DUMMY")
+                run.press(PARENT, IDNO)
+                run.file_dialog(DEST, win + "\\dst\\DUMMY")
+                run.finish()
+            finally:
+                run.kill()
+            created = creation_order(win + "\\dst", TREE)
+            equal(read(os.path.join(work, LIST)), history_list(created), f"list file in {folder!r}")
+            equal(read(os.path.join(work, COUNT)), history_count(len(created)), f"count file in {folder!r}")
+            run = Run(self.env, case + "-removal", work)
+            try:
+                run.file_dialog(SOURCE, "000")
+                run.finish()
+            finally:
+                run.kill()
+            equal(folders_on_disk(os.path.join(root, "dst")), set(), f"folders left by the removal in {folder!r}")
+
+    # A run that stops on a failure has written its count by the time its
+    # closing box shows: ended there (the task killed), its history is whole
+    # and "000" removes every folder it made.
+    def failure_killed_at_close(self):
+        root, win = self.case_dir("killed-at-close")
+        make_tree(os.path.join(root, "src"), {"0": {}, "a": {}, "価格¥100": {}})
+        run = Run(self.env, "killed-at-close", os.path.join(root, "work"))
+        try:
+            run.file_dialog(SOURCE, win + "\\src\\DUMMY")
+            run.press(PARENT, IDNO)
+            run.file_dialog(DEST, win + "\\dst\\DUMMY")
+            self.env.robot("find", CLOSING, "30")
+            run.row_shows(2, "  145 行でエラー 55 発生")
+            equal(read(os.path.join(root, "work", COUNT)), history_count(2), "count file at the closing box")
+        finally:
+            run.kill()
+        equal(read(os.path.join(root, "work", LIST)), history_list([win + "\\dst\\0", win + "\\dst\\a"]),
+              "list file")
+        equal(folders_on_disk(os.path.join(root, "dst")), {"0", "a"}, "folders made")
+        run = Run(self.env, "killed-at-close-removal", os.path.join(root, "work"))
+        try:
+            run.file_dialog(SOURCE, "000")
+            run.finish("removal")
+        finally:
+            run.kill()
+        equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders left by the removal")
 
     def link_loop(self):
         root, win = self.case_dir("loop")
@@ -518,6 +573,34 @@ class Suite:
         n = len(created)
         equal([rows[row] for row in range(n + 5)], [YELLOW] * n + ["none", WHITE, "none", WHITE, WHITE],
               "row colours")
+
+    # A hostile history: a list of 10 MB (then 100 MB) of paths under a count
+    # far beyond its lines. The removal stops with the report at step 202
+    # (54) within HOSTILE_BOUND seconds, the window taking messages while it
+    # reads, and removes nothing.
+    def hostile_list(self):
+        root, win = self.case_dir("hostile")
+        os.makedirs(os.path.join(root, "dst", "kept"))
+        line = (win + "\\dst\\kept").encode("cp932") + b"\r\n"
+        for megabytes in (10, 100):
+            with open(os.path.join(root, "work", LIST), "wb") as out:
+                out.write(line * (megabytes * 1000000 // len(line)) + b"\x1a")
+            with open(os.path.join(root, "work", COUNT), "wb") as out:
+                out.write(b" 2000000000 \r\n\x1a")
+            run = Run(self.env, f"hostile-{megabytes}", os.path.join(root, "work"))
+            try:
+                run.file_dialog(SOURCE, "000")
+                start = time.monotonic()
+                while run.env.robot("rowtext", "1", "KARAWAKU [202行]:エラー[54]", check_status=False).returncode != 0:
+                    check(time.monotonic() - start < HOSTILE_BOUND, f"no report within {HOSTILE_BOUND} s ({megabytes} MB)")
+                    check(run.env.robot("idle", check_status=False).returncode == 0,
+                          f"the window takes messages while it reads ({megabytes} MB)")
+                print(f"    {megabytes} MB list: the report after {time.monotonic() - start:.1f} s", flush=True)
+                run.env.robot("key")
+                run.exit_code(0)
+            finally:
+                run.kill()
+            equal(folders_on_disk(os.path.join(root, "dst")), {"kept"}, "nothing removed")
 
     # A parent name of 65 bytes: the input dialog refuses it (5 at step 41),
     # the report waits for a key, then the program ends.
@@ -767,6 +850,8 @@ class Suite:
                  ("destination holding part of the tree (yellow rows)", self.partial_destination),
                  ("nesting refusal returns to the source dialog", self.nesting_refusal),
                  ("a name with a yen sign stops at its folder", self.yen_name),
+                 ("a failure run ended at its closing box is undone by 000", self.failure_killed_at_close),
+                 ("working folders with brackets replicate and remove", self.bracket_working_folders),
                  ("a link loop in the source is not followed", self.link_loop),
                  ("a source chosen through a link (Documents) is copied and removed", self.source_through_link),
                  ("a destination chosen through a link is copied into and removed", self.destination_through_link),
@@ -776,6 +861,7 @@ class Suite:
         cases += [("removal mode after the replication", self.first_removal),
                   ("second removal writes the failure log", self.second_removal),
                   ("unhandled failure: report and key wait", self.unhandled_failure),
+                  ("a hostile list fails fast, the window answering", self.hostile_list),
                   ("window shrunk during a long run and grown again", self.resize_during_run),
                   ("window closed during a long run", lambda: self.stop_during_run("close", "close")),
                   ("log-off during a long run", lambda: self.stop_during_run("endsession", "endsession")),

@@ -1,7 +1,7 @@
 // libFuzzer target, test side: ReadTextLine over arbitrary file bytes, held
 // against an independent reading of the line rules: NUL dropped, CR (with an
-// LF after it) ends a line, a 1A as the last byte ends one, so does the end
-// of the file; then 54.
+// LF after it) ends a line, a 1A as the last byte ends one; bytes the end
+// of the file cuts are no line; then 54.
 #include <cstdint>
 #include <vector>
 

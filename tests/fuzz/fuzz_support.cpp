@@ -73,16 +73,20 @@ std::vector<std::string> ExpectedLines(std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
     std::string line;
-    while (at < bytes.size()) {
+    bool ended = false;
+    while (at < bytes.size() && !ended) {
       const char byte = bytes[at++];
       if (byte == '\0') continue;
       if (byte == '\r') {
         if (at < bytes.size() && bytes[at] == '\n') ++at;
-        break;
+        ended = true;
+      } else if (byte == '\x1a' && at == bytes.size()) {
+        ended = true;
+      } else {
+        line += byte;
       }
-      if (byte == '\x1a' && at == bytes.size()) break;
-      line += byte;
     }
+    if (!ended) break;  // the file's end inside a line: cut short, no line
     lines.push_back(line);
   }
   return lines;

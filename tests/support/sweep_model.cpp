@@ -49,6 +49,11 @@ void Model::Step(int number, const std::function<void()>& body) {
 }
 
 void Model::Report() {
+  if (beforeReport_) {
+    const std::function<void()> hook = std::move(beforeReport_);
+    beforeReport_ = nullptr;
+    hook();
+  }
   PanelLine("");
   PanelLine("KARAWAKU [" + std::to_string(failedStep_) + "行]:エラー[" + std::to_string(code_) + "]");
   PanelLine("任意のキーを押してください");
@@ -138,6 +143,7 @@ void Model::Open(const Text& path, int number, char mode) {
   open_[number] = OpenFile{path, mode};
 }
 
+// At the file's position, over what lies there (the room taken).
 void Model::Write(int number, const Text& bytes) {
   auto it = open_.find(number);
   if (it == open_.end()) Raise(57);
@@ -146,7 +152,20 @@ void Model::Write(int number, const Text& bytes) {
     if (!Injected(SystemCall::kSetFilePointer)) Injected(SystemCall::kSetEndOfFile);
     RaiseSystem(error_);
   }
-  world_.files[it->second.path] += bytes;
+  OpenFile& file = it->second;
+  Text& content = world_.files[file.path];
+  content.replace(file.position, std::min(bytes.size(), content.size() - file.position), bytes);
+  file.position += bytes.size();
+}
+
+// Spaces written at the position, which stays: the writes after go over them.
+void Model::ReserveRoom(int number, std::size_t bytes) {
+  const std::size_t at = open_.at(number).position;
+  Write(number, Text(bytes, ' '));
+  OpenFile& file = open_.at(number);
+  if (Injected(SystemCall::kSetFilePointer)) RaiseSystem(error_);  // the spaces stay as written
+  file.position = at;
+  file.reserved = at + bytes;
 }
 
 // Reads go through a block of 256 bytes loaded at the first byte missing.
@@ -171,12 +190,12 @@ Text Model::ReadTextLine(int number) {
     ++file.position;
     if (byte == '\r') {
       if (ByteAt(file, file.position) == '\n') ++file.position;
-      break;
+      return line;
     }
-    if (byte == 0x1a && file.position == size) break;
+    if (byte == 0x1a && file.position == size) return line;
     line += static_cast<char>(byte);
   }
-  return line;
+  Raise(54);  // the file ends inside the line: cut short, no line
 }
 
 // The count as the replication run writes it: " N \r\n" and the end mark.
@@ -185,13 +204,23 @@ double Model::ReadCount(int number) {
   const Text& bytes = world_.files[file.path];
   if (bytes.empty()) Raise(54);
   ByteAt(file, 0);
-  if (bytes[0] == 0x1a) Raise(54);
-  return std::stod(bytes);
+  const std::size_t first = bytes.find_first_not_of(Text(" \0", 2));
+  if (first == Text::npos || (bytes[first] == 0x1a && first + 1 == bytes.size())) Raise(54);
+  return std::stod(bytes.substr(first));
 }
 
+// The end mark at the position; what is left of the room after it is cut.
 void Model::CloseAll() {
   for (auto& [number, file] : open_) {
-    if (file.mode == 'O' && !Injected(SystemCall::kWriteFile)) world_.files[file.path] += "\x1a";
+    if (file.mode == 'O') {
+      Text& content = world_.files[file.path];
+      std::size_t end = file.position;
+      if (!Injected(SystemCall::kWriteFile)) {
+        content.replace(end, std::min<std::size_t>(1, content.size() - end), "\x1a");
+        ++end;
+      }
+      if (file.reserved > end && !Injected(SystemCall::kSetEndOfFile)) content.resize(end);
+    }
     if (Injected(SystemCall::kCloseHandle)) orphans_.insert(file.path);
   }
   open_.clear();
@@ -271,6 +300,7 @@ void Model::Replicate(const ReplicationJob& job) {
       const bool destinationKnown = !Injected(SystemCall::kGetFileIdentityA, DestinationRoot + "\\");
       StartDestination = destinationKnown ? DestinationRoot + "\\" : Text();
       handler_ = [this] { ReplicationHandler(); };
+      beforeReport_ = [this] { Settle(); };
     });
     if (!job.parentSegment.empty()) {
       CreateAndShow(64, DestinationRoot + job.parentSegment, DestinationRoot);
@@ -294,16 +324,7 @@ void Model::Replicate(const ReplicationJob& job) {
     EndOfRun();
   } catch (const End&) {
   }
-  // The end of the program: the folder not recorded goes, the count is written
-  // when the count file is open and empty.
-  RemoveUnrecorded();
-  if (CreatedCount > 0 && !CountRecordTried && open_.count(2) != 0 && world_.files[open_[2].path].empty()) {
-    try {
-      Write(2, Number(CreatedCount) + "\r\n");
-    } catch (const Failure&) {
-    }
-  }
-  CloseAll();
+  Settle();  // the end of the program
   for (const Text& path : pending_) world_.files.erase(path);
   out_.folders = world_.folders;
   out_.files = world_.files;
@@ -316,7 +337,22 @@ void Model::ReplicationHandler() {
     return;
   }
   PanelLine(" " + Number(failedStep_) + "行でエラー" + Number(code_) + "発生");
+  Settle();
   EndOfRun();
+}
+
+// The folder not recorded goes, the count is written when the count file is
+// open and holds no count yet, and the files close.
+void Model::Settle() {
+  RemoveUnrecorded();
+  if (CreatedCount > 0 && !CountRecordTried && open_.count(2) != 0 && open_[2].position == 0) {
+    CountRecordTried = true;
+    try {
+      Write(2, Number(CreatedCount) + "\r\n");
+    } catch (const Failure&) {
+    }
+  }
+  CloseAll();
 }
 
 void Model::CreateAndShow(int step, const Text& path, const Text& parent) {
@@ -348,7 +384,10 @@ void Model::Record(const Text& path) {
       step(182, [&] { DeleteWorkFile(HistoryCountFile); });
     }
     step(184, [&] { Open(HistoryListFile, 1, 'O'); });
-    step(185, [&] { Open(HistoryCountFile, 2, 'O'); });
+    step(185, [&] {
+      Open(HistoryCountFile, 2, 'O');
+      ReserveRoom(2, 16);
+    });
   }
   step(187, [&] {
     Write(1, path + "\r\n");
@@ -441,6 +480,20 @@ void Model::Remove(const RemovalJob& job) {
         if (CreatedCount - 1 < 0) Raise(5);
       });
       Step(200, [&] { Open(HistoryListFile, 1, 'I'); });
+      // One pass counts the list's lines; a count beyond them fails at once.
+      bool fallsShort = false;
+      Step(201, [&] {
+        if (Injected(SystemCall::kCreateFileA, HistoryListFile)) return;
+        const Text& list = world_.files[HistoryListFile];
+        bool read = true;
+        // Blocks of 64 KB up to the read that finds the end.
+        const std::size_t reads = (list.size() + 65535) / 65536 + 1;
+        for (std::size_t call = 0; read && call < reads; ++call) read = !Injected(SystemCall::kReadFile);
+        Injected(SystemCall::kCloseHandle);
+        const auto whole = static_cast<double>(std::count(list.begin(), list.end(), '\r'));
+        fallsShort = read && CreatedCount > whole + 1;
+      });
+      if (fallsShort) Step(202, [&] { Raise(54); });
       for (int k = 0; k < CreatedCount; ++k) Step(202, [&] { RemovalList.push_back(ReadTextLine(1)); });
       std::reverse(RemovalList.begin(), RemovalList.end());
       Step(204, [&] { CloseAll(); });

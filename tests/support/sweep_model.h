@@ -91,7 +91,8 @@ class Model {
   struct OpenFile {
     Text path;
     char mode;
-    std::size_t position = 0, blockStart = 0, blockLength = 0;
+    std::size_t position = 0, blockStart = 0, blockLength = 0;  // position: also where "O" writes
+    std::size_t reserved = 0;                                   // end of the room taken, 0 when none
   };
 
   // Names the call; true when the fault fails it. writes: a CreateFileA
@@ -111,6 +112,7 @@ class Model {
   void DeleteWorkFile(const Text& path);
   void Open(const Text& path, int number, char mode);
   void Write(int number, const Text& bytes);
+  void ReserveRoom(int number, std::size_t bytes);
   int ByteAt(OpenFile& file, std::size_t position);
   Text ReadTextLine(int number);
   double ReadCount(int number);
@@ -123,6 +125,7 @@ class Model {
   void CreateAndShow(int step, const Text& path, const Text& parent);
   void Record(const Text& path);
   void RemoveUnrecorded();
+  void Settle();  // after a failure line, before a failure report, at the end of the program
   void Walk(const Text& relative, int level);
   void ReplicationHandler();
   // The removal run.
@@ -141,6 +144,7 @@ class Model {
   std::set<Text> pending_;  // files deleted while a handle without access was open (Windows)
 
   std::function<void()> handler_;
+  std::function<void()> beforeReport_;
   bool handling_ = false;
   int step_ = 0, failedStep_ = 0, code_ = 0;
   int colour_ = 7;
