@@ -3,6 +3,7 @@
 // names given out come from the wide calls, converted exactly or refused.
 #pragma once
 
+#include <map>
 #include <set>
 
 #include "services/platform.h"
@@ -39,6 +40,8 @@ class Win32Platform : public Platform {
   int remove_pause_budget_ms_ = kRemoveFolderPauseBudgetMs;  // what is left for the retries of RemoveDirectoryA
   std::set<SystemHandle> lone_links_;  // searches that found one link to nothing, which Wine does not list
   SystemHandle next_lone_link_ = 1;    // odd values: no handle the system gives out
+
+  std::map<SystemHandle, unsigned> sharing_bytes_;  // open files: the sharing bytes they lock
 };
 
 }  // namespace karawaku
