@@ -6,15 +6,21 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -23,6 +29,7 @@
 #include <vector>
 
 #include "services/posix/internal.h"
+#include "services/posix/work_folder.h"
 #include "tests/support/test_folder.h"
 
 namespace karawaku::test {
@@ -146,6 +153,77 @@ TEST_F(PosixPlatformTest, SharingHoldsBetweenProcessesAndEndsWithTheHolder) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   EXPECT_EQ(open_error(kAccessRead | kAccessWrite, kShareRead), 0u) << "a writer after the kill";
   EXPECT_EQ(delete_error(), 0u) << "delete after the kill";
+}
+
+// Lock calls refused as a file system without locks refuses them (ENOLCK,
+// injected with a seccomp filter in a child process): no open with access
+// and no delete goes on without the sharing rules, a file the refused open
+// made is gone, and a run of karawaku is refused before it starts, in words.
+TEST_F(PosixPlatformTest, WithoutFileLocksOpensAndDeletesAreRefused) {
+#if defined(__x86_64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+  GTEST_SKIP() << "no seccomp filter for this architecture";
+#endif
+  ASSERT_TRUE(WriteBytes(system(), At("old"), "old"));
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The lock commands of fcntl fail with ENOLCK; every other call runs.
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLK, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_GETLK, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+    };
+    sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+    std::string out = "no filter";
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0) {
+      PosixPlatform own;
+      auto result = [&](bool ok) {
+        return ok ? std::string("ok") : std::to_string(own.GetLastError()) + "/" + std::to_string(own.LastErrno());
+      };
+      const SystemHandle made = own.CreateFileA(At("new").c_str(), kAccessWrite, kShareRead, kCreateNew);
+      out = "new " + result(made != kInvalidHandle);
+      out += ", read " + result(own.CreateFileA(At("old").c_str(), kAccessRead, kShareRead | kShareWrite,
+                                                kOpenExisting) != kInvalidHandle);
+      out += ", no access " + result(own.CreateFileA(At("old").c_str(), kAccessNone, kShareRead | kShareWrite,
+                                                     kOpenExisting) != kInvalidHandle);
+      out += ", delete " + result(own.DeleteFileA(At("old").c_str()));
+      out += SetCurrentFolder(root()) ? ", " + WorkFolderRefusal() : ", no chdir";
+    }
+    const bool written = ::write(report[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(report[1]);
+  std::string out;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  if (out == "no filter") GTEST_SKIP() << "seccomp filters are not allowed here";
+  const std::string enolck = "31/" + std::to_string(ENOLCK);
+  const std::string refused = "new " + enolck + ", read " + enolck + ", no access ok, delete " + enolck + ", '";
+  EXPECT_EQ(out.substr(0, refused.size()), refused);
+  EXPECT_NE(out.find("' is on a file system ("), std::string::npos) << out;
+  EXPECT_NE(out.find("that keeps no file locks (No locks available): runs there could not see each other"),
+            std::string::npos)
+      << out;
+  EXPECT_FALSE(ReadBytes(system(), At("new")).has_value()) << "the file the refused open made";
+  EXPECT_EQ(ReadBytes(system(), At("old")), std::string("old")) << "the file the refused delete kept";
 }
 
 // The errno behind each error is kept beside the Win32 number, for the

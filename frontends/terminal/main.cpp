@@ -22,6 +22,7 @@
 #include "frontends/terminal/typed_path.h"
 #include "job/driver/program.h"
 #include "services/posix/posix_platform.h"
+#include "services/posix/work_folder.h"
 
 namespace karawaku {
 namespace {
@@ -144,6 +145,10 @@ int Main(const std::vector<std::string>& arguments) {
   if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) {
     Complain("cannot use '" + options.workDir + "' as the working folder: " + std::strerror(errno));
     return kExitUsage;
+  }
+  if (const std::string busy = options.mode == Options::Mode::kAsk ? "" : WorkFolderRefusal(); !busy.empty()) {
+    Complain(busy);
+    return kExitFailure;
   }
   if (options.mode == Options::Mode::kList) {
     PosixPlatform system;

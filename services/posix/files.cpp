@@ -7,8 +7,10 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "services/posix/internal.h"
+#include "services/sharing_bytes.h"
 
 namespace karawaku {
 
@@ -30,66 +32,69 @@ void KeepFirstBlock(int fd) {
 }
 
 // Win32 sharing between opens, kept with open file description locks
-// (F_OFD_SETLK) on bytes far beyond any file's end. An open with access holds
-// a shared lock on the byte of each access it has and of each access it does
-// not share; a delete holds kDeleting while it unlinks (no open shares
-// deleting). A newcomer first takes its own bytes, then looks for another
-// holder (F_OFD_GETLK) of a byte it conflicts with: a denial of an access it
-// asks for, an access it does not share, a delete, or, for a delete, any
-// access. Taking before looking means that of two conflicting opens made at
-// the same moment at least one sees the other (both may be refused: the safe
-// side), with no gate: an exclusive gate needs write access, which a reader
-// lacks. The locks belong to the open file description, so they end with
-// its last descriptor, however the process ends. A write-only descriptor
-// can hold only exclusive locks, so two write-only opens that both share
-// writing refuse each other; no caller makes them. An open without access
-// takes and checks nothing, as on Win32. A file system without these locks
-// keeps no sharing.
-enum ShareByte : off_t { kHasRead, kHasWrite, kDeniesRead, kDeniesWrite, kDeleting };
-constexpr off_t kShareBytes = std::numeric_limits<off_t>::max() - 8;
+// (F_OFD_SETLK) on the sharing bytes (services/sharing_bytes.h): an open with
+// access holds a shared lock on the byte of each access it has and of each
+// access it does not share; a delete holds kDeleting while it unlinks (no
+// open shares deleting). A newcomer first takes its own bytes, then looks
+// for another holder (F_OFD_GETLK) of a byte it conflicts with. Taking
+// before looking means that of two conflicting opens made at the same moment
+// at least one sees the other (both may be refused: the safe side), with no
+// gate: an exclusive gate needs write access, which a reader lacks. The
+// locks belong to the open file description, so they end with its last
+// descriptor, however the process ends. A write-only descriptor can hold
+// only exclusive locks, so two write-only opens that both share writing
+// refuse each other; no caller makes them. An open without access takes and
+// checks nothing, as on Win32. Under Wine the Win32 layer takes the same
+// bytes as byte-range locks, which Wine's server sets as record locks of its
+// own process: they conflict with these, and F_OFD_GETLK names that process
+// (an open file description lock has no process). A file system that keeps
+// no such locks refuses the open: no sharing would hold there.
+static_assert(kShareBytes == static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) - 8);
 
-struct flock ShareLock(off_t byte, short type) {
+struct flock ShareLock(std::uint64_t byte, short type) {
   struct flock lock = {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
-  lock.l_start = kShareBytes + byte;
+  lock.l_start = static_cast<off_t>(kShareBytes + byte);
   lock.l_len = 1;
   return lock;
 }
 
-// 0 when taken or when the file system keeps no such locks; -1 when another
-// open holds the byte in a way that excludes this lock.
-int TakeByte(int fd, off_t byte, short type) {
+// 0 when taken; -1 when another open holds the byte in a way that excludes
+// this lock; else the errno of a file system that keeps no such locks.
+int TakeByte(int fd, std::uint64_t byte, short type) {
   struct flock lock = ShareLock(byte, type);
   if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
-  return errno == EAGAIN || errno == EACCES ? -1 : 0;
+  return errno == EAGAIN || errno == EACCES ? -1 : errno;
 }
 
-bool HeldByAnother(int fd, std::initializer_list<off_t> bytes) {
-  for (const off_t byte : bytes) {
+bool HeldByAnother(int fd, std::initializer_list<std::uint64_t> bytes) {
+  for (const std::uint64_t byte : bytes) {
     struct flock lock = ShareLock(byte, F_WRLCK);
     if (::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) return true;
   }
   return false;
 }
 
-// True when fd, opened with access (read: fd is readable), may share the
-// file with every other open; its bytes are then held until it closes.
-bool JoinSharing(int fd, std::uint32_t access, std::uint32_t share) {
+// 0 when fd, opened with access (read: fd is readable), may share the file
+// with every other open; its bytes are then held until it closes. -1 for a
+// conflict, else the errno of the refused lock.
+int JoinSharing(int fd, std::uint32_t access, std::uint32_t share) {
   const bool reads = (access & kAccessRead) != 0;
   const bool writes = (access & kAccessWrite) != 0;
-  if (!reads && !writes) return true;
+  if (!reads && !writes) return 0;
   const short type = reads ? F_RDLCK : F_WRLCK;
   const bool shares_read = (share & kShareRead) != 0;
   const bool shares_write = (share & kShareWrite) != 0;
-  if ((reads && TakeByte(fd, kHasRead, type) != 0) || (writes && TakeByte(fd, kHasWrite, type) != 0) ||
-      (!shares_read && TakeByte(fd, kDeniesRead, type) != 0) ||
-      (!shares_write && TakeByte(fd, kDeniesWrite, type) != 0)) {
-    return false;
+  for (const auto& [takes, byte] : {std::pair{reads, kHasRead}, std::pair{writes, kHasWrite},
+                                    std::pair{!shares_read, kDeniesRead}, std::pair{!shares_write, kDeniesWrite}}) {
+    if (!takes) continue;
+    if (const int taken = TakeByte(fd, byte, type)) return taken;
   }
-  return !((reads && HeldByAnother(fd, {kDeniesRead})) || (writes && HeldByAnother(fd, {kDeniesWrite})) ||
-           (!shares_read && HeldByAnother(fd, {kHasRead})) || (!shares_write && HeldByAnother(fd, {kHasWrite})) ||
-           HeldByAnother(fd, {kDeleting}));
+  const bool conflict = (reads && HeldByAnother(fd, {kDeniesRead})) || (writes && HeldByAnother(fd, {kDeniesWrite})) ||
+                        (!shares_read && HeldByAnother(fd, {kHasRead})) ||
+                        (!shares_write && HeldByAnother(fd, {kHasWrite})) || HeldByAnother(fd, {kDeleting});
+  return conflict ? -1 : 0;
 }
 
 }  // namespace
@@ -148,7 +153,11 @@ SystemHandle PosixPlatform::CreateFileA(const char* name, std::uint32_t access, 
   struct stat opened;
   if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return fail(kErrorAccessDenied);
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (!JoinSharing(fd, access, share)) return fail(kErrorSharingViolation);
+  if (const int joined = JoinSharing(fd, access, share)) {
+    if (joined < 0) return fail(kErrorSharingViolation);
+    if (creation == kCreateNew) ::unlink(disk.unix_path.c_str());  // made by this open (O_EXCL), for nothing
+    return FailErrno(joined), kInvalidHandle;
+  }
   if (truncates && ::ftruncate(fd, 0) != 0) return FailErrno(errno), kInvalidHandle;
   if (creation == kCreateNew && writes) KeepFirstBlock(fd);
   // As Win32: success reports whether an existing file was opened or replaced.
@@ -227,14 +236,20 @@ bool PosixPlatform::DeleteFileA(const char* name) {
   }
   // A file another open reads or writes stays (sharing above); a link is
   // deleted itself, never its target.
-  const int fd = ::open(disk.unix_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = ::open(disk.unix_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat opened;
+  if (fd >= 0 && (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))) {
+    ::close(fd);  // a FIFO or a device: no open of this layer holds it
+    fd = -1;
+  }
   if (fd >= 0) {
-    const bool held = TakeByte(fd, kDeleting, F_RDLCK) != 0 || HeldByAnother(fd, {kHasRead, kHasWrite});
-    const bool deleted = !held && ::unlink(disk.unix_path.c_str()) == 0;
-    const int error = errno;
+    const int taken = TakeByte(fd, kDeleting, F_RDLCK);
+    const bool held = taken < 0 || (taken == 0 && HeldByAnother(fd, {kHasRead, kHasWrite}));
+    int error = taken;  // the lock's errno where the file system keeps none
+    if (taken == 0 && !held) error = ::unlink(disk.unix_path.c_str()) == 0 ? 0 : errno;
     ::close(fd);
     if (held) return Fail(kErrorSharingViolation);
-    if (deleted) return true;
+    if (error == 0) return true;
     errno = error;
   } else if (::unlink(disk.unix_path.c_str()) == 0) {
     return true;
@@ -242,6 +257,20 @@ bool PosixPlatform::DeleteFileA(const char* name) {
   const int error = errno;
   if (IsMissing(error, disk.unix_path)) return Fail(MissingError(disk.unix_path), ENOENT);
   return FailErrno(error);
+}
+
+PosixPlatform::Writer PosixPlatform::WriterOf(const char* name) {
+  const DiskPath disk = converters_->Resolve(name, kErrorPathNotFound);
+  if (disk.error != 0) return Writer::kNone;
+  const int fd = ::open(disk.unix_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Writer::kNone;
+  struct stat info;
+  struct flock lock = ShareLock(kHasWrite, F_WRLCK);
+  const bool held = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fcntl(fd, F_OFD_GETLK, &lock) == 0 &&
+                    lock.l_type != F_UNLCK;
+  ::close(fd);
+  if (!held) return Writer::kNone;
+  return lock.l_pid > 0 ? Writer::kWine : Writer::kThisLayer;  // an open file description lock names no process
 }
 
 }  // namespace karawaku

@@ -57,6 +57,13 @@ class PosixPlatform : public Platform {
   // system's reason in words; the Win32 number alone drives the job.
   int LastErrno() const { return last_errno_; }
 
+  // Who else holds the file name open for writing, as its sharing bytes
+  // show: nobody (or no such file), an open of this layer, or one that
+  // Wine's server holds for a Win32 program. Not a seam call either: the
+  // terminal front end asks before a run.
+  enum class Writer { kNone, kThisLayer, kWine };
+  Writer WriterOf(const char* name);
+
  private:
   struct Converters;  // iconv descriptors, CP932 <-> UTF-16
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "services/sharing_bytes.h"
 #include "services/transient_retry.h"
 #include "services/win32/win32_calls.h"
 #include "services/win32/windows_gateway.h"
@@ -374,6 +375,73 @@ std::uint32_t Win32Platform::GetPathWithoutLinksA(const char* name, std::uint32_
 
 namespace {
 
+std::uint64_t Bit(std::uint64_t byte) {
+  return std::uint64_t{1} << byte;
+}
+
+// One of the sharing bytes as a byte-range lock: 0 when taken, else the
+// lock's error (33 when another open holds it so that this lock cannot be).
+DWORD LockByte(HANDLE file, std::uint64_t byte, bool exclusive) {
+  const std::uint64_t offset = kShareBytes + byte;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  return ::LockFileEx(file, flags, 0, 1, 0, &at) != FALSE ? 0 : ::GetLastError();
+}
+
+void ReleaseSharing(HANDLE file, unsigned held) {
+  for (std::uint64_t byte = 0; byte < kShareByteCount; ++byte) {
+    if ((held & Bit(byte)) == 0) continue;
+    const std::uint64_t offset = kShareBytes + byte;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    ::UnlockFileEx(file, 0, 1, 0, &at);
+  }
+}
+
+// Whether another open holds the byte at all: an exclusive lock taken and
+// given back at once. From a handle without write access Wine sets it on
+// the Unix file as a read lock, which meets only the write locks of the
+// POSIX layer (its write-only opens hold every byte so).
+bool HeldByAnother(HANDLE file, std::uint64_t byte) {
+  const DWORD error = LockByte(file, byte, true);
+  if (error == 0) ReleaseSharing(file, static_cast<unsigned>(Bit(byte)));
+  return error == ERROR_LOCK_VIOLATION;
+}
+
+// The Win32 sharing rules in the POSIX layer's bytes, beside the share mode
+// that the system keeps: on Windows they refuse nothing the share mode
+// allows; under Wine they are what an open of karawaku sees, and they meet
+// karawaku's opens. A byte the open also checks is locked exclusively, the
+// lock itself being the check; the others are shared where the handle
+// reads. True when the open may share the file with every other; *held:
+// the bytes taken. A file system without byte-range locks keeps the share
+// mode alone (Wine, too, answers success there).
+bool JoinSharing(HANDLE file, std::uint32_t access, std::uint32_t share, unsigned* held) {
+  *held = 0;
+  const bool reads = (access & GENERIC_READ) != 0;
+  const bool writes = (access & GENERIC_WRITE) != 0;
+  if (!reads && !writes) return true;
+  std::uint64_t takes = 0;
+  std::uint64_t checks = Bit(kDeleting);
+  if (reads) takes |= Bit(kHasRead), checks |= Bit(kDeniesRead);
+  if (writes) takes |= Bit(kHasWrite), checks |= Bit(kDeniesWrite);
+  if ((share & FILE_SHARE_READ) == 0) takes |= Bit(kDeniesRead), checks |= Bit(kHasRead);
+  if ((share & FILE_SHARE_WRITE) == 0) takes |= Bit(kDeniesWrite), checks |= Bit(kHasWrite);
+  for (std::uint64_t byte = 0; byte < kShareByteCount; ++byte) {
+    if ((takes & Bit(byte)) == 0) continue;
+    const DWORD error = LockByte(file, byte, !reads || (checks & Bit(byte)) != 0);
+    if (error == ERROR_LOCK_VIOLATION) return false;
+    if (error == 0) *held |= static_cast<unsigned>(Bit(byte));
+  }
+  for (std::uint64_t byte = 0; byte < kShareByteCount; ++byte) {
+    if ((checks & ~takes & Bit(byte)) != 0 && HeldByAnother(file, byte)) return false;
+  }
+  return true;
+}
+
 // Whether name opens as a disk file or folder. Wine opens a Unix FIFO as a
 // pipe and a device as a character device, without waiting; a link to
 // nothing does not open.
@@ -404,16 +472,24 @@ SystemHandle Win32Platform::CreateFileA(const char* name, std::uint32_t access, 
     ::SetLastError(ERROR_ACCESS_DENIED);
     return kInvalidHandle;
   }
+  const DWORD opened = ::GetLastError();  // 183 for an existing file opened or replaced
+  unsigned held = 0;
+  if (!JoinSharing(file, access, share, &held)) {
+    ReleaseSharing(file, held);
+    ::CloseHandle(file);
+    ::SetLastError(ERROR_SHARING_VIOLATION);
+    return kInvalidHandle;
+  }
+  if (held != 0) sharing_bytes_[FromHandle(file)] = held;
   if (creation == CREATE_NEW && (access & GENERIC_WRITE) != 0) {
     // A new file opened for writing keeps its first block from the start,
     // its size still 0: on a disk that fills up later its first bytes still
     // fit. Where the file system cannot, nothing is kept.
-    const DWORD error = ::GetLastError();
     FILE_ALLOCATION_INFO keep{};
     keep.AllocationSize.QuadPart = 4096;
     ::SetFileInformationByHandle(file, FileAllocationInfo, &keep, sizeof keep);
-    ::SetLastError(error);
   }
+  ::SetLastError(opened);
   return FromHandle(file);
 }
 
@@ -440,11 +516,38 @@ bool Win32Platform::SetEndOfFile(SystemHandle file) {
 }
 
 bool Win32Platform::CloseHandle(SystemHandle handle) {
+  // Its sharing bytes go first: Windows frees the locks of a closed handle
+  // only in its own time.
+  if (const auto held = sharing_bytes_.find(handle); held != sharing_bytes_.end()) {
+    ReleaseSharing(ToHandle(handle), held->second);
+    sharing_bytes_.erase(held);
+  }
   return ::CloseHandle(ToHandle(handle)) != FALSE;
 }
 
+// A file that an open of the POSIX layer reads or writes stays, as one that
+// a Win32 open holds without sharing deletion: seen through a handle that
+// shares everything and holds kDeleting while the system deletes. Where no
+// such handle opens (a file another open does not share writing with, a
+// read-only file, a folder), the system answers alone.
 bool Win32Platform::DeleteFileA(const char* name) {
-  return ::DeleteFileA(name) != FALSE;
+  const HANDLE file =
+      ::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return ::DeleteFileA(name) != FALSE;
+  bool held = false;
+  unsigned deleting = 0;
+  if (::GetFileType(file) == FILE_TYPE_DISK) {
+    const DWORD error = LockByte(file, kDeleting, false);
+    deleting = error == 0 ? 1u << kDeleting : 0;
+    held = error == ERROR_LOCK_VIOLATION || HeldByAnother(file, kHasRead) || HeldByAnother(file, kHasWrite);
+  }
+  const bool deleted = !held && ::DeleteFileA(name) != FALSE;
+  const DWORD error = held ? DWORD{ERROR_SHARING_VIOLATION} : ::GetLastError();
+  ReleaseSharing(file, deleting);
+  ::CloseHandle(file);
+  ::SetLastError(error);
+  return deleted;
 }
 
 namespace {

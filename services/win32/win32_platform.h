@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -47,6 +48,8 @@ class Win32Platform : public Platform {
   int remove_pause_budget_ms_ = kRemoveFolderPauseBudgetMs;  // what is left for the retries of RemoveDirectoryA
   std::set<SystemHandle> lone_links_;  // searches that found one link to nothing, which Wine does not list
   SystemHandle next_lone_link_ = 1;    // odd values: no handle the system gives out
+
+  std::map<SystemHandle, unsigned> sharing_bytes_;  // open files: the sharing bytes they lock
 };
 
 }  // namespace karawaku

@@ -7,6 +7,7 @@ no terminal.
 import os
 import re
 import shutil
+import signal
 import stat
 import subprocess
 
@@ -457,6 +458,9 @@ class Arguments:
     # Two programs in one working folder: while the first runs (its output
     # unread, so it cannot end), the second stops where it would delete the
     # first's list file; the first's history stays whole and removable.
+    # A replication, a removal or a listing in a working folder that a
+    # replication holds stops at once with words, exit 1, nothing made or
+    # removed; the first, held stopped meanwhile, then ends whole.
     def two_programs(self):
         root = self.suite.case_dir("args-two-programs")
         tree = {f"d{top:02}": {f"e{sub:02}": {} for sub in range(50)} for top in range(60)}
@@ -466,14 +470,23 @@ class Arguments:
         environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         first = subprocess.Popen([self.program, "../src", "../dst"], cwd=work, stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE, env=environment)
+        busy = f"karawaku: '{os.path.realpath(work)}' is in use by another karawaku run\n".encode()
         try:
             until(lambda: os.path.exists(os.path.join(work, LIST)) and os.path.getsize(os.path.join(work, LIST)) > 0,
                   "the first program's first list line")
-            second = self.run(work, ["-q", "../src", "../dst2"])
-            check(first.poll() is None, "the first program still running when the second ends")
-            stderr = second.stderr.decode("utf-8", errors="replace")
-            equal(second.returncode, 1, f"exit code of the second (stderr {stderr!r})")
-            check(re.search(r"\(step 181, error 75\)", stderr), "the second stops at 181 with 75", stderr)
+            os.kill(first.pid, signal.SIGSTOP)
+            try:
+                recorded = read(os.path.join(work, LIST))
+                for arguments in (["-q", "../src", "../dst2"], ["-q", "--remove", "--yes"], ["--list"],
+                                  ["-n", "../src", "../dst2"]):
+                    second = self.run(work, arguments)
+                    equal((second.returncode, second.stdout, second.stderr), (1, b"", busy), " ".join(arguments))
+                equal(os.listdir(os.path.join(root, "dst2")), [], "folders made by the second")
+                equal(read(os.path.join(work, LIST)), recorded, "the first's list meanwhile")
+                check(len(folders_on_disk(os.path.join(root, "dst"))) >= recorded.count(b"\r\n"),
+                      "the first's folders stay")
+            finally:
+                os.kill(first.pid, signal.SIGCONT)
             output, errors = first.communicate(timeout=LONG)
         finally:
             first.kill()
@@ -536,7 +549,7 @@ class Arguments:
                 ("arguments: output to a pipe", self.pipe),
                 ("arguments: a destination on a read-only file system", self.read_only_destination),
                 ("arguments: a destination through a link", self.destination_through_link),
-                ("arguments: two programs in one working folder", self.two_programs),
+                ("arguments: a second run beside a running replication: refused at once", self.two_programs),
                 *self.foreign_work_files(),
                 ("arguments: a pipe closed early", self.closed_pipe),
                 ("arguments: --list on names with spaces and CP932", self.list_history),

@@ -37,7 +37,8 @@ LARGE = 200 * 101  # folders of Suite.large_source
 LONG = 300.0  # seconds for a run over a large tree (60 s seen on 2 busy cores)
 SKIPPED = 77  # the exit status when every chosen case was skipped (ctest's SKIP_RETURN_CODE)
 CROSS = ("KARAWAKU.EXE replicates, karawaku removes", "karawaku replicates, KARAWAKU.EXE removes",
-         "two KARAWAKU.EXE in one working folder")
+         "two KARAWAKU.EXE in one working folder", "karawaku beside a running KARAWAKU.EXE: refused",
+         "KARAWAKU.EXE beside a running karawaku: 181 with 75")
 
 
 class Growing:
@@ -830,7 +831,9 @@ class Suite:
         """One history for both front ends, with KARAWAKU.EXE under Wine."""
         return [(CROSS[0], lambda: self.windows_side().windows_then_terminal()),
                 (CROSS[1], lambda: self.windows_side().terminal_then_windows()),
-                (CROSS[2], lambda: self.windows_side().two_windows_programs())]
+                (CROSS[2], lambda: self.windows_side().two_windows_programs()),
+                (CROSS[3], lambda: self.windows_side().windows_holds_terminal_refused()),
+                (CROSS[4], lambda: self.windows_side().terminal_holds_windows_refused())]
 
     def cross_unavailable(self):
         """Why the cases with KARAWAKU.EXE cannot run here, or None."""
