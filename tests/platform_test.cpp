@@ -285,6 +285,20 @@ TEST_F(PlatformTest, CurrentDirectoryAtTheRootKeepsItsSeparatorElsewhereNot) {
   EXPECT_EQ(std::string(buffer), expected);
 }
 
+// A folder in use as the current directory is not removed: Windows refuses
+// it as in use, and so does the POSIX layer.
+TEST_F(PlatformTest, TheCurrentDirectoryIsNotRemoved) {
+  const std::string folder = At("current");
+  ASSERT_TRUE(system().CreateDirectoryA(folder.c_str()));
+  ASSERT_TRUE(SetCurrentFolder(folder));
+  const bool removed = system().RemoveDirectoryA(folder.c_str());
+  const std::uint32_t error = Error();
+  ASSERT_TRUE(SetCurrentFolder(root()));
+  EXPECT_FALSE(removed);
+  EXPECT_EQ(error, kErrorSharingViolation);
+  EXPECT_EQ(ListFolders(system(), root()), std::vector<std::string>{"current"});
+}
+
 TEST_F(PlatformTest, FullPathNamesFollowWin32Rules) {
   ASSERT_TRUE(SetCurrentFolder(root()));
   const std::string r = root();

@@ -158,6 +158,13 @@ TEST_F(PosixPlatformTest, TheErrnoBehindTheLastErrorIsKeptBesideIt) {
   const SystemHandle made = posix.CreateFileA(At("file").c_str(), kAccessWrite, 0, kCreateNew);
   ASSERT_NE(made, kInvalidHandle);
   ASSERT_TRUE(posix.CloseHandle(made));
+  // Within the limit in characters of the terminal's layer, over PATH_MAX
+  // in UTF-8 bytes: the system's ENAMETOOLONG.
+  PosixPlatform wide(4095);
+  std::string name;
+  for (int c = 0; c < 80; ++c) name += "あ";  // 240 bytes in UTF-8
+  std::string longPath = At("full");
+  for (int i = 0; i < 18; ++i) longPath += "\\" + name;
   struct Case {
     const char* what;
     std::function<bool()> fails;
@@ -177,6 +184,9 @@ TEST_F(PosixPlatformTest, TheErrnoBehindTheLastErrorIsKeptBesideIt) {
          return posix.FindFirstFileA(At("file\\x\\*").c_str(), &found) == kInvalidHandle;
        },
        3, ENOTDIR},
+      {"a file opened by a path longer than the system takes",
+       [&] { return wide.CreateFileA(longPath.c_str(), kAccessRead, 0, kOpenExisting) == kInvalidHandle; }, 206,
+       ENAMETOOLONG},
       {"a name with a wildcard", [&] { return !posix.CreateDirectoryA(At("a*").c_str()); }, 123, 0},
       {"a file removed as a folder", [&] { return !posix.RemoveDirectoryA(At("file").c_str()); }, 267, 0},
       {"a folder deleted as a file", [&] { return !posix.DeleteFileA(At("full").c_str()); }, 5, 0},
@@ -190,8 +200,9 @@ TEST_F(PosixPlatformTest, TheErrnoBehindTheLastErrorIsKeptBesideIt) {
     }
     EXPECT_NE(posix.LastErrno(), c.cause) << c.what << ": the call before";
     EXPECT_TRUE(c.fails()) << c.what;
-    EXPECT_EQ(posix.GetLastError(), c.error) << c.what;
-    EXPECT_EQ(posix.LastErrno(), c.cause) << c.what;
+    PosixPlatform& layer = c.cause == ENAMETOOLONG ? wide : posix;
+    EXPECT_EQ(layer.GetLastError(), c.error) << c.what;
+    EXPECT_EQ(layer.LastErrno(), c.cause) << c.what;
   }
   // A success that sets the last error (an existing file opened) has no errno.
   posix.CreateDirectoryA(At("file\\x").c_str());
@@ -200,6 +211,21 @@ TEST_F(PosixPlatformTest, TheErrnoBehindTheLastErrorIsKeptBesideIt) {
   EXPECT_EQ(posix.GetLastError(), 183u);
   EXPECT_EQ(posix.LastErrno(), 0);
   EXPECT_TRUE(posix.CloseHandle(opened));
+}
+
+// A link to a regular file is never opened, however the open asks (Win32
+// would follow it; a work file must not lead elsewhere): refused as access
+// denied, and the file it leads to stays as it was.
+TEST_F(PosixPlatformTest, ALinkToAFileIsNeverOpened) {
+  ASSERT_TRUE(WriteBytes(system(), At("target"), "keep"));
+  ASSERT_TRUE(MakeHostLink(HostPath(At("link")), HostPath(At("target"))));
+  for (const std::uint32_t creation : {kOpenExisting, kOpenAlways, kCreateAlways}) {
+    EXPECT_EQ(system().CreateFileA(At("link").c_str(), kAccessRead | kAccessWrite, 0, creation), kInvalidHandle)
+        << "creation " << creation;
+    EXPECT_EQ(system().GetLastError(), 5u) << "creation " << creation;
+  }
+  EXPECT_EQ(ReadBytes(system(), At("target")), "keep");
+  EXPECT_TRUE(RemoveHostTree(HostPath(At("link"))));
 }
 
 // Wine's collapse_path: what each kind of component becomes.
