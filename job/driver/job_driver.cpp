@@ -39,11 +39,7 @@ Text HeldForm(Platform& os, const Text& folder) {
 // at a root. folder ends in "\".
 Text HolderOf(Platform& os, const Text& folder) {
   const std::size_t end = LastCharBefore(os, folder, folder.size());  // the trailing "\"
-  std::size_t separator = kNotFound;
-  for (std::size_t at = FindFirstChar(os, folder, "\\"); at != kNotFound && at < end;
-       at = FindFirstChar(os, folder, "\\", at + 1)) {
-    separator = at;
-  }
+  const std::size_t separator = end == kNotFound ? kNotFound : FindLastChar(os, folder.substr(0, end), "\\");
   if (separator == kNotFound) return Text();
   Text holder = folder.substr(0, separator + 1);
   if (holder.starts_with("\\\\") && FindFirstChar(os, holder, "\\", 2) + 1 >= holder.size()) return Text();
@@ -120,7 +116,8 @@ void JobDriver::Run() {
 JobDriver::SourceOutcome JobDriver::SelectSource() {
   Text title;
   rt_.Step(12, [&] { title = kSourceTitle; });
-  rt_.Step(13, [&] { SourceChoice = rt_.shell.OpenFileDialog(kMainWindow, title, "DUMMY", "(*.*)", 1); });
+  rt_.Step(13,
+           [&] { SourceChoice = rt_.shell.OpenFileDialog(kMainWindow, title, "DUMMY", "(*.*)", kFileDialogAnyName); });
   rt_.Step(14, [&] {
     if (SourceChoice == kCancelMark) EndProgram(0);
   });
@@ -137,13 +134,9 @@ JobDriver::SourceOutcome JobDriver::SelectSource() {
     if (SourceDir.size() > 1) {
       // The last folder name: between the separator before the trailing one
       // and the trailing one, found by characters.
-      std::size_t trailing = SourceDir.size() - 1;
-      std::size_t before = kNotFound;
-      for (std::size_t at = FindFirstChar(rt_.os, SourceDir, "\\"); at != kNotFound && at < trailing;
-           at = FindFirstChar(rt_.os, SourceDir, "\\", at + 1)) {
-        before = at;
-      }
-      std::size_t nameStart = before == kNotFound ? 0 : before + 1;
+      const std::size_t trailing = SourceDir.size() - 1;
+      const std::size_t before = FindLastChar(rt_.os, SourceDir.substr(0, trailing), "\\");
+      const std::size_t nameStart = before == kNotFound ? 0 : before + 1;
       ParentSegment = "\\" + SourceDir.substr(nameStart, trailing - nameStart);
     } else {
       ParentSegment = "\\" + SourceDrive.substr(0, 1) + "_drive";
@@ -181,7 +174,9 @@ bool JobDriver::AskParentFolder() {
 bool JobDriver::SelectDestination() {
   Text title;
   rt_.Step(46, [&] { title = kDestinationTitle; });
-  rt_.Step(47, [&] { DestinationChoice = rt_.shell.SaveFileDialog(kMainWindow, title, "DUMMY", "(*.*)", 1); });
+  rt_.Step(47, [&] {
+    DestinationChoice = rt_.shell.SaveFileDialog(kMainWindow, title, "DUMMY", "(*.*)", kFileDialogAnyName);
+  });
   bool cancelled = false;
   rt_.Step(48, [&] { cancelled = DestinationChoice == kCancelMark; });
   if (cancelled) return false;
