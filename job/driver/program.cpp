@@ -21,7 +21,7 @@ int Program::Run() {
 }
 
 void Program::EndWorkFiles() {
-  CreationHistory(runtime_, job_).SettleAtProgramEnd();
+  CreationHistory(runtime_, job_.State()).SettleAtProgramEnd();
   runtime_.files.CloseWorkFiles();
 }
 
