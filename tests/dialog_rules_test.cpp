@@ -1,4 +1,5 @@
-// The dialog rules every shell applies: filters, the initial folder, limits.
+// The dialog rules every shell applies: filters, the initial folder, limits,
+// the text colours.
 #include "ui/dialog_rules.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,27 @@ TEST_F(DialogRulesTest, LimitsAreCheckedBeforeAnythingIsShown) {
   EXPECT_EQ(CodeOf([] { CheckMessageDialog(0x10004, 0x10004); }), 0);  // the low 16 bits count
   EXPECT_EQ(CodeOf([] { CheckInputDialog("t", "l", Text(65, 'd')); }), 5);
   EXPECT_EQ(CodeOf([] { CheckInputDialog(Text(64, 't'), Text(64, 'l'), Text(64, 'd')); }), 0);
+}
+
+// The text colour is 0 to 15; any other fails with 5 and leaves the colour,
+// and without the text-colour bit in the mask nothing is set or checked.
+TEST_F(DialogRulesTest, TextColoursAreZeroToFifteen) {
+  struct Case {
+    int colour;
+    int mask;
+    FailureCode code;
+    int after;  // the screen's colour afterwards, from 7
+  } cases[] = {{0, kMaskTextColour, 0, 0},
+               {15, kMaskTextColour, 0, 15},
+               {16, kMaskTextColour, 5, 7},
+               {-1, kMaskTextColour, 5, 7},
+               {16, 0, 0, 7},
+               {3, 0, 0, 7}};
+  for (const Case& c : cases) {
+    TextScreen screen;
+    EXPECT_EQ(CodeOf([&] { ApplyTextColour(screen, c.colour, c.mask); }), c.code) << c.colour << " mask " << c.mask;
+    EXPECT_EQ(screen.Colour(), c.after) << c.colour << " mask " << c.mask;
+  }
 }
 
 }  // namespace

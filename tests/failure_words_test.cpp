@@ -103,6 +103,16 @@ TEST(FailureWords, EverySystemErrorTheLayersGiveHasWords) {
   }
 }
 
+// Errors that mean different things to the user are told apart: refused,
+// in use by another program, locked by one, or a read-only disk.
+TEST(FailureWords, RefusalsOfDifferentKindsHaveDifferentWords) {
+  constexpr std::uint32_t kErrorLockViolation = 33;
+  const std::uint32_t kinds[] = {kErrorAccessDenied, kErrorSharingViolation, kErrorLockViolation, kErrorWriteProtect};
+  std::set<std::string> words;
+  for (const std::uint32_t error : kinds) words.insert(SystemReason(error));
+  EXPECT_EQ(words.size(), std::size(kinds)) << testing::PrintToString(words);
+}
+
 // The errno the POSIX layer kept gives the words: a read-only file system
 // is said so, although the Win32 number is "access denied".
 TEST(FailureWords, TheKeptErrnoGivesTheReason) {

@@ -19,7 +19,7 @@ class FaultPlatformTest : public TestFolder {
   std::string CreateFour() {
     std::string made;
     for (const char* name : {"a", "b", "c", "d"}) {
-      if (fault.CreateDirectoryA(At(name).c_str())) made += name;
+      if (fault.CreateDirectoryA(Path(name).c_str())) made += name;
     }
     return made;
   }
@@ -43,8 +43,8 @@ TEST_F(FaultPlatformTest, FailsTheNthCallOnceOrFromThenOn) {
     fault.ClearFaults();
     fault.FailCall(SystemCall::kCreateDirectoryA, c.nth, kErrorAccessDenied, c.repeat);
     EXPECT_EQ(CreateFour(), c.made) << "nth " << c.nth;
-    EXPECT_EQ(ListFolders(system(), root()).size(), std::string(c.made).size()) << "a failed call reached the disk";
-    for (const char* name : {"a", "b", "c", "d"}) system().RemoveDirectoryA(At(name).c_str());
+    EXPECT_EQ(ListFolders(system(), Root()).size(), std::string(c.made).size()) << "a failed call reached the disk";
+    for (const char* name : {"a", "b", "c", "d"}) system().RemoveDirectoryA(Path(name).c_str());
   }
 }
 
@@ -52,18 +52,18 @@ TEST_F(FaultPlatformTest, FailedCallReturnsItsFailureValueAndTheChosenError) {
   fault.FailCall(SystemCall::kCreateFileA, 1, kErrorDiskFull);
   fault.FailCall(SystemCall::kGetFullPathNameA, 1, kErrorNotEnoughMemory);
   fault.FailCall(SystemCall::kFindFirstFileA, 1, kErrorTooManyOpenFiles);
-  EXPECT_EQ(fault.CreateFileA(At("f").c_str(), kAccessWrite, 0, kCreateAlways), kInvalidHandle);
+  EXPECT_EQ(fault.CreateFileA(Path("f").c_str(), kAccessWrite, 0, kCreateAlways), kInvalidHandle);
   EXPECT_EQ(fault.GetLastError(), 112u);
   char buffer[300];
   EXPECT_EQ(fault.GetFullPathNameA("x", sizeof buffer, buffer), 0u);
   EXPECT_EQ(fault.GetLastError(), 8u);
   FindData found;
-  EXPECT_EQ(fault.FindFirstFileA(At("*").c_str(), &found), kInvalidHandle);
+  EXPECT_EQ(fault.FindFirstFileA(Path("*").c_str(), &found), kInvalidHandle);
   EXPECT_EQ(fault.GetLastError(), 4u);
-  EXPECT_EQ(ListFiles(system(), root()), std::vector<std::string>{}) << "the failed CreateFileA made a file";
+  EXPECT_EQ(ListFiles(system(), Root()), std::vector<std::string>{}) << "the failed CreateFileA made a file";
 
   // A forwarded call reports the layer's own error again.
-  EXPECT_FALSE(fault.RemoveDirectoryA(At("missing").c_str()));
+  EXPECT_FALSE(fault.RemoveDirectoryA(Path("missing").c_str()));
   EXPECT_EQ(fault.GetLastError(), 2u);
   EXPECT_EQ(fault.InjectedCount(), 3u);
 }
@@ -72,15 +72,15 @@ TEST_F(FaultPlatformTest, PredicateFailsOnlyTheMatchingPaths) {
   fault.FailWhere(
       SystemCall::kCreateDirectoryA, [](std::string_view path) { return path.ends_with("\\c"); }, kErrorWriteProtect);
   EXPECT_EQ(CreateFour(), "abd");
-  EXPECT_FALSE(fault.CreateDirectoryA(At("c").c_str())) << "from then on by default";
+  EXPECT_FALSE(fault.CreateDirectoryA(Path("c").c_str())) << "from then on by default";
   EXPECT_EQ(fault.GetLastError(), 19u);
 }
 
 TEST_F(FaultPlatformTest, LogRecordsCallsWithTheirPathsAndCounts) {
   fault.FailCall(SystemCall::kRemoveDirectoryA, 1, kErrorAccessDenied);
-  ASSERT_TRUE(fault.CreateDirectoryA(At("a").c_str()));
-  EXPECT_FALSE(fault.RemoveDirectoryA(At("a").c_str()));
-  const SystemHandle file = fault.CreateFileA(At("f").c_str(), kAccessWrite, 0, kCreateNew);
+  ASSERT_TRUE(fault.CreateDirectoryA(Path("a").c_str()));
+  EXPECT_FALSE(fault.RemoveDirectoryA(Path("a").c_str()));
+  const SystemHandle file = fault.CreateFileA(Path("f").c_str(), kAccessWrite, 0, kCreateNew);
   ASSERT_NE(file, kInvalidHandle);
   EXPECT_TRUE(fault.CloseHandle(file));
   fault.CharNextA("ab");
@@ -88,9 +88,9 @@ TEST_F(FaultPlatformTest, LogRecordsCallsWithTheirPathsAndCounts) {
 
   const std::vector<CallRecord>& log = fault.Log();
   ASSERT_EQ(log.size(), 4u) << "GetLastError and CharNextA are counted, not logged";
-  const CallRecord expected[] = {{SystemCall::kCreateDirectoryA, At("a"), true, 0},
-                                 {SystemCall::kRemoveDirectoryA, At("a"), true, 5},
-                                 {SystemCall::kCreateFileA, At("f"), true, 0},
+  const CallRecord expected[] = {{SystemCall::kCreateDirectoryA, Path("a"), true, 0},
+                                 {SystemCall::kRemoveDirectoryA, Path("a"), true, 5},
+                                 {SystemCall::kCreateFileA, Path("f"), true, 0},
                                  {SystemCall::kCloseHandle, "", false, 0}};
   for (std::size_t i = 0; i < log.size(); ++i) {
     EXPECT_EQ(SystemCallName(log[i].call), std::string(SystemCallName(expected[i].call))) << i;
@@ -104,7 +104,7 @@ TEST_F(FaultPlatformTest, LogRecordsCallsWithTheirPathsAndCounts) {
 }
 
 TEST_F(FaultPlatformTest, FailedCloseLeavesNoHandleOpenBelow) {
-  const std::string name = At("f");
+  const std::string name = Path("f");
   {
     FaultPlatform closing{SystemPlatform()};
     closing.FailCall(SystemCall::kCloseHandle, 1, kErrorAccessDenied);

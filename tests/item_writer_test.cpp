@@ -33,8 +33,12 @@ TEST_F(ItemWriterTest, NumbersTabsAndZonesOnThePanel) {
   writer.WriteLongItem(123, EndLine);
   writer.WriteTextItem("ab\tc", NextZone);
   writer.WriteTextItem("d", EndLine);
+  // A TAB counts from the panel column, not from where its item starts.
+  writer.WriteTextItem("abc", NoSeparator);
+  writer.WriteTextItem("d\te", EndLine);
   EXPECT_EQ(shell.Screen().RowText(0).substr(0, 12), " 5 -7  123  ");
   EXPECT_EQ(shell.Screen().RowText(1).substr(0, 16), "ab      c     d ");
+  EXPECT_EQ(shell.Screen().RowText(2).substr(0, 10), "abcd    e ");
 }
 
 TEST_F(ItemWriterTest, FilesGetTheSameBytesWithoutLineBreaksOrTabExpansion) {

@@ -21,9 +21,9 @@ class PlatformTest : public TestFolder {
  protected:
   // root: d\x (folder), e (empty folder), f (file "abc").
   void MakeSample() {
-    ASSERT_TRUE(MakeFolders(system(), At("d\\x")));
-    ASSERT_TRUE(system().CreateDirectoryA(At("e").c_str()));
-    ASSERT_TRUE(WriteBytes(system(), At("f"), "abc"));
+    ASSERT_TRUE(MakeFolders(system(), Path("d\\x")));
+    ASSERT_TRUE(system().CreateDirectoryA(Path("e").c_str()));
+    ASSERT_TRUE(WriteBytes(system(), Path("f"), "abc"));
   }
 
   std::uint32_t Error() { return system().GetLastError(); }
@@ -89,7 +89,7 @@ TEST_F(PlatformTest, FailingCallsGiveTheWin32ErrorOfTheCase) {
     if (search != kInvalidHandle) s.FindClose(search);
     return search != kInvalidHandle;
   };
-  const std::string r = root();
+  const std::string r = Root();
   const std::string long_name(261 - r.size() - 1, 'n');  // root + "\" + this: 261 characters
   struct Case {
     const char* what;
@@ -98,43 +98,43 @@ TEST_F(PlatformTest, FailingCallsGiveTheWin32ErrorOfTheCase) {
   };
   // clang-format off
   const Case cases[] = {
-      {"CreateDirectoryA, folder exists", [&] { return s.CreateDirectoryA(At("d").c_str()); }, 183},
-      {"CreateDirectoryA, a file has the name", [&] { return s.CreateDirectoryA(At("f").c_str()); }, 267},
+      {"CreateDirectoryA, folder exists", [&] { return s.CreateDirectoryA(Path("d").c_str()); }, 183},
+      {"CreateDirectoryA, a file has the name", [&] { return s.CreateDirectoryA(Path("f").c_str()); }, 267},
       {"CreateDirectoryA, drive root", [&] { return s.CreateDirectoryA("Z:\\"); }, 183},
-      {"CreateDirectoryA, parent missing", [&] { return s.CreateDirectoryA(At("no\\x").c_str()); }, 3},
-      {"CreateDirectoryA, parent is a file", [&] { return s.CreateDirectoryA(At("f\\x").c_str()); }, 3},
-      {"CreateDirectoryA, 261 characters", [&] { return s.CreateDirectoryA(At(long_name).c_str()); }, 206},
+      {"CreateDirectoryA, parent missing", [&] { return s.CreateDirectoryA(Path("no\\x").c_str()); }, 3},
+      {"CreateDirectoryA, parent is a file", [&] { return s.CreateDirectoryA(Path("f\\x").c_str()); }, 3},
+      {"CreateDirectoryA, 261 characters", [&] { return s.CreateDirectoryA(Path(long_name).c_str()); }, 206},
       {"CreateDirectoryA, empty name", [&] { return s.CreateDirectoryA(""); }, 3},
       {"CreateDirectoryA, unmapped drive", [&] { return s.CreateDirectoryA("Q:\\x"); }, 2},
       {"CreateDirectoryA, unmapped drive, deeper", [&] { return s.CreateDirectoryA("Q:\\x\\y"); }, 3},
-      {"CreateFileA CREATE_NEW, file exists", [&] { return open(At("f"), kAccessWrite, kCreateNew); }, 80},
-      {"CreateFileA CREATE_NEW, folder exists", [&] { return open(At("d"), kAccessWrite, kCreateNew); }, 80},
-      {"CreateFileA OPEN_EXISTING, missing", [&] { return open(At("no"), kAccessRead, kOpenExisting); }, 2},
-      {"CreateFileA OPEN_EXISTING, parent missing", [&] { return open(At("no\\x"), kAccessRead, kOpenExisting); }, 3},
-      {"CreateFileA OPEN_EXISTING, parent is a file", [&] { return open(At("f\\x"), kAccessRead, kOpenExisting); }, 3},
-      {"CreateFileA OPEN_EXISTING, a folder", [&] { return open(At("d"), kAccessRead, kOpenExisting); }, 5},
-      {"CreateFileA CREATE_ALWAYS, a folder", [&] { return open(At("d"), kAccessWrite, kCreateAlways); }, 5},
-      {"CreateFileA, file name with trailing \\", [&] { return open(At("f\\"), kAccessRead, kOpenExisting); }, 123},
-      {"CreateFileA, creation 0", [&] { return open(At("g"), kAccessWrite, 0); }, 87},
-      {"CreateFileA, 261 characters", [&] { return open(At(long_name), kAccessWrite, kCreateAlways); }, 206},
+      {"CreateFileA CREATE_NEW, file exists", [&] { return open(Path("f"), kAccessWrite, kCreateNew); }, 80},
+      {"CreateFileA CREATE_NEW, folder exists", [&] { return open(Path("d"), kAccessWrite, kCreateNew); }, 80},
+      {"CreateFileA OPEN_EXISTING, missing", [&] { return open(Path("no"), kAccessRead, kOpenExisting); }, 2},
+      {"CreateFileA OPEN_EXISTING, parent missing", [&] { return open(Path("no\\x"), kAccessRead, kOpenExisting); }, 3},
+      {"CreateFileA OPEN_EXISTING, parent is a file", [&] { return open(Path("f\\x"), kAccessRead, kOpenExisting); }, 3},
+      {"CreateFileA OPEN_EXISTING, a folder", [&] { return open(Path("d"), kAccessRead, kOpenExisting); }, 5},
+      {"CreateFileA CREATE_ALWAYS, a folder", [&] { return open(Path("d"), kAccessWrite, kCreateAlways); }, 5},
+      {"CreateFileA, file name with trailing \\", [&] { return open(Path("f\\"), kAccessRead, kOpenExisting); }, 123},
+      {"CreateFileA, creation 0", [&] { return open(Path("g"), kAccessWrite, 0); }, 87},
+      {"CreateFileA, 261 characters", [&] { return open(Path(long_name), kAccessWrite, kCreateAlways); }, 206},
       {"CreateFileA, unmapped drive", [&] { return open("Q:\\x", kAccessRead, kOpenExisting); }, 2},
-      {"CreateDirectoryA, through \"...\"", [&] { return s.CreateDirectoryA(At("d\\...\\y").c_str()); }, 123},
-      {"RemoveDirectoryA, through \"...\"", [&] { return s.RemoveDirectoryA(At("d\\...\\e").c_str()); }, 123},
-      {"FindFirstFileA, through \"...\"", [&] { return find(At("d\\...\\*")); }, 123},
-      {"CreateFileA, through \"...\"", [&] { return open(At("d\\...\\f"), kAccessRead, kOpenExisting); }, 123},
-      {"RemoveDirectoryA, folder holds entries", [&] { return s.RemoveDirectoryA(At("d").c_str()); }, 145},
-      {"RemoveDirectoryA, missing", [&] { return s.RemoveDirectoryA(At("no").c_str()); }, 2},
-      {"RemoveDirectoryA, parent missing", [&] { return s.RemoveDirectoryA(At("no\\x").c_str()); }, 3},
-      {"RemoveDirectoryA, a file", [&] { return s.RemoveDirectoryA(At("f").c_str()); }, 267},
+      {"CreateDirectoryA, through \"...\"", [&] { return s.CreateDirectoryA(Path("d\\...\\y").c_str()); }, 123},
+      {"RemoveDirectoryA, through \"...\"", [&] { return s.RemoveDirectoryA(Path("d\\...\\e").c_str()); }, 123},
+      {"FindFirstFileA, through \"...\"", [&] { return find(Path("d\\...\\*")); }, 123},
+      {"CreateFileA, through \"...\"", [&] { return open(Path("d\\...\\f"), kAccessRead, kOpenExisting); }, 123},
+      {"RemoveDirectoryA, folder holds entries", [&] { return s.RemoveDirectoryA(Path("d").c_str()); }, 145},
+      {"RemoveDirectoryA, missing", [&] { return s.RemoveDirectoryA(Path("no").c_str()); }, 2},
+      {"RemoveDirectoryA, parent missing", [&] { return s.RemoveDirectoryA(Path("no\\x").c_str()); }, 3},
+      {"RemoveDirectoryA, a file", [&] { return s.RemoveDirectoryA(Path("f").c_str()); }, 267},
       {"RemoveDirectoryA, empty name", [&] { return s.RemoveDirectoryA(""); }, 123},
-      {"DeleteFileA, missing", [&] { return s.DeleteFileA(At("no").c_str()); }, 2},
-      {"DeleteFileA, parent missing", [&] { return s.DeleteFileA(At("no\\x").c_str()); }, 3},
-      {"DeleteFileA, a folder", [&] { return s.DeleteFileA(At("e").c_str()); }, 5},
-      {"FindFirstFileA, folder missing", [&] { return find(At("no\\*")); }, 3},
-      {"FindFirstFileA, no match", [&] { return find(At("zz*")); }, 2},
-      {"FindFirstFileA, folder is a file", [&] { return find(At("f\\*")); }, 123},
-      {"FindFirstFileA, wildcard in the folder", [&] { return find(At("*\\*")); }, 123},
-      {"FindFirstFileA, empty mask", [&] { return find(At("")); }, 2},
+      {"DeleteFileA, missing", [&] { return s.DeleteFileA(Path("no").c_str()); }, 2},
+      {"DeleteFileA, parent missing", [&] { return s.DeleteFileA(Path("no\\x").c_str()); }, 3},
+      {"DeleteFileA, a folder", [&] { return s.DeleteFileA(Path("e").c_str()); }, 5},
+      {"FindFirstFileA, folder missing", [&] { return find(Path("no\\*")); }, 3},
+      {"FindFirstFileA, no match", [&] { return find(Path("zz*")); }, 2},
+      {"FindFirstFileA, folder is a file", [&] { return find(Path("f\\*")); }, 123},
+      {"FindFirstFileA, wildcard in the folder", [&] { return find(Path("*\\*")); }, 123},
+      {"FindFirstFileA, empty mask", [&] { return find(Path("")); }, 2},
       {"FindFirstFileA, unmapped drive", [&] { return find("Q:\\*"); }, 3},
   };
   // clang-format on
@@ -150,14 +150,14 @@ TEST_F(PlatformTest, NamesWithCharactersWin32RefusesAreInvalid) {
   for (const char* name : {"a|b", "a<b", "a>b", "a\"b", "a*b", "a?b",
                            "a\x01"
                            "b"}) {
-    EXPECT_FALSE(system().CreateDirectoryA(At(name).c_str())) << name;
+    EXPECT_FALSE(system().CreateDirectoryA(Path(name).c_str())) << name;
     EXPECT_EQ(Error(), 123u) << name;
   }
-  EXPECT_EQ(ListFolders(system(), root()), std::vector<std::string>{});
+  EXPECT_EQ(ListFolders(system(), Root()), std::vector<std::string>{});
 }
 
 TEST_F(PlatformTest, ComponentLongerThanTheFileSystemTakesIsNotFound) {
-  ASSERT_TRUE(SetCurrentFolder(root()));
+  ASSERT_TRUE(SetCurrentFolder(Root()));
   const std::string name(256, 'n');  // a relative name: under 260 characters
   EXPECT_FALSE(system().CreateDirectoryA(name.c_str()));
   EXPECT_EQ(Error(), 2u);
@@ -194,18 +194,18 @@ TEST_F(PlatformTest, ReadOnlyFileSystemIsAccessDenied) {
 // --- CP932 names whose second byte is 5C ------------------------------------
 
 TEST_F(PlatformTest, NamesWithSecondByte5CAreCreatedListedAndRemoved) {
-  const std::string soft = At(kSoft);
+  const std::string soft = Path(kSoft);
   const std::string table = Join(soft, kTable);
   ASSERT_TRUE(system().CreateDirectoryA(soft.c_str())) << Error();
   ASSERT_TRUE(system().CreateDirectoryA(table.c_str())) << Error();
   ASSERT_TRUE(WriteBytes(system(), Join(table, kSoft + ".txt"), "\x83\x5C"));
 
-  EXPECT_EQ(ListFolders(system(), root()), (std::vector<std::string>{kSoft, kSoft + "\\" + kTable}));
-  EXPECT_EQ(ListFiles(system(), root()), std::vector<std::string>{kSoft + "\\" + kTable + "\\" + kSoft + ".txt"});
+  EXPECT_EQ(ListFolders(system(), Root()), (std::vector<std::string>{kSoft, kSoft + "\\" + kTable}));
+  EXPECT_EQ(ListFiles(system(), Root()), std::vector<std::string>{kSoft + "\\" + kTable + "\\" + kSoft + ".txt"});
   EXPECT_EQ(ReadBytes(system(), Join(table, kSoft + ".txt")), std::string("\x83\x5C"));
   EXPECT_EQ(FindNames(Join(soft, "*")), (std::vector<std::string>{".", "..", kTable}));
-  EXPECT_EQ(FindNames(At("\x83\x5C*")), std::vector<std::string>{kSoft}) << "mask starting with ソ";
-  EXPECT_EQ(FullPath(Join(soft, "..\\x")), At("x")) << "the 5C of ソ is no separator";
+  EXPECT_EQ(FindNames(Path("\x83\x5C*")), std::vector<std::string>{kSoft}) << "mask starting with ソ";
+  EXPECT_EQ(FullPath(Join(soft, "..\\x")), Path("x")) << "the 5C of ソ is no separator";
 
   EXPECT_FALSE(system().RemoveDirectoryA(soft.c_str()));
   EXPECT_EQ(Error(), 145u);
@@ -223,7 +223,7 @@ class PathLimitTest : public PlatformTest, public ::testing::WithParamInterface<
   // character, one or two bytes); its folders up to the last are made.
   std::string PathOf(std::size_t length) {
     const std::string unit = GetParam();
-    std::string path = root();
+    std::string path = Root();
     std::size_t characters = path.size();
     while (characters + 1 + 80 < length) {  // 80 ソ are 240 UTF-8 bytes: within NAME_MAX
       path += "\\";
@@ -276,18 +276,32 @@ TEST_F(PlatformTest, CurrentDirectoryAtTheRootKeepsItsSeparatorElsewhereNot) {
   EXPECT_EQ(system().GetCurrentDirectoryA(4, buffer), 3u);
   EXPECT_STREQ(buffer, "Z:\\");
 
-  ASSERT_TRUE(system().CreateDirectoryA(At(kSoft).c_str()));
-  ASSERT_TRUE(SetCurrentFolder(At(kSoft)));
-  const std::string expected = At(kSoft);
+  ASSERT_TRUE(system().CreateDirectoryA(Path(kSoft).c_str()));
+  ASSERT_TRUE(SetCurrentFolder(Path(kSoft)));
+  const std::string expected = Path(kSoft);
   const auto length = static_cast<std::uint32_t>(expected.size());
   EXPECT_EQ(system().GetCurrentDirectoryA(length, buffer), length + 1);
   EXPECT_EQ(system().GetCurrentDirectoryA(length + 1, buffer), length);
   EXPECT_EQ(std::string(buffer), expected);
 }
 
+// A folder in use as the current directory is not removed: Windows refuses
+// it as in use, and so does the POSIX layer.
+TEST_F(PlatformTest, TheCurrentDirectoryIsNotRemoved) {
+  const std::string folder = Path("current");
+  ASSERT_TRUE(system().CreateDirectoryA(folder.c_str()));
+  ASSERT_TRUE(SetCurrentFolder(folder));
+  const bool removed = system().RemoveDirectoryA(folder.c_str());
+  const std::uint32_t error = Error();
+  ASSERT_TRUE(SetCurrentFolder(Root()));
+  EXPECT_FALSE(removed);
+  EXPECT_EQ(error, kErrorSharingViolation);
+  EXPECT_EQ(ListFolders(system(), Root()), std::vector<std::string>{"current"});
+}
+
 TEST_F(PlatformTest, FullPathNamesFollowWin32Rules) {
-  ASSERT_TRUE(SetCurrentFolder(root()));
-  const std::string r = root();
+  ASSERT_TRUE(SetCurrentFolder(Root()));
+  const std::string r = Root();
   struct Case {
     std::string name, full;
   };
@@ -337,17 +351,17 @@ TEST_F(PlatformTest, FullPathNamesFollowWin32Rules) {
 // --- enumeration -------------------------------------------------------------
 
 TEST_F(PlatformTest, MasksMatchAsWin32Does) {
-  ASSERT_TRUE(system().CreateDirectoryA(At("d").c_str()));
-  ASSERT_TRUE(system().CreateDirectoryA(At(".hdir").c_str()));
-  for (const char* file : {"f.txt", "noext", ".hid", "ro"}) ASSERT_TRUE(WriteBytes(system(), At(file), "x"));
-  ASSERT_TRUE(SetReadOnly(At("ro"), true));
+  ASSERT_TRUE(system().CreateDirectoryA(Path("d").c_str()));
+  ASSERT_TRUE(system().CreateDirectoryA(Path(".hdir").c_str()));
+  for (const char* file : {"f.txt", "noext", ".hid", "ro"}) ASSERT_TRUE(WriteBytes(system(), Path(file), "x"));
+  ASSERT_TRUE(SetReadOnly(Path("ro"), true));
 
   const std::vector<Entry> every = {{".", 0x10}, {"..", 0x10},    {".hdir", 0x12}, {".hid", 0x22},
                                     {"d", 0x10}, {"f.txt", 0x20}, {"noext", 0x20}, {"ro", 0x21}};
-  EXPECT_EQ(Find(At("*")), every);
-  EXPECT_EQ(Find(At("*.*")), every) << "*.* takes names without a dot too";
-  EXPECT_EQ(Find(At("*.")), every) << "a trailing dot of the mask is dropped";
-  EXPECT_EQ(Find(At("*"), true), every) << "the kind first, the rest on request: the same answers";
+  EXPECT_EQ(Find(Path("*")), every);
+  EXPECT_EQ(Find(Path("*.*")), every) << "*.* takes names without a dot too";
+  EXPECT_EQ(Find(Path("*.")), every) << "a trailing dot of the mask is dropped";
+  EXPECT_EQ(Find(Path("*"), true), every) << "the kind first, the rest on request: the same answers";
 
   struct Case {
     const char* mask;
@@ -371,21 +385,21 @@ TEST_F(PlatformTest, MasksMatchAsWin32Does) {
       {"zz*", {"<error 2>"}},
   };
   // clang-format on
-  for (const Case& c : cases) EXPECT_EQ(FindNames(At(c.mask)), c.names) << "mask " << c.mask;
+  for (const Case& c : cases) EXPECT_EQ(FindNames(Path(c.mask)), c.names) << "mask " << c.mask;
 
-  EXPECT_EQ(Find(At(".")), (std::vector<Entry>{{root().substr(root().rfind('\\') + 1), 0x10}}))
+  EXPECT_EQ(Find(Path(".")), (std::vector<Entry>{{Root().substr(Root().rfind('\\') + 1), 0x10}}))
       << "\".\" names the folder itself";
-  EXPECT_EQ(FindNames(At("d\\")), std::vector<std::string>{"<error 2>"});
-  EXPECT_TRUE(SetReadOnly(At("ro"), false));
+  EXPECT_EQ(FindNames(Path("d\\")), std::vector<std::string>{"<error 2>"});
+  EXPECT_TRUE(SetReadOnly(Path("ro"), false));
 }
 
 TEST_F(PlatformTest, ReadOnlyFileIsNotDeleted) {
-  ASSERT_TRUE(WriteBytes(system(), At("ro"), "x"));
-  ASSERT_TRUE(SetReadOnly(At("ro"), true));
-  EXPECT_FALSE(system().DeleteFileA(At("ro").c_str()));
+  ASSERT_TRUE(WriteBytes(system(), Path("ro"), "x"));
+  ASSERT_TRUE(SetReadOnly(Path("ro"), true));
+  EXPECT_FALSE(system().DeleteFileA(Path("ro").c_str()));
   EXPECT_EQ(Error(), 5u);
-  EXPECT_TRUE(SetReadOnly(At("ro"), false));
-  EXPECT_TRUE(system().DeleteFileA(At("ro").c_str())) << Error();
+  EXPECT_TRUE(SetReadOnly(Path("ro"), false));
+  EXPECT_TRUE(system().DeleteFileA(Path("ro").c_str())) << Error();
 }
 
 TEST_F(PlatformTest, DriveRootListsNoDotEntries) {
@@ -399,18 +413,18 @@ TEST_F(PlatformTest, DriveRootListsNoDotEntries) {
 }
 
 TEST_F(PlatformTest, NamesWithoutCp932FormComeBackWithQuestionMarks) {
-  ASSERT_TRUE(MakeFilesNamedOutsideCp932(root()));
-  EXPECT_EQ(FindNames(At("*")), (std::vector<std::string>{".", "..", "?", "??"}));
-  EXPECT_EQ(FindNames(At("?")), (std::vector<std::string>{".", "?"}));
-  EXPECT_EQ(system().CreateFileA(At("?").c_str(), kAccessRead, kShareRead, kOpenExisting), kInvalidHandle);
+  ASSERT_TRUE(MakeFilesNamedOutsideCp932(Root()));
+  EXPECT_EQ(FindNames(Path("*")), (std::vector<std::string>{".", "..", "?", "??"}));
+  EXPECT_EQ(FindNames(Path("?")), (std::vector<std::string>{".", "?"}));
+  EXPECT_EQ(system().CreateFileA(Path("?").c_str(), kAccessRead, kShareRead, kOpenExisting), kInvalidHandle);
   EXPECT_EQ(Error(), 123u) << "the name given back opens nothing";
-  EXPECT_TRUE(RemoveFilesNamedOutsideCp932(root()));
+  EXPECT_TRUE(RemoveFilesNamedOutsideCp932(Root()));
 }
 
 // A name with no exact CP932 form is given as "?" for those characters,
 // never as another name; a link is listed with the reparse-point bit.
 TEST_F(PlatformTest, ListedNamesAreExactOrRefusedAndLinksAreMarked) {
-  const std::string host = HostPath(root());
+  const std::string host = HostPath(Root());
   for (const char* name : {"/\xE4\xBE\xA1\xE6\xA0\xBC\xC2\xA5"
                            "100",
                            "/\xE3\x80\x9C", "/\xE2\x88\x92", "/\xC3\xA9", "/d/x"}) {
@@ -419,8 +433,8 @@ TEST_F(PlatformTest, ListedNamesAreExactOrRefusedAndLinksAreMarked) {
   ASSERT_TRUE(MakeHostLink(host + "/lnk", "d"));
   const std::vector<Entry> listed = {{".", 0x10}, {"..", 0x10}, {"?", 0x10},  // 〜 U+301C, − U+2212, é: no exact form
                                      {"?", 0x10}, {"?", 0x10},  {"d", 0x10}, {"lnk", 0x410}, {"価格?100", 0x10}};
-  EXPECT_EQ(Find(At("*")), listed);
-  EXPECT_EQ(Find(At("*"), true), listed) << "the kind first";
+  EXPECT_EQ(Find(Path("*")), listed);
+  EXPECT_EQ(Find(Path("*"), true), listed) << "the kind first";
   EXPECT_TRUE(RemoveHostTree(host + "/lnk"));
   for (const char* name : {"/\xE4\xBE\xA1\xE6\xA0\xBC\xC2\xA5"
                            "100",
@@ -430,8 +444,8 @@ TEST_F(PlatformTest, ListedNamesAreExactOrRefusedAndLinksAreMarked) {
 }
 
 TEST_F(PlatformTest, LongPathNamesAreTheFoldersAsHeldWithLinksResolved) {
-  ASSERT_TRUE(MakeFolders(system(), At("d\\x")));
-  ASSERT_TRUE(MakeHostLink(HostPath(root()) + "/lnk", "d"));
+  ASSERT_TRUE(MakeFolders(system(), Path("d\\x")));
+  ASSERT_TRUE(MakeHostLink(HostPath(Root()) + "/lnk", "d"));
   auto held = [&](const std::string& name) {
     char buffer[1024] = {};
     const std::uint32_t length = system().GetLongPathNameA(name.c_str(), sizeof buffer, buffer);
@@ -441,28 +455,29 @@ TEST_F(PlatformTest, LongPathNamesAreTheFoldersAsHeldWithLinksResolved) {
     std::string name, held;
     // clang-format off
   } cases[] = {
-      {At("d\\x"), At("d\\x")},
-      {At("d\\"), At("d") + "\\"},
-      {At("lnk\\x"), At("d\\x")},
-      {At("lnk"), At("d")},
-      {At("d\\..\\d"), At("d")},
+      {Path("d\\x"), Path("d\\x")},
+      {Path("d\\"), Path("d") + "\\"},
+      {Path("lnk\\x"), Path("d\\x")},
+      {Path("lnk"), Path("d")},
+      {Path("d\\..\\d"), Path("d")},
       {"Z:\\", "Z:\\"},
-      {At("no"), "<error 2>"},
-      {At("no\\x"), "<error 3>"},
+      {Path("no"), "<error 2>"},
+      {Path("no\\x"), "<error 3>"},
   };
   // clang-format on
   for (const Case& c : cases) EXPECT_EQ(held(c.name), c.held) << "GetLongPathNameA(\"" << c.name << "\")";
   char small[4];
-  EXPECT_EQ(system().GetLongPathNameA(At("d").c_str(), sizeof small, small), At("d").size() + 1) << "the size needed";
-  EXPECT_TRUE(RemoveHostTree(HostPath(root()) + "/lnk"));
+  EXPECT_EQ(system().GetLongPathNameA(Path("d").c_str(), sizeof small, small), Path("d").size() + 1)
+      << "the size needed";
+  EXPECT_TRUE(RemoveHostTree(HostPath(Root()) + "/lnk"));
 }
 
 // A removal goes only where the name leads without a link: a link on the
 // way is a path that is not there (3), a link as the last part a folder that
 // is not there (2). Neither the link nor what it points at goes.
 TEST_F(PlatformTest, RemovalFollowsNoLink) {
-  ASSERT_TRUE(MakeFolders(system(), At("d\\x")));
-  const std::string host = HostPath(root());
+  ASSERT_TRUE(MakeFolders(system(), Path("d\\x")));
+  const std::string host = HostPath(Root());
   ASSERT_TRUE(MakeHostLink(host + "/lnk", "d"));
   ASSERT_TRUE(MakeHostLink(host + "/xl", "d/x"));
   struct Case {
@@ -470,10 +485,10 @@ TEST_F(PlatformTest, RemovalFollowsNoLink) {
     std::uint32_t error;
     // clang-format off
   } cases[] = {
-      {At("lnk\\x"), 3},
-      {At("lnk\\x\\"), 3},
-      {At("xl"), 2},
-      {At("xl\\"), 2},
+      {Path("lnk\\x"), 3},
+      {Path("lnk\\x\\"), 3},
+      {Path("xl"), 2},
+      {Path("xl\\"), 2},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -481,10 +496,10 @@ TEST_F(PlatformTest, RemovalFollowsNoLink) {
     EXPECT_EQ(Error(), c.error) << c.name;
   }
   EXPECT_EQ(HostFolders(host), (std::vector<std::string>{"d", "d/x"}));
-  EXPECT_EQ(Find(At("*l*")), (std::vector<Entry>{{"lnk", 0x410}, {"xl", 0x410}}));
+  EXPECT_EQ(Find(Path("*l*")), (std::vector<Entry>{{"lnk", 0x410}, {"xl", 0x410}}));
   EXPECT_TRUE(RemoveHostTree(host + "/lnk"));
   EXPECT_TRUE(RemoveHostTree(host + "/xl"));
-  EXPECT_TRUE(system().RemoveDirectoryA(At("d\\x").c_str())) << Error();
+  EXPECT_TRUE(system().RemoveDirectoryA(Path("d\\x").c_str())) << Error();
 }
 
 // --- files ------------------------------------------------------------------
@@ -500,12 +515,12 @@ TEST_F(PlatformTest, CreationDispositionsReportWhetherTheFileExisted) {
       {kOpenAlways, true, 183},  {kCreateNew, false, 0},     {kOpenExisting, true, 0},
   };
   for (const Case& c : cases) {
-    const std::string name = At("f");
+    const std::string name = Path("f");
     system().DeleteFileA(name.c_str());
     if (c.exists) {
       ASSERT_TRUE(WriteBytes(system(), name, "old"));
     }
-    system().RemoveDirectoryA(At("none").c_str());  // leaves 2 as the last error
+    system().RemoveDirectoryA(Path("none").c_str());  // leaves 2 as the last error
     const SystemHandle file = system().CreateFileA(name.c_str(), kAccessWrite, 0, c.creation);
     ASSERT_NE(file, kInvalidHandle) << "creation " << c.creation << " exists " << c.exists;
     EXPECT_EQ(Error(), c.error) << "creation " << c.creation << " exists " << c.exists;
@@ -542,7 +557,7 @@ TEST_F(PlatformTest, OpenFilesShareAsWin32Rules) {
       {none,   { 0, 0,  0,  0,  0},  0},
   };
   // clang-format on
-  const std::string name = At("f");
+  const std::string name = Path("f");
   for (const Case& c : cases) {
     ASSERT_TRUE(WriteBytes(system(), name, "data"));
     const SystemHandle held = system().CreateFileA(name.c_str(), c.held.access, c.held.share, kOpenExisting);
@@ -562,7 +577,7 @@ TEST_F(PlatformTest, OpenFilesShareAsWin32Rules) {
 }
 
 TEST_F(PlatformTest, ReadWriteAndFilePointer) {
-  const SystemHandle file = system().CreateFileA(At("f").c_str(), kAccessWrite, 0, kCreateNew);
+  const SystemHandle file = system().CreateFileA(Path("f").c_str(), kAccessWrite, 0, kCreateNew);
   ASSERT_NE(file, kInvalidHandle);
   std::uint32_t done = 0;
   EXPECT_TRUE(system().WriteFile(file, "hello", 5, &done));
@@ -582,9 +597,9 @@ TEST_F(PlatformTest, ReadWriteAndFilePointer) {
   EXPECT_EQ(Error(), 131u) << "ERROR_NEGATIVE_SEEK";
   EXPECT_TRUE(system().WriteFile(file, "!", 1, &done));
   EXPECT_TRUE(system().CloseHandle(file));
-  EXPECT_EQ(ReadBytes(system(), At("f")), std::string("hello!"));
+  EXPECT_EQ(ReadBytes(system(), Path("f")), std::string("hello!"));
 
-  const SystemHandle reader = system().CreateFileA(At("f").c_str(), kAccessRead, kShareRead, kOpenExisting);
+  const SystemHandle reader = system().CreateFileA(Path("f").c_str(), kAccessRead, kShareRead, kOpenExisting);
   ASSERT_NE(reader, kInvalidHandle);
   EXPECT_FALSE(system().WriteFile(reader, "x", 1, &done));
   EXPECT_EQ(Error(), 5u) << "write on a read-only handle";

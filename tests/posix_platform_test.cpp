@@ -41,13 +41,13 @@ using PosixPlatformTest = TestFolder;
 // the name, so nothing appears on disk under a name nobody asked for.
 TEST_F(PosixPlatformTest, UndefinedCp932BytesAreAnInvalidName) {
   for (const char* name : {"\x85\x40", "\xA0", "\xFD", "a\x81"}) {
-    EXPECT_FALSE(system().CreateDirectoryA(At(name).c_str())) << name;
+    EXPECT_FALSE(system().CreateDirectoryA(Path(name).c_str())) << name;
     EXPECT_EQ(system().GetLastError(), 123u) << name;
-    EXPECT_EQ(system().CreateFileA(At(name).c_str(), kAccessWrite, 0, kCreateAlways), kInvalidHandle) << name;
+    EXPECT_EQ(system().CreateFileA(Path(name).c_str(), kAccessWrite, 0, kCreateAlways), kInvalidHandle) << name;
     EXPECT_EQ(system().GetLastError(), 123u) << name;
   }
-  EXPECT_EQ(ListFolders(system(), root()), std::vector<std::string>{});
-  EXPECT_EQ(ListFiles(system(), root()), std::vector<std::string>{});
+  EXPECT_EQ(ListFolders(system(), Root()), std::vector<std::string>{});
+  EXPECT_EQ(ListFiles(system(), Root()), std::vector<std::string>{});
 }
 
 TEST_F(PosixPlatformTest, RunningOutOfDescriptorsIsTooManyOpenFiles) {
@@ -59,7 +59,7 @@ TEST_F(PosixPlatformTest, RunningOutOfDescriptorsIsTooManyOpenFiles) {
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
   SystemHandle file = kInvalidHandle;
   for (int i = 0; i < 64; ++i) {
-    file = system().CreateFileA(At("f").c_str(), kAccessRead | kAccessWrite, kShareRead | kShareWrite, kOpenAlways);
+    file = system().CreateFileA(Path("f").c_str(), kAccessRead | kAccessWrite, kShareRead | kShareWrite, kOpenAlways);
     if (file == kInvalidHandle) break;
     open.push_back(file);
   }
@@ -78,7 +78,7 @@ TEST_F(PosixPlatformTest, AFolderSwappedForALinkDuringTheRemovalLeadsNowhereElse
   const char* rounds_set = std::getenv("KARAWAKU_SWAP_ROUNDS");
   const int rounds = rounds_set != nullptr ? std::atoi(rounds_set) : 200;
   constexpr int kFolders = 10;
-  const std::string host = HostPath(root());
+  const std::string host = HostPath(Root());
   const std::string real = host + "/dst/a", link = host + "/dst/link";
   std::vector<std::string> planted;
   for (int i = 0; i < kFolders; ++i) planted.push_back("x" + std::to_string(i));
@@ -103,7 +103,7 @@ TEST_F(PosixPlatformTest, AFolderSwappedForALinkDuringTheRemovalLeadsNowhereElse
       while (!done) swaps += ::renameat2(AT_FDCWD, real.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0;
     });
     while (swaps == 0) std::this_thread::yield();
-    for (int i = kFolders - 1; i >= 0; --i) removed += system().RemoveDirectoryA(At("dst\\a\\" + planted[i]).c_str());
+    for (int i = kFolders - 1; i >= 0; --i) removed += system().RemoveDirectoryA(Path("dst\\a\\" + planted[i]).c_str());
     done = true;
     swapper.join();
     ASSERT_EQ(HostFolders(host + "/outside"), planted) << "round " << round << ": a folder outside was removed";
@@ -118,7 +118,7 @@ TEST_F(PosixPlatformTest, AFolderSwappedForALinkDuringTheRemovalLeadsNowhereElse
 // by SIGKILL, leaves no lock behind: another process holds a work file open
 // "O" (write, sharing read) until it is killed.
 TEST_F(PosixPlatformTest, SharingHoldsBetweenProcessesAndEndsWithTheHolder) {
-  const std::string name = At("list");
+  const std::string name = Path("list");
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   const pid_t holder = ::fork();
@@ -167,7 +167,7 @@ TEST_F(PosixPlatformTest, WithoutFileLocksOpensAndDeletesAreRefused) {
 #else
   GTEST_SKIP() << "no seccomp filter for this architecture";
 #endif
-  ASSERT_TRUE(WriteBytes(system(), At("old"), "old"));
+  ASSERT_TRUE(WriteBytes(system(), Path("old"), "old"));
   int report[2];
   ASSERT_EQ(::pipe(report), 0);
   const pid_t child = ::fork();
@@ -194,14 +194,14 @@ TEST_F(PosixPlatformTest, WithoutFileLocksOpensAndDeletesAreRefused) {
       auto result = [&](bool ok) {
         return ok ? std::string("ok") : std::to_string(own.GetLastError()) + "/" + std::to_string(own.LastErrno());
       };
-      const SystemHandle made = own.CreateFileA(At("new").c_str(), kAccessWrite, kShareRead, kCreateNew);
+      const SystemHandle made = own.CreateFileA(Path("new").c_str(), kAccessWrite, kShareRead, kCreateNew);
       out = "new " + result(made != kInvalidHandle);
-      out += ", read " + result(own.CreateFileA(At("old").c_str(), kAccessRead, kShareRead | kShareWrite,
+      out += ", read " + result(own.CreateFileA(Path("old").c_str(), kAccessRead, kShareRead | kShareWrite,
                                                 kOpenExisting) != kInvalidHandle);
-      out += ", no access " + result(own.CreateFileA(At("old").c_str(), kAccessNone, kShareRead | kShareWrite,
+      out += ", no access " + result(own.CreateFileA(Path("old").c_str(), kAccessNone, kShareRead | kShareWrite,
                                                      kOpenExisting) != kInvalidHandle);
-      out += ", delete " + result(own.DeleteFileA(At("old").c_str()));
-      out += SetCurrentFolder(root()) ? ", " + WorkFolderRefusal() : ", no chdir";
+      out += ", delete " + result(own.DeleteFileA(Path("old").c_str()));
+      out += SetCurrentFolder(Root()) ? ", " + WorkFolderRefusal() : ", no chdir";
     }
     const bool written = ::write(report[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
     ::_exit(written ? 0 : 1);
@@ -222,8 +222,8 @@ TEST_F(PosixPlatformTest, WithoutFileLocksOpensAndDeletesAreRefused) {
   EXPECT_NE(out.find("that keeps no file locks (No locks available): runs there could not see each other"),
             std::string::npos)
       << out;
-  EXPECT_FALSE(ReadBytes(system(), At("new")).has_value()) << "the file the refused open made";
-  EXPECT_EQ(ReadBytes(system(), At("old")), std::string("old")) << "the file the refused delete kept";
+  EXPECT_FALSE(ReadBytes(system(), Path("new")).has_value()) << "the file the refused open made";
+  EXPECT_EQ(ReadBytes(system(), Path("old")), std::string("old")) << "the file the refused delete kept";
 }
 
 // The errno behind each error is kept beside the Win32 number, for the
@@ -231,11 +231,18 @@ TEST_F(PosixPlatformTest, WithoutFileLocksOpensAndDeletesAreRefused) {
 // chooses by its own rule comes with 0.
 TEST_F(PosixPlatformTest, TheErrnoBehindTheLastErrorIsKeptBesideIt) {
   PosixPlatform posix;
-  ASSERT_TRUE(posix.CreateDirectoryA(At("full").c_str()));
-  ASSERT_TRUE(posix.CreateDirectoryA(At("full\\inner").c_str()));
-  const SystemHandle made = posix.CreateFileA(At("file").c_str(), kAccessWrite, 0, kCreateNew);
+  ASSERT_TRUE(posix.CreateDirectoryA(Path("full").c_str()));
+  ASSERT_TRUE(posix.CreateDirectoryA(Path("full\\inner").c_str()));
+  const SystemHandle made = posix.CreateFileA(Path("file").c_str(), kAccessWrite, 0, kCreateNew);
   ASSERT_NE(made, kInvalidHandle);
   ASSERT_TRUE(posix.CloseHandle(made));
+  // Within the limit in characters of the terminal's layer, over PATH_MAX
+  // in UTF-8 bytes: the system's ENAMETOOLONG.
+  PosixPlatform wide(4095);
+  std::string name;
+  for (int c = 0; c < 80; ++c) name += "あ";  // 240 bytes in UTF-8
+  std::string longPath = Path("full");
+  for (int i = 0; i < 18; ++i) longPath += "\\" + name;
   struct Case {
     const char* what;
     std::function<bool()> fails;
@@ -243,41 +250,60 @@ TEST_F(PosixPlatformTest, TheErrnoBehindTheLastErrorIsKeptBesideIt) {
     int cause;
   };
   const Case cases[] = {
-      {"a folder made under a file", [&] { return !posix.CreateDirectoryA(At("file\\x").c_str()); }, 3, ENOTDIR},
-      {"a folder that exists", [&] { return !posix.CreateDirectoryA(At("full").c_str()); }, 183, EEXIST},
-      {"a folder that holds one", [&] { return !posix.RemoveDirectoryA(At("full").c_str()); }, 145, ENOTEMPTY},
+      {"a folder made under a file", [&] { return !posix.CreateDirectoryA(Path("file\\x").c_str()); }, 3, ENOTDIR},
+      {"a folder that exists", [&] { return !posix.CreateDirectoryA(Path("full").c_str()); }, 183, EEXIST},
+      {"a folder that holds one", [&] { return !posix.RemoveDirectoryA(Path("full").c_str()); }, 145, ENOTEMPTY},
       {"a missing file opened",
-       [&] { return posix.CreateFileA(At("gone").c_str(), kAccessRead, 0, kOpenExisting) == kInvalidHandle; }, 2,
+       [&] { return posix.CreateFileA(Path("gone").c_str(), kAccessRead, 0, kOpenExisting) == kInvalidHandle; }, 2,
        ENOENT},
       {"a listing under a file",
        [&] {
          FindData found;
-         return posix.FindFirstFileA(At("file\\x\\*").c_str(), &found) == kInvalidHandle;
+         return posix.FindFirstFileA(Path("file\\x\\*").c_str(), &found) == kInvalidHandle;
        },
        3, ENOTDIR},
-      {"a name with a wildcard", [&] { return !posix.CreateDirectoryA(At("a*").c_str()); }, 123, 0},
-      {"a file removed as a folder", [&] { return !posix.RemoveDirectoryA(At("file").c_str()); }, 267, 0},
-      {"a folder deleted as a file", [&] { return !posix.DeleteFileA(At("full").c_str()); }, 5, 0},
+      {"a file opened by a path longer than the system takes",
+       [&] { return wide.CreateFileA(longPath.c_str(), kAccessRead, 0, kOpenExisting) == kInvalidHandle; }, 206,
+       ENAMETOOLONG},
+      {"a name with a wildcard", [&] { return !posix.CreateDirectoryA(Path("a*").c_str()); }, 123, 0},
+      {"a file removed as a folder", [&] { return !posix.RemoveDirectoryA(Path("file").c_str()); }, 267, 0},
+      {"a folder deleted as a file", [&] { return !posix.DeleteFileA(Path("full").c_str()); }, 5, 0},
   };
   for (const Case& c : cases) {
     // An errno call of another kind just before: what it left must not show.
     if (c.cause == ENOTDIR) {
-      posix.RemoveDirectoryA(At("full").c_str());
+      posix.RemoveDirectoryA(Path("full").c_str());
     } else {
-      posix.CreateDirectoryA(At("file\\x").c_str());
+      posix.CreateDirectoryA(Path("file\\x").c_str());
     }
     EXPECT_NE(posix.LastErrno(), c.cause) << c.what << ": the call before";
     EXPECT_TRUE(c.fails()) << c.what;
-    EXPECT_EQ(posix.GetLastError(), c.error) << c.what;
-    EXPECT_EQ(posix.LastErrno(), c.cause) << c.what;
+    PosixPlatform& layer = c.cause == ENAMETOOLONG ? wide : posix;
+    EXPECT_EQ(layer.GetLastError(), c.error) << c.what;
+    EXPECT_EQ(layer.LastErrno(), c.cause) << c.what;
   }
   // A success that sets the last error (an existing file opened) has no errno.
-  posix.CreateDirectoryA(At("file\\x").c_str());
-  const SystemHandle opened = posix.CreateFileA(At("file").c_str(), kAccessRead, kShareRead, kOpenAlways);
+  posix.CreateDirectoryA(Path("file\\x").c_str());
+  const SystemHandle opened = posix.CreateFileA(Path("file").c_str(), kAccessRead, kShareRead, kOpenAlways);
   ASSERT_NE(opened, kInvalidHandle);
   EXPECT_EQ(posix.GetLastError(), 183u);
   EXPECT_EQ(posix.LastErrno(), 0);
   EXPECT_TRUE(posix.CloseHandle(opened));
+}
+
+// A link to a regular file is never opened, however the open asks (Win32
+// would follow it; a work file must not lead elsewhere): refused as access
+// denied, and the file it leads to stays as it was.
+TEST_F(PosixPlatformTest, ALinkToAFileIsNeverOpened) {
+  ASSERT_TRUE(WriteBytes(system(), Path("target"), "keep"));
+  ASSERT_TRUE(MakeHostLink(HostPath(Path("link")), HostPath(Path("target"))));
+  for (const std::uint32_t creation : {kOpenExisting, kOpenAlways, kCreateAlways}) {
+    EXPECT_EQ(system().CreateFileA(Path("link").c_str(), kAccessRead | kAccessWrite, 0, creation), kInvalidHandle)
+        << "creation " << creation;
+    EXPECT_EQ(system().GetLastError(), 5u) << "creation " << creation;
+  }
+  EXPECT_EQ(ReadBytes(system(), Path("target")), "keep");
+  EXPECT_TRUE(RemoveHostTree(HostPath(Path("link"))));
 }
 
 // Wine's collapse_path: what each kind of component becomes.

@@ -378,7 +378,7 @@ const PlaceCase kPlaceCases[] = {
 TEST_F(ReplicationTest, NamesWindowsCannotHoldExactlyAreRefusedWith55) {
   // Windows drops a trailing dot or space and opens a device name in any
   // folder: each would make, record or enter another folder than named.
-  const char* const names[] = {"end ", "end.", "dot.", "nul", "Con.txt", "LPT1 ", "com9"};
+  const char* const names[] = {"end ", "end.", "dot.", "nul", "Con.txt", "nul .txt", "LPT1 ", "com9"};
   int number = 0;
   for (const char* name : names) {
     const std::string found = std::string("in the source: '") + name + "'";
@@ -674,6 +674,23 @@ TEST_F(ReplicationTest, CountFileWithoutListFileContinuesYellowThenFailsAt95With
   EXPECT_EQ(RowColour(1), 7);
   EXPECT_EQ(HistoryList(), out + "\\A\r\n" + out + "\\B\r\n\x1a");
   EXPECT_EQ(HistoryCount(), " 9 \r\n\x1a");
+}
+
+// The normal end writes the count at step 95 whatever the count, one folder
+// included: a disk that refuses it shows the failure line there.
+TEST_F(ReplicationTest, TheCountIsWrittenAtTheNormalEndForOneFolderAsForMore) {
+  for (const int folders : {1, 2}) {
+    SCOPED_TRACE(std::to_string(folders) + " folders");
+    const Text source = "src" + std::to_string(folders), out = "out" + std::to_string(folders);
+    for (int i = 0; i < folders; ++i) MakeFolders({source + "\\" + std::to_string(i)});
+    MakeFolders({out});
+    fault.ClearFaults();
+    fault.FailCall(SystemCall::kWriteFile, folders + 1, kErrorDiskFull);  // the lines, then the count
+    shell = ScriptedShell(fault);
+    ScriptReplication(source, false, out);
+    EXPECT_EQ(RunJob(), 0);
+    EXPECT_EQ(Rows().back(), "  95 行でエラー 67 発生");
+  }
 }
 
 TEST_F(ReplicationTest, PathOver260BytesFailsWith5WithoutASystemCall) {

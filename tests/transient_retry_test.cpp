@@ -37,7 +37,7 @@ TEST_F(TransientRetryTest, OnlyAnEmptyFolderRefusedForAMomentIsTriedAgainWithinT
   };
   // clang-format on
   for (const Case& c : cases) {
-    const std::string folder = At("held");
+    const std::string folder = Path("held");
     ASSERT_TRUE(system().CreateDirectoryA(folder.c_str()));
     FaultPlatform fault(system());
     for (std::uint32_t n = 1; n <= c.refusals; ++n) fault.FailCall(SystemCall::kRemoveDirectoryA, n, c.error);
@@ -55,7 +55,7 @@ TEST_F(TransientRetryTest, OnlyAnEmptyFolderRefusedForAMomentIsTriedAgainWithinT
     EXPECT_EQ(fault.CallCount(SystemCall::kRemoveDirectoryA), c.calls);
     EXPECT_EQ(pauses, std::vector<int>(c.calls - 1, 50));
     EXPECT_EQ(budget, c.budgetMs - 50 * static_cast<int>(c.calls - 1));
-    EXPECT_EQ(ListFolders(system(), root()).empty(), c.removed);
+    EXPECT_EQ(ListFolders(system(), Root()).empty(), c.removed);
     if (!removed) {
       ASSERT_TRUE(system().RemoveDirectoryA(folder.c_str()));
     }

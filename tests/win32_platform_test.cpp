@@ -25,7 +25,7 @@ class Win32PlatformTest : public TestFolder {
 // The holder lets go during the first pause: the next call removes the
 // folder.
 TEST_F(Win32PlatformTest, AFolderHeldForAMomentIsRemovedWhenReleased) {
-  const std::string folder = At("held");
+  const std::string folder = Path("held");
   ASSERT_TRUE(system().CreateDirectoryA(folder.c_str()));
   HANDLE held = Hold(folder);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -39,7 +39,7 @@ TEST_F(Win32PlatformTest, AFolderHeldForAMomentIsRemovedWhenReleased) {
   EXPECT_TRUE(removed) << "error " << run.GetLastError();
   EXPECT_EQ(pauses, std::vector<int>{50}) << "refused once while held";
   if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
-  EXPECT_TRUE(ListFolders(system(), root()).empty());
+  EXPECT_TRUE(ListFolders(system(), Root()).empty());
 }
 
 // A folder held throughout fails with the system's error: an empty one after
@@ -51,7 +51,7 @@ TEST_F(Win32PlatformTest, AFolderHeldThroughoutFailsAfterFourPausesOrAtOnceWhenI
     std::vector<int> pauses;
   } cases[] = {{"empty", false, {50, 50, 50, 50}}, {"holding", true, {}}};
   for (const Case& c : cases) {
-    const std::string folder = At(c.name);
+    const std::string folder = Path(c.name);
     ASSERT_TRUE(system().CreateDirectoryA(folder.c_str()));
     if (c.holdsFile) {
       ASSERT_TRUE(WriteBytes(system(), Join(folder, "file"), "x"));
@@ -72,7 +72,7 @@ TEST_F(Win32PlatformTest, AFolderHeldThroughoutFailsAfterFourPausesOrAtOnceWhenI
 // The layer's own pause sleeps: the four pauses take at least 200 ms of the
 // clock (GetTickCount counts in steps of up to 16 ms).
 TEST_F(Win32PlatformTest, TheRetryOfAHeldFolderSleepsBetweenTries) {
-  const std::string folder = At("held");
+  const std::string folder = Path("held");
   ASSERT_TRUE(system().CreateDirectoryA(folder.c_str()));
   const HANDLE held = Hold(folder);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -92,7 +92,7 @@ TEST_F(Win32PlatformTest, FoldersHeldThroughoutShareOneBoundedWait) {
   constexpr int kFolders = 12;                               // 200 ms each without the bound
   std::vector<HANDLE> held;
   for (int i = 0; i < kFolders; ++i) {
-    const std::string folder = At("held" + std::to_string(i));
+    const std::string folder = Path("held" + std::to_string(i));
     ASSERT_TRUE(run.CreateDirectoryA(folder.c_str()));
     held.push_back(Hold(folder));
     ASSERT_NE(held.back(), INVALID_HANDLE_VALUE);
@@ -100,7 +100,7 @@ TEST_F(Win32PlatformTest, FoldersHeldThroughoutShareOneBoundedWait) {
   std::vector<std::size_t> pausesBefore;  // pauses taken before each folder's removal
   for (int i = 0; i < kFolders; ++i) {
     pausesBefore.push_back(pauses.size());
-    EXPECT_FALSE(run.RemoveDirectoryA(At("held" + std::to_string(i)).c_str()));
+    EXPECT_FALSE(run.RemoveDirectoryA(Path("held" + std::to_string(i)).c_str()));
     EXPECT_EQ(run.GetLastError(), kErrorSharingViolation);
   }
   for (HANDLE handle : held) ::CloseHandle(handle);

@@ -17,7 +17,7 @@ constexpr std::size_t kMaxFilterList = 1024;
 
 void CheckFileDialog(const Text& title, const Text& initialFile, int option) {
   if (title.size() > kMaxTitle || initialFile.size() > kMaxInitialFile) RaiseFailure(kFailBadArgument);
-  if (option != 0 && option != 1) RaiseFailure(kFailBadArgument);
+  if (option != kFileDialogExistingName && option != kFileDialogAnyName) RaiseFailure(kFailBadArgument);
 }
 
 void CheckMessageDialog(int buttons, int icon) {

@@ -22,7 +22,6 @@ class ItemWriter {
   void WriteShortItem(std::int16_t value, SeparatorCode separator);
   void WriteLongItem(std::int32_t value, SeparatorCode separator);
   void WriteNumberItem(double value, SeparatorCode separator);
-  void EndItems() {}
 
  private:
   void WriteItem(const Text& item, SeparatorCode separator);

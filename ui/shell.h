@@ -31,6 +31,12 @@ enum MessageResult : int {
 };
 
 inline constexpr int kMainWindow = 0;  // every window argument the job passes
+// The file dialogs' option. kFileDialogAnyName: the chosen name need only lie
+// in an existing folder, and the save dialog asks nothing about a file of
+// that name; kFileDialogExistingName: the open dialog takes an existing file
+// only, and the save dialog asks before one is replaced.
+inline constexpr int kFileDialogExistingName = 0;
+inline constexpr int kFileDialogAnyName = 1;
 inline constexpr int kMaskTextColour = 1;
 
 // Thrown by EndProgram (and by a shell operation that finds the window

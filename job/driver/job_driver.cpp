@@ -59,23 +59,23 @@ bool IsInside(Platform& os, const Text& destinationRoot, const Text& sourceRoot)
 
 void JobDriver::StartUp() {
   rt_.Step(4, [&] {
-    CreatedCount = 0;
-    rt_.dirs.SetPathLimit(Walk.pathLimit);
+    job_.CreatedCount = 0;
+    rt_.dirs.SetPathLimit(job_.Walk.pathLimit);
   });
   rt_.Step(5, [&] {
     char buffer[261];
     std::uint32_t length = rt_.os.GetCurrentDirectoryA(sizeof buffer, buffer);
     if (length == 0) RaiseSystemFailure(rt_.os.GetLastError());
     if (length >= sizeof buffer) RaiseSystemFailure(kErrorFilenameExcedRange);
-    WorkDir.assign(buffer, length);
+    job_.WorkDir.assign(buffer, length);
     // A folder name ending in a dot or a space: Windows would write the
     // history into the folder without it.
-    if (HoldsNameEndingInDotOrSpace(rt_.os, WorkDir)) RaiseFailure(kFailBadFileName);
+    if (HoldsNameEndingInDotOrSpace(rt_.os, job_.WorkDir)) RaiseFailure(kFailBadFileName);
   });
   // At a drive root WorkDir ends in "\", and the paths hold two in a row.
-  rt_.Step(6, [&] { HistoryListFile = WorkDir + kHistoryListName; });
-  rt_.Step(7, [&] { HistoryCountFile = WorkDir + kHistoryCountName; });
-  rt_.Step(8, [&] { RemovalLogFile = WorkDir + kRemovalLogName; });
+  rt_.Step(6, [&] { job_.HistoryListFile = job_.WorkDir + kHistoryListName; });
+  rt_.Step(7, [&] { job_.HistoryCountFile = job_.WorkDir + kHistoryCountName; });
+  rt_.Step(8, [&] { job_.RemovalLogFile = job_.WorkDir + kRemovalLogName; });
 }
 
 void JobDriver::Run() {
@@ -83,12 +83,12 @@ void JobDriver::Run() {
   for (;;) {
     rt_.Step(11, [] {});  // the restart point of every return to the source question
     if (SelectSource() == SourceOutcome::Removal) {
-      RemovalRun(rt_, *this).Run();
+      RemovalRun(rt_, job_).Run();
       EndOfRun(rt_);
     }
     if (!AskParentFolder()) continue;
     if (!SelectDestination()) continue;
-    ReplicationRun(rt_, *this).Run();
+    ReplicationRun(rt_, job_).Run();
     EndOfRun(rt_);
   }
 }
@@ -96,34 +96,34 @@ void JobDriver::Run() {
 JobDriver::SourceOutcome JobDriver::SelectSource() {
   Text title;
   rt_.Step(12, [&] { title = kSourceTitle; });
-  rt_.Step(13, [&] { SourceChoice = rt_.shell.OpenFileDialog(kMainWindow, title, "DUMMY", "(*.*)", 1); });
-  rt_.Step(14, [&] {
-    if (SourceChoice == kCancelMark) EndProgram(0);
+  rt_.Step(13, [&] {
+    job_.SourceChoice = rt_.shell.OpenFileDialog(kMainWindow, title, "DUMMY", "(*.*)", kFileDialogAnyName);
   });
-  rt_.Step(15, [&] { AssignParts(rt_.os, SourceChoice, SourceDrive, SourceDir, SourceName, SourceExt); });
+  rt_.Step(14, [&] {
+    if (job_.SourceChoice == kCancelMark) EndProgram(0);
+  });
+  rt_.Step(15, [&] {
+    AssignParts(rt_.os, job_.SourceChoice, job_.SourceDrive, job_.SourceDir, job_.SourceName, job_.SourceExt);
+  });
   bool removal = false;
-  rt_.Step(17, [&] { removal = SourceName.starts_with("000"); });
+  rt_.Step(17, [&] { removal = job_.SourceName.starts_with("000"); });
   if (removal) return SourceOutcome::Removal;
   rt_.Step(19, [&] {  // steps 19 to 22
-    SourceRoot = FolderOf(SourceDrive, SourceDir);
+    job_.SourceRoot = FolderOf(job_.SourceDrive, job_.SourceDir);
     // "x." would be listed as "x" by Windows: one folder name, one folder.
-    if (HoldsNameEndingInDotOrSpace(rt_.os, SourceRoot)) RaiseFailure(kFailBadFileName);
-    SourceRoot = WithoutLinks(rt_.os, SourceRoot);
+    if (HoldsNameEndingInDotOrSpace(rt_.os, job_.SourceRoot)) RaiseFailure(kFailBadFileName);
+    job_.SourceRoot = WithoutLinks(rt_.os, job_.SourceRoot);
   });
   rt_.Step(24, [&] {  // steps 24 to 34
-    if (SourceDir.size() > 1) {
+    if (job_.SourceDir.size() > 1) {
       // The last folder name: between the separator before the trailing one
       // and the trailing one, found by characters.
-      std::size_t trailing = SourceDir.size() - 1;
-      std::size_t before = kNotFound;
-      for (std::size_t at = FindFirstChar(rt_.os, SourceDir, "\\"); at != kNotFound && at < trailing;
-           at = FindFirstChar(rt_.os, SourceDir, "\\", at + 1)) {
-        before = at;
-      }
-      std::size_t nameStart = before == kNotFound ? 0 : before + 1;
-      ParentSegment = "\\" + SourceDir.substr(nameStart, trailing - nameStart);
+      const std::size_t trailing = job_.SourceDir.size() - 1;
+      const std::size_t before = FindLastChar(rt_.os, job_.SourceDir.substr(0, trailing), "\\");
+      const std::size_t nameStart = before == kNotFound ? 0 : before + 1;
+      job_.ParentSegment = "\\" + job_.SourceDir.substr(nameStart, trailing - nameStart);
     } else {
-      ParentSegment = "\\" + SourceDrive.substr(0, 1) + "_drive";
+      job_.ParentSegment = "\\" + job_.SourceDrive.substr(0, 1) + "_drive";
     }
   });
   return SourceOutcome::Chosen;
@@ -132,47 +132,51 @@ JobDriver::SourceOutcome JobDriver::SelectSource() {
 bool JobDriver::AskParentFolder() {
   int answer = 0;
   rt_.Step(36, [&] {
-    answer =
-        rt_.shell.MessageDialog(kMainWindow, kParentCaption, kParentText + ParentSegment, kButtonsYesNo, kIconQuestion);
+    answer = rt_.shell.MessageDialog(kMainWindow, kParentCaption, kParentText + job_.ParentSegment, kButtonsYesNo,
+                                     kIconQuestion);
   });
   bool no = false;
   // Only Yes goes on to the rename box: Esc or a close box that a window
   // manager draws returns Cancel, which backs out like No.
   rt_.Step(37, [&] { no = answer != kResultYes; });
   if (no) {
-    rt_.Step(38, [&] { ParentSegment.clear(); });
+    rt_.Step(38, [&] { job_.ParentSegment.clear(); });
     rt_.Step(39, [] {});  // on to step 44
   } else {
-    rt_.Step(40, [&] { ParentSegment.erase(0, 1); });
-    rt_.Step(41,
-             [&] { ParentSegment = rt_.shell.InputDialog(kMainWindow, kRenameTitle, kRenameLabel, ParentSegment); });
+    rt_.Step(40, [&] { job_.ParentSegment.erase(0, 1); });
+    rt_.Step(41, [&] {
+      job_.ParentSegment = rt_.shell.InputDialog(kMainWindow, kRenameTitle, kRenameLabel, job_.ParentSegment);
+    });
     rt_.Step(42, [&] {
-      if (ParentSegment != kCancelMark) ParentSegment = "\\" + ParentSegment;
+      if (job_.ParentSegment != kCancelMark) job_.ParentSegment = "\\" + job_.ParentSegment;
     });
   }
   bool cancelled = false;
-  rt_.Step(44, [&] { cancelled = ParentSegment == kCancelMark; });
+  rt_.Step(44, [&] { cancelled = job_.ParentSegment == kCancelMark; });
   return !cancelled;
 }
 
 bool JobDriver::SelectDestination() {
   Text title;
   rt_.Step(46, [&] { title = kDestinationTitle; });
-  rt_.Step(47, [&] { DestinationChoice = rt_.shell.SaveFileDialog(kMainWindow, title, "DUMMY", "(*.*)", 1); });
+  rt_.Step(47, [&] {
+    job_.DestinationChoice = rt_.shell.SaveFileDialog(kMainWindow, title, "DUMMY", "(*.*)", kFileDialogAnyName);
+  });
   bool cancelled = false;
-  rt_.Step(48, [&] { cancelled = DestinationChoice == kCancelMark; });
+  rt_.Step(48, [&] { cancelled = job_.DestinationChoice == kCancelMark; });
   if (cancelled) return false;
   rt_.Step(49, [&] {
-    AssignParts(rt_.os, DestinationChoice, DestinationDrive, DestinationDir, DestinationName, DestinationExt);
+    AssignParts(rt_.os, job_.DestinationChoice, job_.DestinationDrive, job_.DestinationDir, job_.DestinationName,
+                job_.DestinationExt);
   });
   rt_.Step(51, [&] {  // steps 51 to 53
-    DestinationRoot = FolderOf(DestinationDrive, DestinationDir);
-    if (HoldsNameEndingInDotOrSpace(rt_.os, DestinationRoot)) RaiseFailure(kFailBadFileName);
-    DestinationRoot = WithoutLinks(rt_.os, DestinationRoot);
+    job_.DestinationRoot = FolderOf(job_.DestinationDrive, job_.DestinationDir);
+    if (HoldsNameEndingInDotOrSpace(rt_.os, job_.DestinationRoot)) RaiseFailure(kFailBadFileName);
+    job_.DestinationRoot = WithoutLinks(rt_.os, job_.DestinationRoot);
   });
   bool refused = false;
   rt_.Step(55, [&] {
-    refused = IsInside(rt_.os, DestinationRoot, SourceRoot);
+    refused = IsInside(rt_.os, job_.DestinationRoot, job_.SourceRoot);
     if (refused) RefuseNestedDestination();
   });
   return !refused;

@@ -8,11 +8,12 @@
 
 namespace karawaku {
 
-class JobDriver : public JobState {
+class JobDriver {
  public:
   explicit JobDriver(Runtime& runtime) : rt_(runtime) {}
 
   [[noreturn]] void Run();
+  JobState& State() { return job_; }
 
  private:
   enum class SourceOutcome { Removal, Chosen };
@@ -24,6 +25,7 @@ class JobDriver : public JobState {
   void RefuseNestedDestination();
 
   Runtime& rt_;
+  JobState job_;
 };
 
 }  // namespace karawaku

@@ -21,7 +21,7 @@ int Program::Run() {
 }
 
 void Program::EndWorkFiles() {
-  CreationHistory(runtime_, job_).Settle();
+  CreationHistory(runtime_, job_.State()).Settle();
   runtime_.files.CloseWorkFiles();
 }
 

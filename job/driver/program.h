@@ -17,7 +17,7 @@ class Program {
   // settled (its count written when due), then every file closed.
   void EndWorkFiles();
 
-  JobDriver& Job() { return job_; }
+  JobState& Job() { return job_.State(); }
   Runtime& Services() { return runtime_; }
 
  private:

@@ -26,9 +26,6 @@ FailureCode CodeOf(auto&& call) {
 
 class FolderTest : public test::TestFolder {
  protected:
-  const Text& Root() const { return root(); }
-  Text Path(const Text& relative) const { return At(relative); }
-
   void WriteFile(const Text& path, const Text& bytes) { ASSERT_TRUE(test::WriteBytes(system(), path, bytes)) << path; }
   Text ReadFile(const Text& path) {
     auto bytes = test::ReadBytes(system(), path);

@@ -41,7 +41,7 @@ class JobTest : public FolderTest {
     return code;
   }
 
-  JobDriver& Job() { return program->Job(); }
+  JobState& Job() { return program->Job(); }
 
   // The answers of one replication from source to destination (full paths):
   // No at the parent question, or Yes and the name typed; OK on the close.

@@ -60,8 +60,8 @@ class TestFolder : public ::testing::Test {
   void TearDown() override;
 
   Platform& system() { return SystemPlatform(); }
-  const std::string& root() const { return root_; }
-  std::string At(std::string_view relative) const { return Join(root_, relative); }
+  const std::string& Root() const { return root_; }
+  std::string Path(std::string_view relative) const { return Join(root_, relative); }
 
  private:
   std::string root_;
