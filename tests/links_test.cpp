@@ -52,7 +52,7 @@ class LinksTest : public JobTest {
     EXPECT_EQ(shell.Calls()[3].text, kNested) << what;
     EXPECT_TRUE(Rows().empty()) << what;
   }
-  std::string LastRow() { return Rows().empty() ? std::string() : Rows().back(); }
+  std::string LastRow() { return DescribedRows().empty() ? std::string() : DescribedRows().back(); }
 #ifdef _WIN32
   // Whether the system names path as held (any letter case) within 30 s.
   static bool HeldAs(const Text& path, const Text& held) {
@@ -375,7 +375,8 @@ TEST_F(LinksTest, BothLayersTakeTheseHistoriesAlike) {
   shell = ScriptedShell(fault);
   shell.AnswerOpen(Path("x") + "\\000");
   EXPECT_EQ(RunJob(), 0);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"", "KARAWAKU [200行]:エラー[75]", "任意のキーを押してください"}));
+  EXPECT_EQ(DescribedRows(),
+            (std::vector<std::string>{"", "KARAWAKU [200行]:エラー[75]", "任意のキーを押してください"}));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST_F(RealFault, DestinationOnAFileSystemOutOfInodesStopsWithDiskFull) {
   EXPECT_EQ(RunJob(), 0);
   // 112 (disk full) is failure code 67, at the creation of a folder.
   ASSERT_GE(Rows().size(), 2u);
-  EXPECT_EQ(Rows().back(), "  145 行でエラー 67 発生");
+  EXPECT_EQ(DescribedRows().back(), "  145 行でエラー 67 発生");
   const std::vector<Text> made = ListFolders(small);
   ASSERT_FALSE(made.empty()) << "no folder fitted: the file system was full already";
   EXPECT_LT(made.size(), 40u);
@@ -64,7 +64,7 @@ TEST_F(RealFault, AHistoryThatFillsTheDiskKeepsWholeLinesAndACountARemovalUndoes
   AnswerReplication(Path("src"), out);
   EXPECT_EQ(RunJob(work), 0);
   ASSERT_FALSE(Rows().empty());
-  EXPECT_EQ(Rows().back(), "  187 行でエラー 67 発生");
+  EXPECT_EQ(DescribedRows().back(), "  187 行でエラー 67 発生");
   const std::vector<Text> made = ListFolders(out);
   EXPECT_GT(made.size(), 0u);
   EXPECT_LT(made.size(), 150u);
@@ -116,7 +116,7 @@ TEST_F(RealFault, DestinationPathsAroundThe260ByteLimit) {
     EXPECT_EQ(RunJob(), 0);
     const Text path = destination + "\\" + name;
     ASSERT_EQ(path.size(), length);
-    const std::vector<std::string> rows = Rows();
+    const std::vector<std::string> rows = DescribedRows();
     if (length > 260) {
       EXPECT_EQ(rows, (std::vector<std::string>{"  145 行でエラー 5 発生"}));
       EXPECT_FALSE(IsFolder(path));
@@ -156,7 +156,7 @@ TEST_F(RealFault, WorkingDirectoryWithAnOpeningBracket) {
     shell = ScriptedShell(fault);
     AnswerReplication(Path("src"), work + "\\out");
     EXPECT_EQ(RunJob(work), 0);
-    EXPECT_EQ(Rows().back(), c.last);
+    EXPECT_EQ(DescribedRows().back(), c.last);
     const bool refused = Text(c.last).find("エラー") != Text::npos;
     EXPECT_EQ(IsFolder(work + "\\out\\A"), !refused) << "a folder whose record was refused is removed again";
     EXPECT_EQ(IsFile(work + "\\作成歴1.TXT"), !refused);
@@ -171,7 +171,8 @@ TEST_F(RealFault, WorkingDirectoryWithAnOpeningBracket) {
     if (!refused) shell.AnswerMessage(kResultOk);
     EXPECT_EQ(RunJob(work), 0);
     if (refused) {
-      EXPECT_EQ(Rows(), (std::vector<std::string>{"", "KARAWAKU [194行]:エラー[5]", "任意のキーを押してください"}));
+      EXPECT_EQ(DescribedRows(),
+                (std::vector<std::string>{"", "KARAWAKU [194行]:エラー[5]", "任意のキーを押してください"}));
       EXPECT_TRUE(IsFolder(work + "\\out\\A"));
     } else {
       EXPECT_EQ(Rows().back(), "  1 個のフォルダを削除しました");

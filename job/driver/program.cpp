@@ -6,6 +6,13 @@
 namespace karawaku {
 
 int Program::Run() {
+  // The failure report says in words what stopped the job.
+  runtime_.trap.SetReportWords([this] {
+    const FailureTrap& trap = runtime_.trap;
+    job_.Stopped =
+        ReadStop(runtime_.os, job_, trap.CurrentFailureCode(), trap.FailureStepNumber(), trap.FailureSystemError());
+    return StopLine(job_.Stopped);
+  });
   std::int16_t exitCode = 0;
   try {
     try {

@@ -59,7 +59,10 @@ void ReplicationRun::ShowUnreadFolder(const Text& relativePath, std::uint32_t sy
 // where the folder is to be made, or on the way to it, is no folder that
 // exists: the system's 267 (55) or 3 (63) ends the run there.
 void ReplicationRun::CreateAndShow(StepNumber makeStep, const Text& path, const Text& name, const Text& like) {
-  rt_.Step([&] { CreationFailed = 0; });
+  rt_.Step([&] {
+    CreationFailed = 0;
+    job_.FolderInHand = path;
+  });
   rt_.Step(makeStep, [&] {
     if (!IsOneFolderName(rt_.os, name)) RaiseFailure(kFailBadFileName);
     rt_.dirs.MakeFolder(path, like);
