@@ -8,33 +8,15 @@
 #include <cstdint>
 #include <string>
 
+#include "services/failure.h"
+
 namespace karawaku {
 
 using SystemHandle = std::intptr_t;  // an open file or search; opaque
 inline constexpr SystemHandle kInvalidHandle = -1;
 
-// Win32 error numbers the implementations produce.
-enum SystemErrorNumber : std::uint32_t {
-  kErrorFileNotFound = 2,
-  kErrorPathNotFound = 3,
-  kErrorTooManyOpenFiles = 4,
-  kErrorAccessDenied = 5,
-  kErrorInvalidHandle = 6,
-  kErrorNotEnoughMemory = 8,
-  kErrorNoMoreFiles = 18,
-  kErrorWriteProtect = 19,
-  kErrorGenFailure = 31,
-  kErrorSharingViolation = 32,
-  kErrorFileExists = 80,
-  kErrorInvalidParameter = 87,
-  kErrorDiskFull = 112,
-  kErrorInvalidName = 123,
-  kErrorNegativeSeek = 131,
-  kErrorDirNotEmpty = 145,
-  kErrorAlreadyExists = 183,
-  kErrorFilenameExcedRange = 206,
-  kErrorDirectory = 267,
-};
+// The Win32 error numbers the implementations produce: kError<Name> of
+// KARAWAKU_SYSTEM_ERRORS (services/failure.h).
 
 // Access, sharing and creation values, as GENERIC_*, FILE_SHARE_* and the
 // creation dispositions of CreateFileA.

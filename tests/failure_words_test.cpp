@@ -17,16 +17,12 @@
 namespace karawaku::test {
 namespace {
 
-// The codes the services raise themselves, and every code the system-error
-// map gives.
+// Every code of the list, and every code the system-error map gives.
 std::set<FailureCode> RaisedCodes() {
-  std::set<FailureCode> codes = {kFailBadArgument,     kFailOverflow,       kFailOutOfMemory,
-                                 kFailIndexOutOfRange, kFailLineTooLong,    kFailNoFailureToContinue,
-                                 kFailSystem,          kFailBadFileNumber,  kFailBadFileMode,
-                                 kFailAlreadyOpen,     kFailPastEnd,        kFailBadFileName,
-                                 kFailNotOpen,         kFailBadNumberField, kFailNotFound,
-                                 kFailExists,          kFailAccessDenied,   kFailNoItemMemory,
-                                 kFailNoWindow,        kFailWrongWindow};
+  std::set<FailureCode> codes;
+#define KARAWAKU_ADD_CODE(number, Name, words) codes.insert(kFail##Name);
+  KARAWAKU_FAILURE_CODES(KARAWAKU_ADD_CODE)
+#undef KARAWAKU_ADD_CODE
   for (std::uint32_t error = 1; error < 20000; ++error) codes.insert(SystemErrorMap(error));
   return codes;
 }
@@ -121,6 +117,53 @@ TEST(FailureWords, TheKeptErrnoGivesTheReason) {
   EXPECT_EQ(SystemReason(kErrorPathNotFound, ENOTDIR), std::strerror(ENOTDIR));
   const FailureFacts facts{kFailAccessDenied, 145, kErrorAccessDenied, EROFS, "create", "/mnt/ro/a"};
   EXPECT_EQ(FailureLine(facts), "cannot create '/mnt/ro/a': Read-only file system (step 145, error 75)");
+}
+
+// Errors that mean different things are not worded alike: another program
+// holding a file is not a permission, a mount point or an immutable folder
+// is not a full folder.
+TEST(FailureWords, ErrorsThatDifferAreWordedApart) {
+  EXPECT_EQ(SystemReason(kErrorSharingViolation), "Used by another program");
+  EXPECT_EQ(SystemReason(kErrorLockViolation), "Locked by another program");
+  EXPECT_EQ(SystemReason(kErrorAccessDenied), "Permission denied");
+  EXPECT_EQ(SystemReason(kErrorBusy, EBUSY), std::strerror(EBUSY));
+  EXPECT_EQ(SystemReason(kErrorPrivilegeNotHeld, EPERM), std::strerror(EPERM));
+  EXPECT_EQ(SystemReason(kErrorBusy), "Device or resource busy");
+  EXPECT_EQ(SystemReason(kErrorPrivilegeNotHeld), "Operation not permitted");
+  EXPECT_EQ(SystemReason(kErrorDirNotEmpty), "Directory not empty");
+}
+
+// The stop the job read gives the reason where no system error says more,
+// and a line of what to do.
+TEST(FailureWords, TheStopGivesTheReasonAndWhatToDo) {
+  FailureFacts facts{kFailPastEnd,
+                     195,
+                     0,
+                     0,
+                     nullptr,
+                     "/w/\x8D\xEC\x90\xAC\x97\xF0"
+                     "2.TXT"};
+  EXPECT_EQ(FailureLine(facts),
+            "'/w/\x8D\xEC\x90\xAC\x97\xF0"
+            "2.TXT': ends before what it should hold (step 195, error 54)");
+  EXPECT_EQ(AdviceLine(facts), "");
+  facts.stop = Stop::kNoCount;
+  EXPECT_EQ(FailureLine(facts),
+            "'/w/\x8D\xEC\x90\xAC\x97\xF0"
+            "2.TXT': holds no count; the replication stopped before it wrote one "
+            "(step 195, error 54)");
+  EXPECT_EQ(AdviceLine(facts), FactsOf(Stop::kNoCount).advice);
+  for (int stop = static_cast<int>(Stop::kFileInTheWay); stop <= static_cast<int>(kLastStop); ++stop) {
+    if (static_cast<Stop>(stop) == Stop::kOther) continue;  // the code's own words, nothing to add
+    const StopFacts& row = FactsOf(static_cast<Stop>(stop));
+    EXPECT_EQ(static_cast<int>(row.stop), stop) << "a stop without its row";
+    ASSERT_NE(row.advice, nullptr) << stop;
+    EXPECT_TRUE(EnglishOnly(row.advice, "")) << row.advice;
+    if (row.reason != nullptr) {
+      EXPECT_TRUE(EnglishOnly(row.reason, "")) << row.reason;
+    }
+    EXPECT_NE(std::string(row.words), "") << stop;
+  }
 }
 
 TEST(FailureWords, CountsHaveTheirPluralForm) {

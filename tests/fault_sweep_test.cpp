@@ -16,6 +16,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "base/texts.h"
 #include "job/driver/program.h"
 #include "tests/doubles/fault_platform.h"
 #include "tests/doubles/scripted_shell.h"
@@ -102,6 +103,33 @@ std::string Describe(const std::vector<model::Line>& lines) {
   return out.str();
 }
 
+// Whether text (a panel line, or a line of the report) is the words of a stop.
+bool IsStopWords(const Text& text) {
+  const Text bare = text.starts_with(' ') ? text.substr(1) : text;
+  for (int stop = static_cast<int>(Stop::kFileInTheWay); stop <= static_cast<int>(kLastStop); ++stop) {
+    if (bare.starts_with(FactsOf(static_cast<Stop>(stop)).words)) return true;
+  }
+  return false;
+}
+
+// The lines alike, a line the model marks as words matching any stop's words
+// in the same colour (and the subject, when the panel put it on a row of its
+// own: the words then end in the separator).
+bool SameLines(const std::vector<model::Line>& expected, const std::vector<model::Line>& made) {
+  std::size_t m = 0;
+  for (const model::Line& e : expected) {
+    if (m == made.size()) return false;
+    if (e.text != model::kWordsLine) {
+      if (!(e == made[m++])) return false;
+      continue;
+    }
+    const model::Line& words = made[m++];
+    if (words.colour != e.colour || !IsStopWords(words.text)) return false;
+    if (words.text.ends_with(kStopSeparator) && m < made.size()) ++m;
+  }
+  return m == made.size();
+}
+
 // The first difference between what the model expects and what the run did.
 // The source's folders and files are left out of both sides.
 std::string Difference(const model::Model& expected, const Actual& actual, const Text& root, const Text& source) {
@@ -134,7 +162,7 @@ std::string Difference(const model::Model& expected, const Actual& actual, const
       break;
     }
   }
-  if (e.lines != a.lines) out << "lines, expected:\n" << Describe(e.lines) << "made:\n" << Describe(a.lines);
+  if (!SameLines(e.lines, a.lines)) out << "lines, expected:\n" << Describe(e.lines) << "made:\n" << Describe(a.lines);
   if (e.dialogs != a.dialogs) out << "dialogs " << e.dialogs << " expected, " << a.dialogs << " shown\n";
   if (e.keyWaits != a.keyWaits) out << "key waits " << e.keyWaits << " expected, " << a.keyWaits << "\n";
   for (const Text& folder : e.folders) {

@@ -26,7 +26,7 @@ TEST_F(JobTest, AtADriveRootThePathsHoldTwoSeparatorsInARow) {
 TEST_F(JobTest, ACurrentDirectoryThatCannotBeReadIsReportedAtStep5) {
   fault.FailCall(SystemCall::kGetCurrentDirectoryA, 1, kErrorAccessDenied);
   EXPECT_EQ(RunJob(), 0);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"", "KARAWAKU [5行]:エラー[75]", "任意のキーを押してください"}));
+  EXPECT_EQ(DescribedRows(), (std::vector<std::string>{"", "KARAWAKU [5行]:エラー[75]", "任意のキーを押してください"}));
 }
 
 // A working folder that no CP932 path names, or one that is gone, is not
@@ -54,7 +54,7 @@ TEST_F(JobTest, AWorkingFolderNoPathNamesExactlyStopsAtStep5) {
     }
     shell = ScriptedShell(fault);
     EXPECT_EQ(RunJobInCurrentDirectory(), 0) << c.folder;
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"", c.report, "任意のキーを押してください"})) << c.folder;
+    EXPECT_EQ(DescribedRows(), (std::vector<std::string>{"", c.report, "任意のキーを押してください"})) << c.folder;
     ChangeDirectory(Root());
     EXPECT_EQ(ListFiles(Root()), std::vector<Text>{}) << c.folder;
     EXPECT_TRUE(test::RemoveHostTree(folder));

@@ -56,7 +56,7 @@ class LinksTest : public JobTest {
     EXPECT_EQ(shell.Calls()[3].text, kNested) << what;
     EXPECT_TRUE(Rows().empty()) << what;
   }
-  std::string LastRow() { return Rows().empty() ? std::string() : Rows().back(); }
+  std::string LastRow() { return DescribedRows().empty() ? std::string() : DescribedRows().back(); }
 #ifdef _WIN32
   // Whether the system names path as held (any letter case) within 30 s.
   static bool HeldAs(const Text& path, const Text& held) {
@@ -244,7 +244,7 @@ TEST_F(LinksTest, AnExistingFolderAtTheDestinationThatIsTheSourceEndsTheRun) {
   };
   for (const Case& c : cases) {
     Replicate(c.destination);
-    EXPECT_EQ(Rows(), c.rows) << c.destination;
+    EXPECT_EQ(DescribedRows(), c.rows) << c.destination;
     EXPECT_EQ(ListFolders(Path("src")), source) << c.destination << ": made inside the source";
   }
   for (const char* bound : {"out\\a", "out2\\a", "out3\\b"}) EXPECT_TRUE(test::RunHostTool({"umount", Host(bound)}));
@@ -556,7 +556,8 @@ TEST_F(LinksTest, BothLayersTakeTheseHistoriesAlike) {
   shell = ScriptedShell(fault);
   shell.AnswerOpen(Path("x") + "\\000");
   EXPECT_EQ(RunJob(), 0);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"", "KARAWAKU [200行]:エラー[75]", "任意のキーを押してください"}));
+  EXPECT_EQ(DescribedRows(),
+            (std::vector<std::string>{"", "KARAWAKU [200行]:エラー[75]", "任意のキーを押してください"}));
 }
 
 }  // namespace

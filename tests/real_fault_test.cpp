@@ -36,7 +36,7 @@ TEST_F(RealFault, DestinationOnAFileSystemOutOfInodesStopsWithDiskFull) {
   EXPECT_EQ(RunJob(), 0);
   // 112 (disk full) is failure code 67, at the creation of a folder.
   ASSERT_GE(Rows().size(), 2u);
-  EXPECT_EQ(Rows().back(), "  145 行でエラー 67 発生");
+  EXPECT_EQ(DescribedRows().back(), "  145 行でエラー 67 発生");
   const std::vector<Text> made = ListFolders(small);
   ASSERT_FALSE(made.empty()) << "no folder fitted: the file system was full already";
   EXPECT_LT(made.size(), 40u);
@@ -64,7 +64,7 @@ TEST_F(RealFault, AHistoryThatFillsTheDiskKeepsWholeLinesAndACountARemovalUndoes
   AnswerReplication(Path("src"), out);
   EXPECT_EQ(RunJob(work), 0);
   ASSERT_FALSE(Rows().empty());
-  EXPECT_EQ(Rows().back(), "  187 行でエラー 67 発生");
+  EXPECT_EQ(DescribedRows().back(), "  187 行でエラー 67 発生");
   const std::vector<Text> made = ListFolders(out);
   EXPECT_GT(made.size(), 0u);
   EXPECT_LT(made.size(), 150u);
@@ -109,7 +109,7 @@ TEST_F(RealFault, DestinationPathsAroundThe260ByteLimit) {
     EXPECT_EQ(RunJob(), 0);
     const Text path = destination + "\\" + name;
     ASSERT_EQ(path.size(), length);
-    const std::vector<std::string> rows = Rows();
+    const std::vector<std::string> rows = DescribedRows();
     if (length > 260) {
       EXPECT_EQ(rows, (std::vector<std::string>{"  145 行でエラー 5 発生"}));
       EXPECT_FALSE(IsFolder(path));
@@ -140,9 +140,9 @@ TEST_F(RealFault, OneFreeBlockStopsTheRunBeforeItKeepsAFolder) {
   MakeFolders({"out"});
   AnswerReplication(Path("src"), Path("out"));
   EXPECT_EQ(RunJob(work), 0);
-  ASSERT_FALSE(Rows().empty());
-  EXPECT_TRUE(Rows().back() == "  185 行でエラー 67 発生" || Rows().back() == "  187 行でエラー 67 発生")
-      << Rows().back();
+  const std::vector<std::string> rows = DescribedRows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_TRUE(rows.back() == "  185 行でエラー 67 発生" || rows.back() == "  187 行でエラー 67 発生") << rows.back();
   EXPECT_EQ(ListFolders(Path("out")), std::vector<Text>{});
   for (const char* name : {"\\作成歴1.TXT", "\\作成歴2.TXT"}) RemoveFile(work + Text(name));
 }

@@ -73,7 +73,12 @@ TEST_F(RemovalTest, NoListFileRemovesNothingAndLeavesAnOlderLog) {
   WriteFile(Path("作成歴2.TXT"), " 4 \r\n\x1a");
   ScriptRemoval();
   EXPECT_EQ(RunJob(), 0);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"", "  0 個のフォルダを削除しました"}));
+  // The summary as always, then a line of words: no history, and where.
+  EXPECT_EQ(DescribedRows(), (std::vector<std::string>{"", "  0 個のフォルダを削除しました"}));
+  EXPECT_EQ(Job().Stopped.stop, Stop::kNoHistory);
+  EXPECT_EQ(Job().Stopped.subject, Path("作成歴1.TXT"));
+  EXPECT_EQ(Rows().size(), 2 + WordsRows().size());
+  EXPECT_TRUE(Rows()[2].starts_with(" 作成歴1.TXTがありません。")) << Rows()[2];
   EXPECT_EQ(fault.CallCount(SystemCall::kRemoveDirectoryA), 0u);
   EXPECT_EQ(Log(), "older\r\n\x1a");
 }
@@ -317,7 +322,7 @@ TEST_F(RemovalTest, HistoryFailuresBeforeTheHandlerTakeTheUnhandledCourse) {
     shell = ScriptedShell(fault);
     shell.AnswerOpen(Path("x") + "\\0001.txt");
     EXPECT_EQ(RunJob(), 0) << c.what;
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"", c.report, "任意のキーを押してください"})) << c.what;
+    EXPECT_EQ(DescribedRows(), (std::vector<std::string>{"", c.report, "任意のキーを押してください"})) << c.what;
     EXPECT_EQ(shell.KeyWaits(), 1) << c.what;
   }
   EXPECT_EQ(fault.CallCount(SystemCall::kRemoveDirectoryA), 0u);

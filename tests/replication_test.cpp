@@ -86,7 +86,7 @@ class ReplicationTest : public JobTest {
       EXPECT_EQ(shell.Calls()[3].text, "複写先が同じ階層の中です") << c.what;
       EXPECT_TRUE(Rows().empty()) << c.what;
     } else {
-      EXPECT_EQ(Rows().empty() ? std::string() : Rows().back(), c.lastRow) << c.what;
+      EXPECT_EQ(DescribedRows().empty() ? std::string() : DescribedRows().back(), c.lastRow) << c.what;
     }
     std::vector<std::string> after = before;
     after.insert(after.end(), c.made.begin(), c.made.end());
@@ -440,7 +440,7 @@ TEST_F(ReplicationTest, ParentNameOver64BytesFailsAtStep41AfterYesOnly) {
   shell.AnswerOpen(Path("src\\" + longName) + "\\DUMMY");
   shell.AnswerMessage(kResultYes);
   EXPECT_EQ(RunJob(), 0);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"", "KARAWAKU [41行]:エラー[5]", "任意のキーを押してください"}));
+  EXPECT_EQ(DescribedRows(), (std::vector<std::string>{"", "KARAWAKU [41行]:エラー[5]", "任意のキーを押してください"}));
   EXPECT_EQ(shell.KeyWaits(), 1);
 
   shell = ScriptedShell(fault);
@@ -493,9 +493,9 @@ TEST_F(ReplicationTest, ListFileWithoutCountFileFailsAt182With63) {
   WriteFile(Path("作成歴1.TXT"), "Z:\\old\r\n\x1a");
   ScriptReplication("src", false, "out");
   EXPECT_EQ(RunJob(), 0);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"  182 行でエラー 63 発生"}));
-  EXPECT_EQ(shell.Screen().CursorRow(), 4);
-  EXPECT_EQ(ListFiles(Root()), std::vector<Text>{});         // the list file was deleted
+  EXPECT_EQ(DescribedRows(), (std::vector<std::string>{"  182 行でエラー 63 発生"}));
+  EXPECT_EQ(shell.Screen().CursorRow(), 4 + static_cast<int>(WordsRows().size()));  // three empty lines follow
+  EXPECT_EQ(ListFiles(Root()), std::vector<Text>{});                                // the list file was deleted
   EXPECT_EQ(ListFolders(Path("out")), std::vector<Text>{});  // and the folder it would have named
 }
 
@@ -543,7 +543,7 @@ TEST_F(ReplicationTest, AFailedRecordLeavesNoUnrecordedFolder) {
     shell = ScriptedShell(fault);
     ScriptReplication("src", false, out);
     EXPECT_EQ(RunJob(), 0);
-    EXPECT_EQ(Rows(), (std::vector<std::string>{c.line}));
+    EXPECT_EQ(DescribedRows(), (std::vector<std::string>{c.line}));
     EXPECT_EQ(ListFolders(Path(out)), std::vector<Text>{});
   }
 }
@@ -557,7 +557,7 @@ TEST_F(ReplicationTest, AFullDiskInALineLeavesWholeLinesAndACountARemovalUndoes)
   ScriptReplication("src", false, "out");
   EXPECT_EQ(RunJob(), 0);
   const Text out = Path("out");
-  EXPECT_EQ(Rows().back(), "  187 行でエラー 67 発生");
+  EXPECT_EQ(DescribedRows().back(), "  187 行でエラー 67 発生");
   EXPECT_EQ(HistoryList(), out + "\\A\r\n" + out + "\\B\r\n\x1a");
   EXPECT_EQ(HistoryCount(), " 2 \r\n\x1a");
   EXPECT_EQ(ListFolders(out), (std::vector<Text>{"A", "B"}));
@@ -668,8 +668,8 @@ TEST_F(ReplicationTest, CountFileWithoutListFileContinuesYellowThenFailsAt95With
   ScriptReplication("src", false, "out");
   EXPECT_EQ(RunJob(), 0);
   const Text out = Path("out");
-  EXPECT_EQ(Rows(), (std::vector<std::string>{" " + out + "\\A", " " + out + "\\B", "",
-                                              " フォルダは 2 個　複製されました", "  95 行でエラー 57 発生"}));
+  EXPECT_EQ(DescribedRows(), (std::vector<std::string>{" " + out + "\\A", " " + out + "\\B", "",
+                                                       " フォルダは 2 個　複製されました", "  95 行でエラー 57 発生"}));
   EXPECT_EQ(RowColour(0), 6);
   EXPECT_EQ(RowColour(1), 7);
   EXPECT_EQ(HistoryList(), out + "\\A\r\n" + out + "\\B\r\n\x1a");
@@ -685,11 +685,11 @@ TEST_F(ReplicationTest, TheCountIsWrittenAtTheNormalEndForOneFolderAsForMore) {
     for (int i = 0; i < folders; ++i) MakeFolders({source + "\\" + std::to_string(i)});
     MakeFolders({out});
     fault.ClearFaults();
-    fault.FailCall(SystemCall::kWriteFile, folders + 1, kErrorDiskFull);  // the lines, then the count
+    fault.FailCall(SystemCall::kWriteFile, folders + 2, kErrorDiskFull);  // the count's room, the lines, the count
     shell = ScriptedShell(fault);
     ScriptReplication(source, false, out);
     EXPECT_EQ(RunJob(), 0);
-    EXPECT_EQ(Rows().back(), "  95 行でエラー 67 発生");
+    EXPECT_EQ(DescribedRows().back(), "  95 行でエラー 67 発生");
   }
 }
 
@@ -702,7 +702,7 @@ TEST_F(ReplicationTest, PathOver260BytesFailsWith5WithoutASystemCall) {
   const Text typed = parent;
   ScriptReplication("src", true, deep, &typed);
   EXPECT_EQ(RunJob(), 0);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"  64 行でエラー 5 発生"}));
+  EXPECT_EQ(DescribedRows(), (std::vector<std::string>{"  64 行でエラー 5 発生"}));
   EXPECT_EQ(fault.CallCount(SystemCall::kCreateDirectoryA), 0u);
 
   shell = ScriptedShell(fault);
@@ -710,7 +710,7 @@ TEST_F(ReplicationTest, PathOver260BytesFailsWith5WithoutASystemCall) {
   MakeFolders({"src\\" + name});
   ScriptReplication("src", false, deep);
   EXPECT_EQ(RunJob(), 0);
-  EXPECT_EQ(Rows().back(), "  145 行でエラー 5 発生");  // after \A, before the long one
+  EXPECT_EQ(DescribedRows().back(), "  145 行でエラー 5 発生");  // after \A, before the long one
   EXPECT_EQ(ListFolders(Path(deep)), (std::vector<Text>{"A"}));
 }
 
@@ -719,13 +719,13 @@ TEST_F(ReplicationTest, AccessDeniedEndsTheRunAtTheFirstCreation) {
   fault.FailCall(SystemCall::kCreateDirectoryA, 1, kErrorAccessDenied, FaultPlatform::Repeat::kFromThenOn);
   ScriptReplication("src", true, "out");
   EXPECT_EQ(RunJob(), 0);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"  64 行でエラー 75 発生"}));
+  EXPECT_EQ(DescribedRows(), (std::vector<std::string>{"  64 行でエラー 75 発生"}));
   EXPECT_EQ(shell.Calls().back().text, "終了します");
 
   shell = ScriptedShell(fault);
   ScriptReplication("src", false, "out");
   EXPECT_EQ(RunJob(), 0);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"  145 行でエラー 75 発生"}));
+  EXPECT_EQ(DescribedRows(), (std::vector<std::string>{"  145 行でエラー 75 発生"}));
 }
 
 TEST_F(ReplicationTest, A202ndNameFailsAt112BeforeAnySubfolderIsCreated) {
@@ -734,7 +734,7 @@ TEST_F(ReplicationTest, A202ndNameFailsAt112BeforeAnySubfolderIsCreated) {
   MakeFolders(folders);
   ScriptReplication("src", false, "out");
   EXPECT_EQ(RunJob(), 0);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"  112 行でエラー 9 発生"}));
+  EXPECT_EQ(DescribedRows(), (std::vector<std::string>{"  112 行でエラー 9 発生"}));
   EXPECT_EQ(ListFolders(Path("out")), std::vector<Text>{});
 
   RemoveTree(Path("src\\1201"));
@@ -914,18 +914,18 @@ TEST_F(ReplicationTest, APathWithAFolderEndingInADotOrASpaceIsRefused) {
     shell = ScriptedShell(fault);
     shell.AnswerOpen(Path(source) + "\\DUMMY");
     EXPECT_EQ(RunJob(), 0);
-    EXPECT_EQ(Rows(), refusedAt(19)) << source;
+    EXPECT_EQ(DescribedRows(), refusedAt(19)) << source;
   }
   shell = ScriptedShell(fault);
   shell.AnswerOpen(Path("x") + "\\DUMMY");
   shell.AnswerMessage(kResultNo);
   shell.AnswerSave(Path("out.") + "\\DUMMY");
   EXPECT_EQ(RunJob(), 0);
-  EXPECT_EQ(Rows(), refusedAt(51));
+  EXPECT_EQ(DescribedRows(), refusedAt(51));
 #ifndef _WIN32  // Win32's SetCurrentDirectoryA itself drops the dot: the test cannot start in "w."
   shell = ScriptedShell(fault);
   EXPECT_EQ(RunJob(Path("w.")), 0);
-  EXPECT_EQ(Rows(), refusedAt(5));
+  EXPECT_EQ(DescribedRows(), refusedAt(5));
 #endif
   EXPECT_EQ(test::HostFolders(host), before);
   EXPECT_FALSE(IsFile(Path("作成歴1.TXT")));

@@ -172,7 +172,7 @@ TEST_F(StepRoleTest, AFailureWithoutACallNamesWhatItsStepWorksOn) {
   shell = ScriptedShell(fault);
   AnswerReplication(Path("src"), Path("out"));
   EXPECT_EQ(RunJob(), 0);
-  EXPECT_EQ(Rows().back(), "  145 行でエラー 55 発生");
+  EXPECT_EQ(DescribedRows().back(), "  145 行でエラー 55 発生");
   EXPECT_EQ(FailedRole().subject, StepSubject::kNone);
   EXPECT_EQ(FailedRole().work, StepWork::kMakeFolder);
   EXPECT_TRUE(test::RemoveHostTree(test::HostPath(Path("src")) + "/nul"));  // not by its Win32 name

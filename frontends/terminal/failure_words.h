@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "job/core/stop_words.h"
 #include "services/failure.h"
 
 namespace karawaku {
@@ -19,18 +20,21 @@ struct FailureFacts {
   int cause = 0;                  // the errno behind systemError; 0: not known
   const char* verb = nullptr;     // the failed call behind systemError ("create", ...); nullptr: none
   std::string subject;            // the folder, file or name it concerns, as shown; empty: not known
+  Stop stop = Stop::kNone;        // what the job read the failure as
 };
 
-// The reason for a Win32 error number the layers produce; with the errno
-// behind it, the errno's words.
+// The reason for a Win32 error number (the error list's words); with the
+// errno behind it, the errno's words.
 std::string SystemReason(std::uint32_t error, int cause = 0);
-// Why the failure's code was raised where no system error says more; its
-// step narrows it where one code means several things.
+// Why the failure's code was raised where no system error says more: the
+// stop's reason where the job read one, else the code's words.
 std::string CodeReason(const FailureFacts& facts);
 // "cannot create '/x/a': Read-only file system (step 145, error 75)", or
 // "'/x/作成歴2.TXT': holds no number (step 195, error 58)", or without the
 // quoted name when nothing is known to name.
 std::string FailureLine(const FailureFacts& facts);
+// What to do, from the stop's row; empty when the row says nothing more.
+std::string AdviceLine(const FailureFacts& facts);
 // "1 folder", "2 folders".
 std::string CountOf(std::uint64_t count, const char* one, const char* many);
 

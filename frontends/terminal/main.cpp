@@ -208,6 +208,7 @@ int Main(const std::vector<std::string>& arguments) {
     // and why, named by the failed call when it gave the failure's error.
     const TrackingPlatform::FailedCall& call = os.LastFailure();
     FailureFacts facts;
+    facts.stop = program.Job().Stopped.stop;
     facts.code = trap.CurrentFailureCode();
     facts.step = trap.FailureStepNumber();
     facts.systemError = trap.FailureSystemError();
@@ -218,6 +219,7 @@ int Main(const std::vector<std::string>& arguments) {
     }
     if (facts.subject.empty()) facts.subject = Concerned(trap, program.Job(), paths, text);
     Complain(FailureLine(facts));
+    if (const std::string advice = AdviceLine(facts); !advice.empty()) Complain(advice);
     return kExitFailure;
   }
   // Folders not read or passed over: the rest was made, as rsync's partial

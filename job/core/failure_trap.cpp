@@ -54,15 +54,23 @@ void FailureTrap::FailureReport() {
   }
   char line[64];
   std::snprintf(line, sizeof line, kFailureReportFormat, static_cast<unsigned>(failedStep_), static_cast<int>(code_));
+  // The words come from the job; without them the report is its line alone.
+  Text words;
+  try {
+    if (reportWords_) words = reportWords_();
+  } catch (const Failure&) {
+  } catch (const std::bad_alloc&) {
+  }
   // A failure while the report is shown is dropped; the program ends anyway.
   try {
     if (shell_.PanelAvailable()) {
       shell_.PutPanelText(line);
+      if (!words.empty()) shell_.PutPanelText("\r\n" + words);
       shell_.PutPanelText(kPressAnyKey);
       shell_.WaitForKey();
       shell_.PutPanelText("\r\n");
     } else {
-      shell_.ShowFailureBox(line);
+      shell_.ShowFailureBox(words.empty() ? Text(line) : line + ("\n" + words));
     }
   } catch (const Failure&) {
   }

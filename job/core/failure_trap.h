@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/text.h"
 #include "services/failure.h"
 #include "ui/shell.h"
 
@@ -40,6 +41,10 @@ class FailureTrap {
   void InstallFailureHandler(Handler handler) { handler_ = std::move(handler); }
   // Runs once, before a failure report is shown and its key awaited.
   void SetBeforeReport(std::function<void()> hook) { beforeReport_ = std::move(hook); }
+  // The report's message text for the failure being reported: one line of
+  // words (CP932) after the report line; empty for none.
+  using ReportWords = std::function<Text()>;
+  void SetReportWords(ReportWords words) { reportWords_ = std::move(words); }
   FailureCode CurrentFailureCode() const { return code_; }
   StepNumber FailureStepNumber() const { return failedStep_; }
   std::uint32_t FailureSystemError() const { return systemError_; }
@@ -71,6 +76,7 @@ class FailureTrap {
   Shell& shell_;
   Handler handler_;
   std::function<void()> beforeReport_;
+  ReportWords reportWords_;
   StepNumber step_ = 0;
   StepNumber failedStep_ = 0;
   FailureCode code_ = 0;

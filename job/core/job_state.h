@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "base/texts.h"
+#include "job/core/stop_words.h"
 #include "services/path_text.h"
 
 namespace karawaku {
@@ -56,6 +57,9 @@ struct JobState {
   WalkSetting Walk;              // the front end's
   double UnreadFolderCount = 0;  // source folders whose listing could not be read
   double PassedOverCount = 0;    // source folders passed over for their names
+
+  Text FolderInHand;  // the folder the latest make step (64, 145) works on
+  StopWords Stopped;  // what stopped the run, once its words line is written
 
   double RemovalFailureCount = 0;  // folders the removal logged as not removed
   // The removal summary's pointer to its log; a front end whose removal

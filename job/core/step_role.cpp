@@ -20,7 +20,7 @@ StepRole RoleOfStep(StepNumber step) {
       return {kHistoryList, kOther};
     case 182: case 185:
       return {kHistoryCount, kOther};
-    case 193: case 200:
+    case 193: case 200: case 201:
       return {kHistoryList, kOther};
     case 194:
       return {kHistoryCount, kOther};

@@ -19,6 +19,16 @@ void RemovalRun::Run() {
     RemoveListedFolders();
   }
   ShowSummary();
+  if (!listExists) ShowNoHistory();
+}
+
+// A removal that found no history says so after its summary, and where it
+// looked.
+void RemovalRun::ShowNoHistory() {
+  rt_.Step([&] {
+    job_.Stopped = {Stop::kNoHistory, job_.HistoryListFile};
+    rt_.PanelLine(" ", Text(FactsOf(Stop::kNoHistory).words) + kStopSeparator, job_.HistoryListFile);
+  });
 }
 
 // The count, then the list's lines, the last line read first in the list.

@@ -21,6 +21,7 @@ class RemovalRun {
   void ReadRemovalList();      // steps 194 to 204
   void RemoveListedFolders();  // steps 206 to 215
   void ShowSummary();          // steps 217 to 224
+  void ShowNoHistory();        // after the summary, when step 193 found no list file
   void RemovalFailureHandler();
   void LogRemovalFailure();
 

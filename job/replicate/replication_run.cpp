@@ -75,7 +75,10 @@ bool ReplicationRun::LeadsIntoTheSource(const Text& path) {
 // exists: the system's 267 (55) or 3 (63) ends the run there. So does a
 // folder already there that is the source or one of its folders.
 void ReplicationRun::CreateAndShow(StepNumber makeStep, const Text& path, const Text& name, const Text& like) {
-  rt_.Step([&] { CreationFailed = 0; });
+  rt_.Step([&] {
+    CreationFailed = 0;
+    job_.FolderInHand = path;
+  });
   rt_.Step(makeStep, [&] {
     if (!IsOneFolderName(rt_.os, name)) RaiseFailure(kFailBadFileName);
     try {

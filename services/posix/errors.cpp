@@ -1,4 +1,5 @@
-// POSIX layer: errno and missing names as the Win32 error of the same case.
+// POSIX layer: errno and missing names as the Win32 error of the same case,
+// named by the error list (services/failure.h).
 #include <errno.h>
 #include <sys/stat.h>
 
@@ -7,6 +8,8 @@
 namespace karawaku {
 namespace posix {
 
+// EPERM and EBUSY keep errors of their own, not 5 or 32: the removal logs
+// 75 as "files or folders present", which neither case is; both give 27.
 std::uint32_t TranslateErrno(int error) {
   // A table, one code a line: several codes give the same answer.
   // NOLINTBEGIN(bugprone-branch-clone)
@@ -17,12 +20,12 @@ std::uint32_t TranslateErrno(int error) {
     case EMFILE:       return kErrorTooManyOpenFiles;
     case ENFILE:       return kErrorTooManyOpenFiles;
     case EACCES:       return kErrorAccessDenied;
-    case EPERM:        return kErrorAccessDenied;
+    case EPERM:        return kErrorPrivilegeNotHeld;  // immutable, or another's in a sticky folder: holds no file
     case EISDIR:       return kErrorAccessDenied;
-    case EROFS:        return kErrorAccessDenied;    // Wine gives 5 here, not 19; the errno says more
-    case EBADF:        return kErrorAccessDenied;    // read on a write-only handle, as Wine
+    case EROFS:        return kErrorAccessDenied;      // Wine gives 5 here, not 19; the errno says more
+    case EBADF:        return kErrorAccessDenied;      // read on a write-only handle, as Wine
     case ENOMEM:       return kErrorNotEnoughMemory;
-    case EBUSY:        return kErrorSharingViolation;
+    case EBUSY:        return kErrorBusy;              // a mount point in the way (Wine: STATUS_DEVICE_BUSY)
     case ETXTBSY:      return kErrorSharingViolation;
     case EEXIST:       return kErrorAlreadyExists;
     case EINVAL:       return kErrorInvalidParameter;

@@ -34,7 +34,7 @@ from checks import CheckFailed, check, equal, run_case, summary, wait_until  # n
 from history_files import creation_order, folders_on_disk, history_count, history_list, make_tree, read  # noqa: E402
 from texts import DESTINATION_TITLE as DEST, NESTED_CAPTION as REFUSED, PARENT_CAPTION as PARENT  # noqa: E402
 from texts import RENAME_TITLE as RENAME, SOURCE_TITLE as SOURCE, WINDOW_TITLE as MAIN  # noqa: E402
-from texts import HISTORY_COUNT as COUNT, HISTORY_LIST as LIST, REMOVAL_LOG as LOG  # noqa: E402
+from texts import HISTORY_COUNT as COUNT, HISTORY_LIST as LIST, REMOVAL_LOG as LOG, TEXTS  # noqa: E402
 
 CLOSING = "-"  # the closing box has an empty caption
 WHITE, YELLOW = "ffffff", "ffff00"
@@ -136,6 +136,14 @@ class Environment:
             self.robot("settle", "10")
         subprocess.run(["import", "-display", f":{self.display}", "-window", "root",
                         os.path.join(self.shots, name + ".png")], env=self.env, check=True)
+
+
+def panel_rows(line):
+    """The rows a line written from column 0 takes on the panel, 120 bytes a
+    row (the line's double-byte characters lie before the first break)."""
+    data = line.encode("cp932")
+    return [data[at:at + 120].decode("cp932") for at in range(0, len(data), 120)] + (
+        [""] if len(data) % 120 == 0 else [])
 
 
 class Run:
@@ -335,6 +343,9 @@ class Suite:
             self.env.robot("find", CLOSING, "30")  # the panel is drawn before it shows
             run.row_shows(0, " " + win + "\\dst\\0")
             run.row_shows(1, "  145 行でエラー 55 発生")
+            # Then in words, naming the folder: a name Windows cannot hold
+            # (the A calls name each yen sign "?").
+            run.row_shows(2, " " + TEXTS["kStopForeignName"] + TEXTS["kStopSeparator"] + win + "\\dst\\?..?..?ESC")
             run.finish("failure")
         finally:
             run.kill()
@@ -614,10 +625,16 @@ class Suite:
             run.press(PARENT, IDYES, text="親のフォルダー:\\" + long_name)
             run.row_shows(1, "KARAWAKU [41行]:エラー[5]", wait=15)
             check(run.env.robot("find", RENAME, "0", check_status=False).returncode != 0, "no input dialog shown")
+            # Below it in words: what stopped the run, what to do, the folder.
+            words = panel_rows(TEXTS["kStopParentNameTooLong"] + TEXTS["kStopSeparator"] +
+                               f"{win}\\src\\{long_name}")
+            for row, text in enumerate(words, 2):
+                run.row_shows(row, text)
+            prompt = 2 + len(words)
             # The text cursor: a blinking white cell after the prompt (26 bytes).
-            run.row_shows(2, "任意のキーを押してください", caret_column=26)
-            lit, *rect = map(int, run.env.robot("cell", "2", "26").stdout.split())
-            equal(rect, [26 * 6, 2 * 12, 27 * 6, 3 * 12], "text cursor position")
+            run.row_shows(prompt, "任意のキーを押してください", caret_column=26)
+            lit, *rect = map(int, run.env.robot("cell", str(prompt), "26").stdout.split())
+            equal(rect, [26 * 6, prompt * 12, 27 * 6, (prompt + 1) * 12], "text cursor position")
             equal(lit, 6 * 12, "text cursor cell lit at its brightest")
             run.shot("report")
             # Waiting, not ended nor busy: its window's thread takes messages.

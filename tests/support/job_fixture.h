@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/texts.h"
 #include "job/driver/program.h"
 #include "tests/doubles/fault_platform.h"
 #include "tests/doubles/scripted_shell.h"
 #include "tests/support/folder_test.h"
+#include "ui/text_screen.h"
 
 namespace karawaku {
 
@@ -64,6 +67,53 @@ class JobTest : public FolderTest {
     std::vector<std::string> rows;
     for (int row = 0; row <= shell.Screen().CursorRow() && row < kPanelRows; ++row) rows.push_back(Row(row));
     while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+  }
+
+  // The rows text takes on a fresh panel, trimmed.
+  static std::vector<std::string> PanelRows(const std::vector<Text>& parts) {
+    TextScreen screen;
+    for (const Text& part : parts) screen.Put(part);
+    std::vector<std::string> rows;
+    for (int row = 0; row < screen.CursorRow(); ++row) {
+      const std::string_view text = screen.RowText(row);
+      rows.emplace_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    }
+    return rows;
+  }
+  // The rows of the words line the job wrote after its failure line (a
+  // line of items: the subject starts a row of its own when it does not
+  // fit) or in its failure report (the words as one text); a line that
+  // fills its last row leaves an empty row after it.
+  std::vector<std::string> WordsRows() const {
+    const StopWords& stopped = program->Job().Stopped;
+    if (stopped.stop == Stop::kNone) return {};
+    const Text words = FactsOf(stopped.stop).words;
+    const Text& subject = stopped.subject;
+    Text lead = " " + words;
+    if (!subject.empty()) lead += kStopSeparator;
+    const bool own = !subject.empty() && lead.size() + subject.size() > kPanelColumns;
+    const std::vector<std::vector<Text>> forms = {{lead, own ? "\r\n" : "", subject, "\r\n"},
+                                                  {StopLine(stopped), "\r\n"}};
+    const std::vector<std::string> rows = Rows();
+    for (const std::vector<Text>& form : forms) {
+      std::vector<std::string> wrapped = PanelRows(form);
+      const bool filled = !wrapped.empty() && wrapped.back().empty();
+      if (filled) wrapped.pop_back();
+      const auto at = std::search(rows.begin(), rows.end(), wrapped.begin(), wrapped.end());
+      if (at == rows.end()) continue;
+      if (filled && at + static_cast<std::ptrdiff_t>(wrapped.size()) != rows.end()) wrapped.emplace_back();
+      return wrapped;
+    }
+    return {};
+  }
+  // Rows() without the words line: the rows the described lines take.
+  std::vector<std::string> DescribedRows() const {
+    std::vector<std::string> rows = Rows();
+    const std::vector<std::string> words = WordsRows();
+    if (words.empty()) return rows;
+    const auto at = std::search(rows.begin(), rows.end(), words.begin(), words.end());
+    if (at != rows.end()) rows.erase(at, at + static_cast<std::ptrdiff_t>(words.size()));
     return rows;
   }
 

@@ -56,6 +56,7 @@ void Model::Report() {
   }
   PanelLine("");
   PanelLine("KARAWAKU [" + std::to_string(failedStep_) + "行]:エラー[" + std::to_string(code_) + "]");
+  PanelLine(kWordsLine);
   PanelLine("任意のキーを押してください");
   ++out_.keyWaits;
   throw End{};
@@ -338,6 +339,7 @@ void Model::ReplicationHandler() {
   }
   PanelLine(" " + Number(failedStep_) + "行でエラー" + Number(code_) + "発生");
   Settle();
+  PanelLine(kWordsLine);
   EndOfRun();
 }
 
@@ -523,6 +525,7 @@ void Model::Remove(const RemovalJob& job) {
       Step(222, [&] { PanelLine(" その内" + Number(RemovalFailureCount) + "個の削除エラーが出ました"); });
       Step(223, [&] { PanelLine(" 詳細は削除ｴﾗｰ.TXTファイルを見て下さい"); });
     }
+    if (!listed) Step(0, [&] { PanelLine(kWordsLine); });  // no history, in words
     EndOfRun();
   } catch (const End&) {
   }

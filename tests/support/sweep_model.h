@@ -37,6 +37,9 @@ struct Line {
   int colour;  // -1 for an empty line
   bool operator==(const Line&) const = default;
 };
+// The text of a line the model expects to hold words of a stop, whichever
+// (the disk the words name lies outside the model).
+inline const Text kWordsLine = "(the words of a stop)";
 
 struct Call {
   SystemCall call;

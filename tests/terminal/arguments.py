@@ -100,11 +100,14 @@ class Arguments:
          r"karawaku: cannot remove '.*/dst/n{255}': No such file or directory\n"
          r"karawaku: 1 folder could not be removed; see 削除ｴﾗｰ.TXT", set(), "gone-list"),
         ("a failure line, in words", False, ["../src", "../dst"], b"", 1,
-         r"karawaku: cannot create '.*/dst/a': Not a directory \(step 145, error 55\)", set(), "none"),
+         r"karawaku: cannot create '.*/dst/a': Not a directory \(step 145, error 55\)\n"
+         r"karawaku: move or rename that file, then run again", set(), "none"),
         ("a parent name that would lead elsewhere", False, ["../src", "../dst", "--parent=x\\y"], b"", 1,
-         r"karawaku: 'x\\y': not one folder name \(step 64, error 55\)", set(), "none"),
+         r"karawaku: 'x\\y': not one folder name \(step 64, error 55\)\n"
+         r"karawaku: give it a name Windows can hold, then run again", set(), "none"),
         ("a failure report", False, ["../" + "n" * 65, "../dst", "--parent"], b"", 1,
-         r"karawaku: '.*/n{65}': the name is longer than the 64 bytes a parent folder name takes \(step 41, error 5\)",
+         r"karawaku: '.*/n{65}': the name is longer than the 64 bytes a parent folder name takes \(step 41, error 5\)\n"
+         r"karawaku: shorten the name, or do not copy the parent folder, then run again",
          set(), "none"),
         ("a parent name over 64 bytes", False, ["../src", "../dst", "--parent=" + "n" * 65], b"", 2,
          r"karawaku: the parent name 'n{65}' is longer than 64 bytes", set(), "none"),
@@ -323,7 +326,8 @@ class Arguments:
             raise Skipped(f"no read-only tmpfs in a mount namespace here: {probe.stderr.decode().strip()!r}")
         result = self.run(os.path.join(root, "work"), ["../src", "../ro"], wrapper=mounted)
         equal((result.returncode, result.stderr.decode()),
-              (1, f"karawaku: cannot create '{root}/ro/a': Read-only file system (step 145, error 75)\n"),
+              (1, f"karawaku: cannot create '{root}/ro/a': Read-only file system (step 145, error 75)\n"
+                  "karawaku: choose a place you may write to, then run again\n"),
               "exit code and stderr")
         equal(sorted(os.listdir(os.path.join(root, "work"))), [], "no history of a run that made nothing")
 

@@ -27,8 +27,8 @@ import tempfile
 import time
 import unicodedata
 
-from support import (CLOSING, COUNT, DEST, LIST, LOG, PARENT, REFUSED, RENAME, SOURCE, TREE, WAIT, WHITE, YELLOW,
-                     CheckFailed, Terminal, check, creation_order, equal, folders_on_disk, history_count,
+from support import (CLOSING, COUNT, DEST, LIST, LOG, PARENT, REFUSED, RENAME, SOURCE, TEXTS, TREE, WAIT, WHITE,
+                     YELLOW, CheckFailed, Terminal, check, creation_order, equal, folders_on_disk, history_count,
                      history_list, make_tree, panel_texts, read, removal_log, row_colour, until, z_form)
 from checks import run_case, summary  # found through support's path
 
@@ -374,7 +374,9 @@ class Suite:
             run.wait_last("任意のキーを押してください")
             lines = run.lines()
             tail = lines[lines.index("  はい[Y] いいえ[N] > はい[Y]") + 1:]
-            equal(tail[:3], ["", "KARAWAKU [41行]:エラー[5]", "任意のキーを押してください"], "report rows")
+            equal(tail[:2], ["", "KARAWAKU [41行]:エラー[5]"], "report rows")
+            check(tail[2].startswith(TEXTS["kStopParentNameTooLong"]), "the stop in words below the report", tail)
+            check("任意のキーを押してください" in tail[3:], "the key prompt below the words", tail)
             check(not any(line.startswith(RENAME) for line in lines), "no input dialog shown")
             run.wait_reading_key()
             check(not run.dead(), "the program waits for a key")

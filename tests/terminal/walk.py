@@ -155,7 +155,8 @@ class Walk:
         result, stderr = self.run(root, ["-C", os.path.join(root, "w."), "../src", "../dst"])
         equal(result.returncode, 1, f"-C w.: exit code (stderr {stderr!r})")
         equal(stderr, [f"karawaku: '{root}/w.': a folder name in the path ends in a dot or a space, which Windows "
-                       "drops (step 5, error 55)"], "-C w.: the working folder named, step 5, code 55")
+                       "drops (step 5, error 55)", "karawaku: rename that folder, then run again"],
+              "-C w.: the working folder named, step 5, code 55")
         equal(folders_on_disk(root), {"src", "src\\a", "x", "x.", "w.", "work", "dst"}, "folders")
 
     def cases(self):
