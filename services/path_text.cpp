@@ -108,7 +108,7 @@ std::string HeldPath(Platform& os, const std::string& path) {
 }
 
 std::string HeldFolder(Platform& os, const std::string& folder) {
-  const std::string given = folder + "\\";
+  std::string given = folder + "\\";
   std::string held = HeldPath(os, given);
   if (held.empty()) return given;
   const std::size_t last = LastCharBefore(os, held, held.size());
