@@ -361,10 +361,13 @@ TEST_F(LinksTest, OnlyANameSurrogateReparsePointIsALink) {
   MakeFolders({"src\\cloud\\in", "src\\dedup\\in", "src\\symlink\\in", "src\\junction\\in", "src\\plain",
                "gone\\cloud\\in", "gone\\symlink", "gone\\junction\\in", "to\\cloud", "to\\dedup", "to\\symlink",
                "to\\symlink-target", "to\\junction", "to\\junction-target"});
+  // The history files too, as in a working folder kept in OneDrive.
   const TaggedEntries tagged({{L"cloud", kReparseTagCloud},
                               {L"dedup", kReparseTagDedup},
                               {L"symlink", kReparseTagSymlink},
-                              {L"junction", kReparseTagMountPoint}});
+                              {L"junction", kReparseTagMountPoint},
+                              {L"\u4F5C\u6210\u6B741.TXT", kReparseTagCloud},
+                              {L"\u4F5C\u6210\u6B742.TXT", kReparseTagCloud}});
   std::vector<Text> walked = {"p", "p\\cloud", "p\\dedup", "p\\plain", "p\\cloud\\in", "p\\dedup\\in"};
   std::sort(walked.begin(), walked.end());
   const std::pair<const char*, const char*> cases[] = {{"to\\cloud", "to\\cloud"},

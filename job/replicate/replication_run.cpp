@@ -59,11 +59,20 @@ void ReplicationRun::ShowUnreadFolder(const Text& relativePath, std::uint32_t sy
 }
 
 // Whether path, a folder already there, is the source or lies inside it (a
-// bind mount or a junction into the source, met at the destination): its
-// folders would be made inside the source, and the walk would meet them.
-// Walked up to the destination, which the guard has seen is not inside it.
+// bind mount into the source, met at the destination): its folders would be
+// made inside the source, and the walk would meet them. The folders above it
+// up to the destination, which the guard has seen is not inside the source,
+// were made or looked at so before it: only a mount point (listed as a
+// reparse point) can lead elsewhere, and only for one is the way up from
+// its held form walked.
 bool ReplicationRun::LeadsIntoTheSource(const Text& path) {
   if (!sourceKnown_) return false;
+  FileIdentity id;
+  if (rt_.os.GetFileIdentityA((path + "\\").c_str(), &id) && id == sourceId_) return true;
+  FindData found;
+  SearchHandle search(rt_.os, rt_.os.FindFirstFileA(path.c_str(), &found));
+  if (!search || (found.attributes & kAttributeReparsePoint) == 0) return false;
+  search.Reset();
   return IsOrLiesIn(rt_.os, HeldFolder(rt_.os, path), sourceId_, destinationKnown_ ? &destinationId_ : nullptr);
 }
 

@@ -238,16 +238,12 @@ void Model::MakeFolder(const Text& path, const Text& parent) {
   world_.folders.insert(path);
 }
 
-// An existing folder's held form, then what it and each folder above it
-// reach, up to the destination as the run started (or the root when that
-// was not known); a failed look is passed over.
+// What an existing folder reaches, then its entry: a plain folder, no mount
+// point, so its way up is not walked; a failed look is passed over.
 void Model::LooksWhetherInTheSource(const Text& path) {
   if (!SourceKnown) return;
-  Injected(SystemCall::kGetLongPathNameA, path + "\\");
-  for (Text folder = path + "\\";; folder.erase(folder.rfind('\\', folder.size() - 2) + 1)) {
-    const bool known = !Injected(SystemCall::kGetFileIdentityA, folder);
-    if ((known && folder == StartDestination) || folder.size() <= 3) return;
-  }
+  Injected(SystemCall::kGetFileIdentityA, path + "\\");
+  if (!Injected(SystemCall::kFindFirstFileA, path)) Injected(SystemCall::kFindClose);
 }
 
 void Model::RemoveFolder(const Text& path) {
@@ -298,8 +294,7 @@ void Model::Replicate(const ReplicationJob& job) {
     });
     Step(60, [&] {
       SourceKnown = !Injected(SystemCall::kGetFileIdentityA, SourceRoot + "\\");
-      const bool destinationKnown = !Injected(SystemCall::kGetFileIdentityA, DestinationRoot + "\\");
-      StartDestination = destinationKnown ? DestinationRoot + "\\" : Text();
+      Injected(SystemCall::kGetFileIdentityA, DestinationRoot + "\\");
       handler_ = [this] { ReplicationHandler(); };
       beforeReport_ = [this] { Settle(); };
     });

@@ -155,7 +155,6 @@ class Model {
   // The job state, under the names the program gives it.
   Text HistoryListFile, HistoryCountFile, RemovalLogFile;
   Text SourceRoot, DestinationRoot;
-  Text StartDestination;  // the destination as the run starts, when its identity is known
   bool SourceKnown = false;
   double CreatedCount = 0;
   double UnreadCount = 0;  // source folders whose listing failed for another reason than no entries
