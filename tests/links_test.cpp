@@ -472,8 +472,8 @@ class SwapTest : public LinksTest {
   // places (host paths); check after each run.
   template <class Check>
   void RunsWhileSwapping(const std::string& real, const std::string& link, Check&& check) {
-    const char* rounds_set = std::getenv("KARAWAKU_SWAP_ROUNDS");
-    const int rounds = rounds_set != nullptr ? std::atoi(rounds_set) : 200;
+    const char* roundsSet = std::getenv("KARAWAKU_SWAP_ROUNDS");
+    const int rounds = roundsSet != nullptr ? std::atoi(roundsSet) : 200;
     std::atomic<bool> done = false;
     std::atomic<long> swaps = 0;
     std::thread swapper([&] {

@@ -90,7 +90,7 @@ TEST_F(PlatformTest, FailingCallsGiveTheWin32ErrorOfTheCase) {
     return search != kInvalidHandle;
   };
   const std::string r = Root();
-  const std::string long_name(261 - r.size() - 1, 'n');  // root + "\" + this: 261 characters
+  const std::string longName(261 - r.size() - 1, 'n');  // root + "\" + this: 261 characters
   struct Case {
     const char* what;
     std::function<bool()> call;
@@ -103,7 +103,7 @@ TEST_F(PlatformTest, FailingCallsGiveTheWin32ErrorOfTheCase) {
       {"CreateDirectoryA, drive root", [&] { return s.CreateDirectoryA("Z:\\"); }, 183},
       {"CreateDirectoryA, parent missing", [&] { return s.CreateDirectoryA(Path("no\\x").c_str()); }, 3},
       {"CreateDirectoryA, parent is a file", [&] { return s.CreateDirectoryA(Path("f\\x").c_str()); }, 3},
-      {"CreateDirectoryA, 261 characters", [&] { return s.CreateDirectoryA(Path(long_name).c_str()); }, 206},
+      {"CreateDirectoryA, 261 characters", [&] { return s.CreateDirectoryA(Path(longName).c_str()); }, 206},
       {"CreateDirectoryA, empty name", [&] { return s.CreateDirectoryA(""); }, 3},
       {"CreateDirectoryA, unmapped drive", [&] { return s.CreateDirectoryA("Q:\\x"); }, 2},
       {"CreateDirectoryA, unmapped drive, deeper", [&] { return s.CreateDirectoryA("Q:\\x\\y"); }, 3},
@@ -116,7 +116,7 @@ TEST_F(PlatformTest, FailingCallsGiveTheWin32ErrorOfTheCase) {
       {"CreateFileA CREATE_ALWAYS, a folder", [&] { return open(Path("d"), kAccessWrite, kCreateAlways); }, 5},
       {"CreateFileA, file name with trailing \\", [&] { return open(Path("f\\"), kAccessRead, kOpenExisting); }, 123},
       {"CreateFileA, creation 0", [&] { return open(Path("g"), kAccessWrite, 0); }, 87},
-      {"CreateFileA, 261 characters", [&] { return open(Path(long_name), kAccessWrite, kCreateAlways); }, 206},
+      {"CreateFileA, 261 characters", [&] { return open(Path(longName), kAccessWrite, kCreateAlways); }, 206},
       {"CreateFileA, unmapped drive", [&] { return open("Q:\\x", kAccessRead, kOpenExisting); }, 2},
       {"CreateDirectoryA, through \"...\"", [&] { return s.CreateDirectoryA(Path("d\\...\\y").c_str()); }, 123},
       {"RemoveDirectoryA, through \"...\"", [&] { return s.RemoveDirectoryA(Path("d\\...\\e").c_str()); }, 123},
@@ -180,14 +180,13 @@ TEST_F(PlatformTest, FullFileSystemIsDiskFull) {
 
 // Needs a read-only file system; KARAWAKU_READONLY_FOLDER names one (Z:\).
 TEST_F(PlatformTest, ReadOnlyFileSystemIsAccessDenied) {
-  const char* read_only = std::getenv("KARAWAKU_READONLY_FOLDER");
-  if (read_only == nullptr) GTEST_SKIP() << "KARAWAKU_READONLY_FOLDER not set (needs a read-only mount)";
-  EXPECT_FALSE(system().CreateDirectoryA(Join(read_only, "karawaku-x").c_str()));
+  const char* readOnly = std::getenv("KARAWAKU_READONLY_FOLDER");
+  if (readOnly == nullptr) GTEST_SKIP() << "KARAWAKU_READONLY_FOLDER not set (needs a read-only mount)";
+  EXPECT_FALSE(system().CreateDirectoryA(Join(readOnly, "karawaku-x").c_str()));
   EXPECT_EQ(Error(), 5u);
-  EXPECT_EQ(system().CreateFileA(Join(read_only, "karawaku-f").c_str(), kAccessWrite, 0, kCreateAlways),
-            kInvalidHandle);
+  EXPECT_EQ(system().CreateFileA(Join(readOnly, "karawaku-f").c_str(), kAccessWrite, 0, kCreateAlways), kInvalidHandle);
   EXPECT_EQ(Error(), 5u);
-  EXPECT_FALSE(system().RemoveDirectoryA(Join(read_only, "karawaku-missing").c_str()));
+  EXPECT_FALSE(system().RemoveDirectoryA(Join(readOnly, "karawaku-missing").c_str()));
   EXPECT_EQ(Error(), 2u) << "a missing name is reported before the read-only file system";
 }
 
@@ -238,9 +237,9 @@ class PathLimitTest : public PlatformTest, public ::testing::WithParamInterface<
 };
 
 TEST_P(PathLimitTest, NamesUpTo260CharactersAreTakenAndLongerAre206) {
-  const std::string at_limit = PathOf(260);
-  EXPECT_TRUE(system().CreateDirectoryA(at_limit.c_str())) << Error();
-  EXPECT_EQ(FindNames(at_limit).size(), 1u);
+  const std::string atLimit = PathOf(260);
+  EXPECT_TRUE(system().CreateDirectoryA(atLimit.c_str())) << Error();
+  EXPECT_EQ(FindNames(atLimit).size(), 1u);
   const std::string over = PathOf(261);
   EXPECT_FALSE(system().CreateDirectoryA(over.c_str()));
   EXPECT_EQ(Error(), 206u);
@@ -248,8 +247,8 @@ TEST_P(PathLimitTest, NamesUpTo260CharactersAreTakenAndLongerAre206) {
 
   // GetFullPathNameA needs room for the result and its NUL in 260.
   EXPECT_NE(FullPath(PathOf(259)).front(), '<');
-  EXPECT_EQ(FullPath(at_limit), "<error 206>");
-  EXPECT_TRUE(system().RemoveDirectoryA(at_limit.c_str())) << Error();
+  EXPECT_EQ(FullPath(atLimit), "<error 206>");
+  EXPECT_TRUE(system().RemoveDirectoryA(atLimit.c_str())) << Error();
 }
 
 TEST_P(PathLimitTest, TheLimitIsOnTheNameGivenNotOnTheFullPath) {

@@ -75,8 +75,8 @@ TEST_F(PosixPlatformTest, RunningOutOfDescriptorsIsTooManyOpenFiles) {
 // as fast as it can. Each removal takes the recorded folder or nothing; the
 // outside folders all stay. KARAWAKU_SWAP_ROUNDS sets the rounds (200).
 TEST_F(PosixPlatformTest, AFolderSwappedForALinkDuringTheRemovalLeadsNowhereElse) {
-  const char* rounds_set = std::getenv("KARAWAKU_SWAP_ROUNDS");
-  const int rounds = rounds_set != nullptr ? std::atoi(rounds_set) : 200;
+  const char* roundsSet = std::getenv("KARAWAKU_SWAP_ROUNDS");
+  const int rounds = roundsSet != nullptr ? std::atoi(roundsSet) : 200;
   constexpr int kFolders = 10;
   const std::string host = HostPath(Root());
   const std::string real = host + "/dst/a", link = host + "/dst/link";
@@ -134,25 +134,25 @@ TEST_F(PosixPlatformTest, SharingHoldsBetweenProcessesAndEndsWithTheHolder) {
   char answer = 0;
   const bool held = ::read(ready[0], &answer, 1) == 1 && answer == '1';
   ::close(ready[0]);
-  auto delete_error = [&] { return system().DeleteFileA(name.c_str()) ? 0u : system().GetLastError(); };
-  auto open_error = [&](std::uint32_t access, std::uint32_t share) {
+  auto deleteError = [&] { return system().DeleteFileA(name.c_str()) ? 0u : system().GetLastError(); };
+  auto openError = [&](std::uint32_t access, std::uint32_t share) {
     const SystemHandle file = system().CreateFileA(name.c_str(), access, share, kOpenExisting);
     if (file == kInvalidHandle) return system().GetLastError();
     system().CloseHandle(file);
     return 0u;
   };
   if (held) {
-    EXPECT_EQ(delete_error(), 32u) << "delete while another process writes";
-    EXPECT_EQ(open_error(kAccessRead | kAccessWrite, kShareRead), 32u) << "a second writer";
-    EXPECT_EQ(open_error(kAccessRead, kShareRead | kShareWrite), 0u) << "a reader that shares writing";
+    EXPECT_EQ(deleteError(), 32u) << "delete while another process writes";
+    EXPECT_EQ(openError(kAccessRead | kAccessWrite, kShareRead), 32u) << "a second writer";
+    EXPECT_EQ(openError(kAccessRead, kShareRead | kShareWrite), 0u) << "a reader that shares writing";
   }
   ::kill(holder, SIGKILL);
   int status = 0;
   EXPECT_EQ(::waitpid(holder, &status, 0), holder);
   ASSERT_TRUE(held) << "the other process could not open the file";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  EXPECT_EQ(open_error(kAccessRead | kAccessWrite, kShareRead), 0u) << "a writer after the kill";
-  EXPECT_EQ(delete_error(), 0u) << "delete after the kill";
+  EXPECT_EQ(openError(kAccessRead | kAccessWrite, kShareRead), 0u) << "a writer after the kill";
+  EXPECT_EQ(deleteError(), 0u) << "delete after the kill";
 }
 
 // Lock calls refused as a file system without locks refuses them (ENOLCK,

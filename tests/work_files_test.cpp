@@ -259,11 +259,11 @@ TEST_F(WorkFilesTest, DeleteComparesOpenPathsIgnoringCase) {
 // The code of call, with a deadline: an open still waiting after it (on a
 // FIFO with no writer) is let go by a writer's open from the host, and the
 // test fails.
-FailureCode CodeWithinDeadline(const std::function<void()>& call, const std::string& host_entry) {
+FailureCode CodeWithinDeadline(const std::function<void()>& call, const std::string& hostEntry) {
   auto code = std::async(std::launch::async, [&] { return CodeOf(call); });
   if (code.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
     ADD_FAILURE() << "still waiting after 30 s";
-    test::RunHostTool({"timeout", "10", "sh", "-c", ": <> \"$1\"", "sh", host_entry});
+    test::RunHostTool({"timeout", "10", "sh", "-c", ": <> \"$1\"", "sh", hostEntry});
   }
   return code.get();
 }

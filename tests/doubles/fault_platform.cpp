@@ -58,7 +58,7 @@ std::uint32_t FaultPlatform::CallCount(SystemCall call) const {
 }
 
 std::uint32_t FaultPlatform::InjectedCount() const {
-  return injected_count_;
+  return injectedCount_;
 }
 
 bool FaultPlatform::Intercept(SystemCall call, const char* path, bool changes) {
@@ -80,10 +80,10 @@ bool FaultPlatform::Intercept(SystemCall call, const char* path, bool changes) {
     }
   }
   log_.push_back({call, std::string(argument), changes, error});
-  last_was_injected_ = error != 0;
+  lastWasInjected_ = error != 0;
   if (error == 0) return false;
-  injected_error_ = error;
-  if (injected_count_++ == 0) FaultInjected();
+  injectedError_ = error;
+  if (injectedCount_++ == 0) FaultInjected();
   return true;
 }
 

@@ -111,7 +111,7 @@ class FaultPlatform : public Platform {
   }
   // The calls that cannot fail, answered.
   std::uint32_t AnswerGetLastError() {
-    return last_was_injected_ ? injected_error_ : system_.GetLastError();
+    return lastWasInjected_ ? injectedError_ : system_.GetLastError();
   }
   const char* AnswerCharNextA(const char* text) {
     return system_.CharNextA(text);
@@ -124,9 +124,9 @@ class FaultPlatform : public Platform {
   std::vector<Rule> rules_;
   std::vector<CallRecord> log_;
   std::uint32_t counts_[kSystemCallCount] = {};
-  std::uint32_t injected_count_ = 0;
-  std::uint32_t injected_error_ = 0;  // reported by GetLastError after a failed call
-  bool last_was_injected_ = false;
+  std::uint32_t injectedCount_ = 0;
+  std::uint32_t injectedError_ = 0;  // reported by GetLastError after a failed call
+  bool lastWasInjected_ = false;
   struct Orphan {
     SystemHandle handle;
     bool search;

@@ -26,12 +26,12 @@ std::string UnixPath(const std::string& path) {
   iconv_t cd = ::iconv_open("UTF-8", "CP932");
   char* in = const_cast<char*>(rest.data());
   char* out = utf8.data();
-  std::size_t in_left = rest.size();
-  std::size_t out_left = utf8.size();
-  const bool ok = ::iconv(cd, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1);
+  std::size_t inLeft = rest.size();
+  std::size_t outLeft = utf8.size();
+  const bool ok = ::iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1);
   ::iconv_close(cd);
   if (!ok) return std::string();
-  utf8.resize(utf8.size() - out_left);
+  utf8.resize(utf8.size() - outLeft);
   for (char& c : utf8) {
     if (c == '\\') c = '/';  // after conversion, so no second byte is taken for one
   }
@@ -59,12 +59,12 @@ bool SetCurrentFolder(const std::string& path) {
   return ::chdir(UnixPath(path).c_str()) == 0;
 }
 
-bool SetCurrentHostFolder(const std::string& host_path) {
-  return ::chdir(host_path.c_str()) == 0;
+bool SetCurrentHostFolder(const std::string& hostPath) {
+  return ::chdir(hostPath.c_str()) == 0;
 }
 
-bool SetReadOnly(const std::string& path, bool read_only) {
-  return ::chmod(UnixPath(path).c_str(), read_only ? 0444 : 0644) == 0;
+bool SetReadOnly(const std::string& path, bool readOnly) {
+  return ::chmod(UnixPath(path).c_str(), readOnly ? 0444 : 0644) == 0;
 }
 
 constexpr const char* kNamesOutsideCp932[] = {"/\xEA\xB0\x80", "/\xF0\x9F\x98\x80"};  // U+AC00, U+1F600
@@ -110,9 +110,9 @@ void CollectHostFolders(const std::string& folder, const std::string& prefix, st
 }
 }  // namespace
 
-std::vector<std::string> HostFolders(const std::string& host_root) {
+std::vector<std::string> HostFolders(const std::string& hostRoot) {
   std::vector<std::string> out;
-  CollectHostFolders(host_root, "", &out);
+  CollectHostFolders(hostRoot, "", &out);
   std::sort(out.begin(), out.end());
   return out;
 }

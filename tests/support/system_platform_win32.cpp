@@ -30,8 +30,8 @@ bool SetCurrentFolder(const std::string& path) {
   return ::SetCurrentDirectoryA(path.c_str()) != FALSE;
 }
 
-bool SetReadOnly(const std::string& path, bool read_only) {
-  return ::SetFileAttributesA(path.c_str(), read_only ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL) != FALSE;
+bool SetReadOnly(const std::string& path, bool readOnly) {
+  return ::SetFileAttributesA(path.c_str(), readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL) != FALSE;
 }
 
 namespace {
@@ -153,13 +153,13 @@ bool RunHostTool(const std::vector<std::string>& argv) {
   return false;
 }
 
-bool SetCurrentHostFolder(const std::string& host_path) {
-  return ::SetCurrentDirectoryW((L"Z:" + FromUtf8(host_path)).c_str()) != FALSE;
+bool SetCurrentHostFolder(const std::string& hostPath) {
+  return ::SetCurrentDirectoryW((L"Z:" + FromUtf8(hostPath)).c_str()) != FALSE;
 }
 
-std::vector<std::string> HostFolders(const std::string& host_root) {
+std::vector<std::string> HostFolders(const std::string& hostRoot) {
   std::vector<std::string> out;
-  CollectHostFolders(L"Z:" + FromUtf8(host_root), "", &out);
+  CollectHostFolders(L"Z:" + FromUtf8(hostRoot), "", &out);
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -34,9 +34,9 @@ void Collect(Platform& system, const std::string& folder, const std::string& pre
   std::vector<std::string> below;
   ForEachEntry(system, folder, [&](const std::string& name, std::uint32_t attributes) {
     if ((attributes & kAttributeReparsePoint) != 0) return;  // a link: its target is not below
-    const bool is_folder = (attributes & kAttributeDirectory) != 0;
-    if (is_folder == folders) out->push_back(prefix + name);
-    if (is_folder) below.push_back(name);
+    const bool isFolder = (attributes & kAttributeDirectory) != 0;
+    if (isFolder == folders) out->push_back(prefix + name);
+    if (isFolder) below.push_back(name);
   });
   for (const std::string& name : below) Collect(system, Join(folder, name), prefix + name + "\\", folders, out);
 }
@@ -49,16 +49,16 @@ std::string HostPath(const std::string& path) {
   return host;
 }
 
-bool MakeHostFolders(const std::string& host_path) {
-  return RunHostTool({"mkdir", "-p", host_path});
+bool MakeHostFolders(const std::string& hostPath) {
+  return RunHostTool({"mkdir", "-p", hostPath});
 }
 
-bool MakeHostLink(const std::string& host_path, const std::string& target) {
-  return RunHostTool({"ln", "-s", target, host_path});
+bool MakeHostLink(const std::string& hostPath, const std::string& target) {
+  return RunHostTool({"ln", "-s", target, hostPath});
 }
 
-bool RemoveHostTree(const std::string& host_path) {
-  return RunHostTool({"rm", "-rf", host_path});
+bool RemoveHostTree(const std::string& hostPath) {
+  return RunHostTool({"rm", "-rf", hostPath});
 }
 
 std::string Join(const std::string& folder, std::string_view name) {
@@ -159,7 +159,7 @@ std::string CurrentFolder(Platform& system) {
 
 void TestFolder::SetUp() {
   static int counter = 0;
-  saved_cwd_ = CurrentFolder(system());
+  savedCwd_ = CurrentFolder(system());
   // Wine gives every prefix the same small process ids, so suites run at the
   // same time under Wine need more than the pid to keep apart.
   static const std::string run = std::to_string(ProcessId()) + "-" + std::to_string(std::random_device()() % 100000);
@@ -171,7 +171,7 @@ void TestFolder::SetUp() {
 }
 
 void TestFolder::TearDown() {
-  if (!saved_cwd_.empty()) SetCurrentFolder(saved_cwd_);
+  if (!savedCwd_.empty()) SetCurrentFolder(savedCwd_);
   EXPECT_TRUE(RemoveTree(system(), root_)) << "could not remove " << root_;
 }
 

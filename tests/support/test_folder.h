@@ -22,7 +22,7 @@ Platform& SystemPlatform();
 std::uint32_t ProcessId();
 double MonotonicSeconds();                       // a steady clock (<chrono> does not build with the CP932 literals)
 bool SetCurrentFolder(const std::string& path);  // a Z:\ path; the only chdir
-bool SetReadOnly(const std::string& path, bool read_only);
+bool SetReadOnly(const std::string& path, bool readOnly);
 // Creates an empty file named U+AC00 (a Hangul syllable) and one named
 // U+1F600 (beyond the BMP) in folder: names CP932 has no form for.
 bool MakeFilesNamedOutsideCp932(const std::string& folder);
@@ -31,16 +31,16 @@ bool RemoveFilesNamedOutsideCp932(const std::string& folder);  // no A call can 
 // The disk as the host holds it (UTF-8 names, "/"), for fixtures that no
 // CP932 call can make, see or remove: names without an exact CP932 form, a
 // name holding a backslash, symbolic links. Host paths are "/tmp/...".
-std::string HostPath(const std::string& path);       // of a Z:\ path with ASCII names
-bool MakeHostFolders(const std::string& host_path);  // every missing level
-bool MakeHostLink(const std::string& host_path, const std::string& target);
-bool RemoveHostTree(const std::string& host_path);
-bool SetCurrentHostFolder(const std::string& host_path);  // per build
+std::string HostPath(const std::string& path);      // of a Z:\ path with ASCII names
+bool MakeHostFolders(const std::string& hostPath);  // every missing level
+bool MakeHostLink(const std::string& hostPath, const std::string& target);
+bool RemoveHostTree(const std::string& hostPath);
+bool SetCurrentHostFolder(const std::string& hostPath);  // per build
 // Per build: runs /bin/argv[0] with the rest to its end; true on exit 0.
 bool RunHostTool(const std::vector<std::string>& argv);
-// Every real folder below host_root as sorted relative paths ("a/b"), links
+// Every real folder below hostRoot as sorted relative paths ("a/b"), links
 // neither listed nor followed.
-std::vector<std::string> HostFolders(const std::string& host_root);
+std::vector<std::string> HostFolders(const std::string& hostRoot);
 
 std::string Join(const std::string& folder, std::string_view name);  // folder + "\" + name
 bool WriteBytes(Platform& system, const std::string& path, std::string_view bytes);
@@ -65,7 +65,7 @@ class TestFolder : public ::testing::Test {
 
  private:
   std::string root_;
-  std::string saved_cwd_;
+  std::string savedCwd_;
 };
 
 }  // namespace karawaku::test
