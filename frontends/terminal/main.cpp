@@ -15,9 +15,10 @@
 
 #include "base/texts.h"
 #include "frontends/terminal/failure_words.h"
-#include "frontends/terminal/history_listing.h"
-#include "frontends/terminal/options.h"
-#include "frontends/terminal/terminal_shell.h"
+#include "frontends/terminal/panel/panel_shell.h"
+#include "frontends/terminal/tool/history_listing.h"
+#include "frontends/terminal/tool/options.h"
+#include "frontends/terminal/tool/tool_shell.h"
 #include "frontends/terminal/tracking_platform.h"
 #include "frontends/terminal/typed_path.h"
 #include "job/driver/program.h"
@@ -127,56 +128,24 @@ TerminalStyle StyleOf(const Options& options, const TerminalDevice& device) {
   return style;
 }
 
-int Main(const std::vector<std::string>& arguments) {
-  std::setlocale(LC_ALL, "");
-  const ParsedOptions parsed = ParseOptions(arguments);
-  const Options& options = parsed.options;
-  const bool asks =
-      parsed.error.empty() && (options.mode == Options::Mode::kAsk || options.mode == Options::Mode::kRemove);
-  SettleCharset(asks);
-  TerminalText text;  // literals here are CP932; what is shown goes through it
-  if (!parsed.error.empty()) {
-    Complain(parsed.error + " (see karawaku --help)");
-    return kExitUsage;
-  }
-  if (options.mode == Options::Mode::kHelp) return Print(text.ToTerminal(HelpText()));
-  if (options.mode == Options::Mode::kVersion) return Print(VersionText());
-  if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) {
-    Complain("cannot use '" + options.workDir + "' as the working folder: " + std::strerror(errno));
-    return kExitUsage;
-  }
-  if (options.mode == Options::Mode::kList) {
-    PosixPlatform system;
-    const HistoryListing listing = ListHistory(system, text, options.failures, options.nullEnds);
-    if (!listing.error.empty()) Complain(listing.error);
-    return listing.error.empty() ? Print(listing.text) : kExitFailure;
-  }
+// The walk's course on Linux's trees: any depth and width, Linux's path
+// limit; a folder whose name Windows cannot hold is passed over with a line
+// said by complain, and the run goes on.
+template <class Complain>
+WalkSetting LinuxWalk(TrackingPlatform& os, const TypedPaths& shown, Complain complain) {
+  return {0, 0, kTerminalPathLimit, true, [&os, &shown, complain](const WalkNotice& notice) {
+            // The listing that failed is the latest failed call.
+            const TrackingPlatform::FailedCall& call = os.LastFailure();
+            const int cause = call.error == notice.systemError ? call.cause : 0;
+            complain(NoticeLine(notice, shown, cause));
+          }};
+}
 
-  TerminalDevice device;
-  PosixPlatform system(kTerminalPathLimit);
-  TrackingPlatform os(system, options.dryRun);
-  const TerminalStyle style = StyleOf(options, device);
-  device.SetPlain(!style.cursor, !device.AsksOnTerminal() || DumbTerminal(), style.colour);
-  TerminalShell shell(os, device, text, style);
-  if (options.mode == Options::Mode::kReplicate) {
-    shell.AnswerWith({false, options.source, options.destination, options.parent, options.parentName});
-  } else if (options.mode == Options::Mode::kRemove) {
-    shell.AnswerWith({true, {}, {}, false, {}});
-  }
-  shell.Open();
-  Program program(os, shell);
-  if (options.dryRun) program.Job().RemovalLogHint = kDryRunLogHint;  // the dry run writes no log
-  // Linux's trees: any depth and width, Linux's path limit; a folder whose
-  // name Windows cannot hold is passed over with a line, and the run goes on.
-  const TypedPaths shown(os, text);
-  program.Job().Walk = {0, 0, kTerminalPathLimit, true, [&](const WalkNotice& notice) {
-                          // The listing that failed is the latest failed call.
-                          const TrackingPlatform::FailedCall& call = os.LastFailure();
-                          const int cause = call.error == notice.systemError ? call.cause : 0;
-                          shell.Complain(NoticeLine(notice, shown, cause));
-                        }};
-  const int ended = program.Run();
-  shell.Close();
+// How the job ended, as an exit code and the lines on stderr that say why:
+// the folders a removal could not take, a signal, the output gone, the
+// failure, the folders passed over.
+int Outcome(const Options& options, const TerminalDevice& device, TrackingPlatform& os, Program& program,
+            const TerminalText& text, int ended) {
   // Each folder the removal could not take, with the system's reason.
   const TypedPaths paths(os, text);
   for (const TrackingPlatform::FailedCall& removal : os.FailedRemovals()) {
@@ -233,6 +202,68 @@ int Main(const std::vector<std::string>& arguments) {
     return kExitFailure;
   }
   return 0;
+}
+
+// No argument says what to do: the panel and its dialogs.
+int RunPanel(const Options& options, TerminalDevice& device, TrackingPlatform& os, const TerminalText& text,
+             const TerminalStyle& style) {
+  PanelShell shell(os, device, text, style);
+  shell.Open();
+  Program program(os, shell);
+  if (options.dryRun) program.Job().RemovalLogHint = kDryRunLogHint;  // the dry run writes no log
+  const TypedPaths shown(os, text);
+  program.Job().Walk = LinuxWalk(os, shown, [&shell](const std::string& line) { shell.Complain(line); });
+  const int ended = program.Run();
+  shell.Close();
+  return Outcome(options, device, os, program, text, ended);
+}
+
+// SOURCE DEST or --remove: the job on the request the arguments make.
+int RunTool(const Options& options, TerminalDevice& device, TrackingPlatform& os, const TerminalText& text,
+            const TerminalStyle& style) {
+  ToolShell shell(os, device, text, style, options);
+  Program program(os, shell);
+  program.Job().AskOf(shell);
+  if (options.dryRun) program.Job().RemovalLogHint = kDryRunLogHint;  // the dry run writes no log
+  const TypedPaths shown(os, text);
+  program.Job().Walk = LinuxWalk(os, shown, [&shell](const std::string& line) { shell.Complain(line); });
+  const int ended = program.Run();
+  shell.Close(program.Job());
+  return Outcome(options, device, os, program, text, ended);
+}
+
+int Main(const std::vector<std::string>& arguments) {
+  std::setlocale(LC_ALL, "");
+  const ParsedOptions parsed = ParseOptions(arguments);
+  const Options& options = parsed.options;
+  const bool asks =
+      parsed.error.empty() && (options.mode == Options::Mode::kAsk || options.mode == Options::Mode::kRemove);
+  SettleCharset(asks);
+  TerminalText text;  // literals here are CP932; what is shown goes through it
+  if (!parsed.error.empty()) {
+    Complain(parsed.error + " (see karawaku --help)");
+    return kExitUsage;
+  }
+  if (options.mode == Options::Mode::kHelp) return Print(text.ToTerminal(HelpText()));
+  if (options.mode == Options::Mode::kVersion) return Print(VersionText());
+  if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) {
+    Complain("cannot use '" + options.workDir + "' as the working folder: " + std::strerror(errno));
+    return kExitUsage;
+  }
+  if (options.mode == Options::Mode::kList) {
+    PosixPlatform system;
+    const HistoryListing listing = ListHistory(system, text, options.failures, options.nullEnds);
+    if (!listing.error.empty()) Complain(listing.error);
+    return listing.error.empty() ? Print(listing.text) : kExitFailure;
+  }
+
+  TerminalDevice device;
+  PosixPlatform system(kTerminalPathLimit);
+  TrackingPlatform os(system, options.dryRun);
+  const TerminalStyle style = StyleOf(options, device);
+  device.SetPlain(!style.cursor, !device.AsksOnTerminal() || DumbTerminal(), style.colour);
+  return options.mode == Options::Mode::kAsk ? RunPanel(options, device, os, text, style)
+                                             : RunTool(options, device, os, text, style);
 }
 
 }  // namespace

@@ -150,6 +150,11 @@ bool TypedPaths::IsFile(const Text& full) const {
   return path && S_ISREG(ModeOf(*path));
 }
 
+Text TypedPaths::WithoutLinks(const Text& chosen) const {
+  const Text held = HeldPath(os_, FolderOf(chosen));
+  return held.empty() ? chosen : Join(held, NameOf(chosen));
+}
+
 std::string TypedPaths::Shown(const Text& full) const {
   const std::optional<std::string> path = DiskPath(full);
   return path ? text_.DiskToTerminal(*path) : text_.ToTerminal(full);

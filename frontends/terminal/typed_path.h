@@ -44,6 +44,11 @@ class TypedPaths {
   // folder, a separator unless it ends in one, and name.
   Text Join(const Text& folder, const Text& name) const;
   bool EndsWithSeparator(const Text& path) const;
+  // A chosen file name with every link on its way resolved: the history
+  // names the folders themselves (the removal passes no link, and could not
+  // undo folders recorded through one), and the walk, which follows no link,
+  // lists a source named through one.
+  Text WithoutLinks(const Text& chosen) const;
   // A full path as the POSIX path it is on disk, for display.
   std::string Shown(const Text& full) const;
   // Tab completion: the folders whose path begins with what was typed, as

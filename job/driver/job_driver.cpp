@@ -3,13 +3,18 @@
 
 #include "base/texts.h"
 #include "job/core/end_of_run.h"
+#include "job/driver/recorded_history.h"
 #include "job/remove/removal_run.h"
 #include "job/replicate/replication_run.h"
 #include "services/path_text.h"
+#include "ui/dialog_rules.h"
 
 namespace karawaku {
 
 namespace {
+
+constexpr char kDialogFileName[] = "DUMMY";  // the file name both file dialogs propose
+constexpr int kCountFileNumber = 2;          // the count file, as the replication numbers it
 
 void AssignParts(Platform& os, const Text& path, Text& drive, Text& directory, Text& name, Text& extension) {
   PathParts parts = SplitPath(os, path);
@@ -79,6 +84,12 @@ bool IsInside(Platform& os, const Text& destinationRoot, const Text& sourceRoot)
   return false;
 }
 
+// The name a file dialog left in folder returns: folder, a separator, name.
+Text InFolder(Platform& os, const Text& folder, const char* name) {
+  const std::size_t last = folder.empty() ? kNotFound : LastCharBefore(os, folder, folder.size());
+  return last != kNotFound && folder[last] == '\\' ? folder + name : folder + "\\" + name;
+}
+
 }  // namespace
 
 void JobDriver::StartUp() {
@@ -107,12 +118,15 @@ void JobDriver::Run() {
   for (;;) {
     rt_.Step(11, [] {});  // the restart point of every return to the source question
     if (SelectSource() == SourceOutcome::Removal) {
+      if (!ConfirmRequestedRemoval()) EndProgram(0);
       RemovalRun(rt_, *this).Run();
+      if (questions_ != nullptr) questions_->RunEnded();
       EndOfRun(rt_);
     }
     if (!AskParentFolder()) continue;
     if (!SelectDestination()) continue;
     ReplicationRun(rt_, *this).Run();
+    if (questions_ != nullptr) questions_->RunEnded();
     EndOfRun(rt_);
   }
 }
@@ -120,13 +134,21 @@ void JobDriver::Run() {
 JobDriver::SourceOutcome JobDriver::SelectSource() {
   Text title;
   rt_.Step(12, [&] { title = kSourceTitle; });
-  rt_.Step(13, [&] { SourceChoice = rt_.shell.OpenFileDialog(kMainWindow, title, "DUMMY", "(*.*)", 1); });
+  rt_.Step(13, [&] {
+    if (questions_ != nullptr && !request_) request_ = questions_->Request();
+    if (!request_) {
+      SourceChoice = rt_.shell.OpenFileDialog(kMainWindow, title, kDialogFileName, "(*.*)", 1);
+    } else if (request_->kind == JobRequest::Kind::kReplication) {
+      SourceChoice = InFolder(rt_.os, request_->source, kDialogFileName);
+    }
+  });
   rt_.Step(14, [&] {
     if (SourceChoice == kCancelMark) EndProgram(0);
   });
   rt_.Step(15, [&] { AssignParts(rt_.os, SourceChoice, SourceDrive, SourceDir, SourceName, SourceExt); });
   bool removal = false;
-  rt_.Step(17, [&] { removal = SourceName.starts_with("000"); });
+  rt_.Step(17,
+           [&] { removal = request_ ? request_->kind == JobRequest::Kind::kRemoval : SourceName.starts_with("000"); });
   if (removal) return SourceOutcome::Removal;
   rt_.Step(19, [&] {  // steps 19 to 22
     SourceRoot = FolderOf(SourceDrive, SourceDir);
@@ -155,6 +177,10 @@ JobDriver::SourceOutcome JobDriver::SelectSource() {
 bool JobDriver::AskParentFolder() {
   int answer = 0;
   rt_.Step(36, [&] {
+    if (request_) {
+      answer = request_->parent ? kResultYes : kResultNo;
+      return;
+    }
     answer =
         rt_.shell.MessageDialog(kMainWindow, kParentCaption, kParentText + ParentSegment, kButtonsYesNo, kIconQuestion);
   });
@@ -167,8 +193,15 @@ bool JobDriver::AskParentFolder() {
     rt_.Step(39, [] {});  // on to step 44
   } else {
     rt_.Step(40, [&] { ParentSegment.erase(0, 1); });
-    rt_.Step(41,
-             [&] { ParentSegment = rt_.shell.InputDialog(kMainWindow, kRenameTitle, kRenameLabel, ParentSegment); });
+    rt_.Step(41, [&] {
+      if (request_) {
+        // The rename box's rules on the name it would propose.
+        CheckInputDialog(kRenameTitle, kRenameLabel, ParentSegment);
+        if (request_->parentName) ParentSegment = *request_->parentName;
+        return;
+      }
+      ParentSegment = rt_.shell.InputDialog(kMainWindow, kRenameTitle, kRenameLabel, ParentSegment);
+    });
     rt_.Step(42, [&] {
       if (ParentSegment != kCancelMark) ParentSegment = "\\" + ParentSegment;
     });
@@ -181,7 +214,10 @@ bool JobDriver::AskParentFolder() {
 bool JobDriver::SelectDestination() {
   Text title;
   rt_.Step(46, [&] { title = kDestinationTitle; });
-  rt_.Step(47, [&] { DestinationChoice = rt_.shell.SaveFileDialog(kMainWindow, title, "DUMMY", "(*.*)", 1); });
+  rt_.Step(47, [&] {
+    DestinationChoice = request_ ? InFolder(rt_.os, request_->destination, kDialogFileName)
+                                 : rt_.shell.SaveFileDialog(kMainWindow, title, kDialogFileName, "(*.*)", 1);
+  });
   bool cancelled = false;
   rt_.Step(48, [&] { cancelled = DestinationChoice == kCancelMark; });
   if (cancelled) return false;
@@ -200,9 +236,35 @@ bool JobDriver::SelectDestination() {
   return !refused;
 }
 
+bool JobDriver::ConfirmRequestedRemoval() {
+  if (questions_ == nullptr) return true;
+  RemovalFacts facts;
+  rt_.Step([&] { facts = ReadRemovalFacts(rt_.os, WorkDir); });
+  if (!questions_->ConfirmRemoval(facts)) return false;
+  // A history whose run was killed before its count: the count of its whole
+  // lines, so the removal takes exactly those.
+  if (facts.history == RemovalFacts::History::kCountMissing) {
+    rt_.Step([&] {
+      if (rt_.files.IsExistingFile(HistoryCountFile) != 0) rt_.files.DeleteWorkFile(HistoryCountFile);
+      rt_.files.OpenWorkFile(HistoryCountFile, kCountFileNumber, "O");
+      rt_.writer.SelectFileOutput(kCountFileNumber);
+      rt_.writer.WriteNumberItem(facts.count, EndLine);
+      rt_.files.CloseWorkFiles();
+    });
+  }
+  return true;
+}
+
 void JobDriver::RefuseNestedDestination() {
   rt_.Step(167, [] {});
-  rt_.Step(168, [&] { rt_.shell.MessageDialog(kMainWindow, kNestedCaption, kNestedText, kButtonsOk, kIconStop); });
+  rt_.Step(168, [&] {
+    if (questions_ == nullptr) {
+      rt_.shell.MessageDialog(kMainWindow, kNestedCaption, kNestedText, kButtonsOk, kIconStop);
+      return;
+    }
+    questions_->RefuseNestedDestination();
+    EndProgram(kRequestRefused);  // a request is not asked again
+  });
   rt_.Step(169, [] {});  // back to step 55
 }
 

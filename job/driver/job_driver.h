@@ -3,8 +3,11 @@
 // read and extend it.
 #pragma once
 
+#include <optional>
+
 #include "job/core/job_state.h"
 #include "job/core/runtime.h"
+#include "job/driver/job_request.h"
 
 namespace karawaku {
 
@@ -13,6 +16,9 @@ class JobDriver : public JobState {
   explicit JobDriver(Runtime& runtime) : rt_(runtime) {}
 
   [[noreturn]] void Run();
+  // The dialogs' answers from the request of questions from now on, and the
+  // questions only the user can answer to it; it outlives the job.
+  void AskOf(RequestQuestions& questions) { questions_ = &questions; }
 
  private:
   enum class SourceOutcome { Removal, Chosen };
@@ -22,8 +28,12 @@ class JobDriver : public JobState {
   bool AskParentFolder();    // false: cancelled
   bool SelectDestination();  // false: cancelled or refused
   void RefuseNestedDestination();
+  // A requested removal: the question with what it takes; false: not wanted.
+  bool ConfirmRequestedRemoval();
 
   Runtime& rt_;
+  RequestQuestions* questions_ = nullptr;
+  std::optional<JobRequest> request_;  // asked of questions_ at the first question
 };
 
 }  // namespace karawaku

@@ -273,8 +273,9 @@ class Arguments:
             made = [old] + creation_order(old, TREE)
             result = self.run(os.path.join(root, "work"), ["--remove"], b"y\n")
             lines = result.stderr.decode().splitlines()
-            asked = ["  作成歴1.TXT の 2 個のフォルダを、最後に作成したものから削除します", f"  最初: {made[0]}",
-                     f"  最後: {made[1]}"]
+            posix = lambda z: z[2:].replace("\\", "/")
+            asked = [f"'{os.path.join(root, 'work', LIST)}' lists 2 folders; they are removed, the last made first",
+                     f"  first: '{posix(made[0])}'", f"  last:  '{posix(made[1])}'"]
             equal([line for line in lines if line in asked], asked if question else [], f"count {count!r}: the question")
             # Both folders the run reads still hold folders: it removes none, and fails.
             check("作成歴" not in result.stdout.decode(), f"count {count!r}: no question on stdout", result.stdout)

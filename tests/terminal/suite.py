@@ -25,7 +25,8 @@ import tempfile
 import time
 import unicodedata
 
-from support import (CLOSING, COUNT, DEST, LIST, LOG, PARENT, REFUSED, RENAME, SOURCE, TREE, WAIT, WHITE, YELLOW,
+from support import (CLOSING, COUNT, DEST, LIST, LOG, PARENT, REFUSED, RENAME, SOURCE, TOOL_QUESTION, TREE, WAIT, WHITE,
+                     YELLOW,
                      CheckFailed, Terminal, check, creation_order, equal, folders_on_disk, history_count,
                      history_list, make_tree, panel_texts, read, removal_log, row_colour, until, z_form)
 from checks import run_case, summary  # found through support's path
@@ -599,7 +600,7 @@ class Suite:
         with open(os.path.join(root, "work", COUNT), "wb") as file:
             file.write(history_count(len(made)))
         raw = os.path.join(root, "raw")
-        status = re.compile(r"\r(\x1b\[2m)?(  \d+ 個削除  \d+ 個/秒  \d+:\d\d  (\.\.\.)?[^\x1b\r\n]*/d\d\d\d(/e\d\d)?)"
+        status = re.compile(r"\r(\x1b\[2m)?(  \d+ removed  \d+/s  \d+:\d\d  (\.\.\.)?[^\x1b\r\n]*/d\d\d\d(/e\d\d)?)"
                             r"(\x1b\[0m)?\x1b\[K")
         # The arguments answer the questions: the program ends by itself. It
         # starts once the pane's output goes to raw, so raw holds all of it.
@@ -625,7 +626,7 @@ class Suite:
             run.close()
         stream = output.whole_text()
         shown = [match.group(2) for match in status.finditer(stream)]
-        check(any(line.startswith("  ") and "個削除" in line for line in on_screen), "the status line on the screen",
+        check(any(line.startswith("  ") and " removed " in line for line in on_screen), "the status line on the screen",
               on_screen[-5:])
         cells = lambda line: sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)
         check(all(cells(line) <= 79 for line in shown), "no status line wider than the pane less one",
@@ -687,7 +688,7 @@ class Suite:
         out = os.path.join(root, "removal.txt")
         run = self.start(root, args=("--remove",), stdout=out)
         try:
-            run.wait_last("  削除しますか? [y/N] >")
+            run.wait_last(TOOL_QUESTION)
             run.keys("y")
             equal(run.exit_code(), 0, "removal exit code")
         finally:
@@ -705,7 +706,7 @@ class Suite:
         work = os.path.join(root, "work")
         environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         subprocess.run([self.program, "-q", "../src", "../dst"], cwd=work, env=environment, check=True, timeout=20)
-        question = "  削除しますか? [y/N] >"
+        question = TOOL_QUESTION
         self.terminal.sessions += 1
         name = f"session-{self.terminal.sessions}"
         self.terminal.tmux("new-session", "-d", "-s", name, "-x", "120", "-y", "40", "-c", work, "env", "PS1=$ ",
@@ -732,7 +733,7 @@ class Suite:
             run.wait_reading_key()
             equal(len(folders_on_disk(os.path.join(root, "dst"))), 5, "nothing removed by the key typed before")
             run.keys("n")
-            run.wait_for(question + " いいえ")
+            run.wait_for(question + " no")
             run.wait_last("$")
             run.type('echo "status=$?"')
             run.keys("Enter")

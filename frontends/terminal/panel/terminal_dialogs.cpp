@@ -1,14 +1,13 @@
 // The dialogs as terminal prompts.
 // Terminal side of the shell seam.
-#include "frontends/terminal/terminal_dialogs.h"
+#include "frontends/terminal/panel/terminal_dialogs.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/texts.h"
-#include "job/core/removal_count.h"
-#include "services/work_files.h"
+#include "job/driver/recorded_history.h"
 #include "ui/dialog_rules.h"
 #include "ui/number_text.h"
 
@@ -118,25 +117,11 @@ bool TerminalDialogs::ConfirmRemoval() {
   char buffer[kPathBuffer + 1];
   const std::uint32_t length = os_.GetCurrentDirectoryA(sizeof buffer, buffer);
   if (length == 0 || length >= sizeof buffer) return true;
-  const Text here(buffer, length);
-  double count = 0;
-  Text first, last;
-  try {
-    WorkFiles files(os_);
-    if (files.IsExistingFile(here + kHistoryListName) == 0) return true;  // nothing to remove: the run says so
-    files.OpenWorkFile(here + kHistoryCountName, 1, "I");
-    count = files.ReadNumberField(1);
-    files.CloseWorkFiles();
-    const double lines = RemovalEntryCount(count);
-    files.OpenWorkFile(here + kHistoryListName, 1, "I");
-    for (double read = 0; read < lines; ++read) {
-      last = files.ReadTextLine(1);
-      if (read == 0) first = last;
-    }
-    files.CloseWorkFiles();
-  } catch (const Failure&) {
-    return true;
-  }
+  const RemovalFacts facts = ReadRemovalFacts(os_, Text(buffer, length));
+  if (facts.history != RemovalFacts::History::kCounted) return true;  // the run says what it finds
+  const double count = facts.count;
+  const Text& first = facts.first;
+  const Text& last = facts.last;
   // The run's number text, without the sign's place and the trailing space.
   const Text shown = FormatNumber(count);
   Heading(kPromptRemovalHeading);

@@ -1,5 +1,5 @@
 // karawaku --list.
-#include "frontends/terminal/history_listing.h"
+#include "frontends/terminal/tool/history_listing.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
 // The command line of karawaku: one table of options, read by getopt_long
 // (bundled short options, unambiguous abbreviations, options after the
 // operands) and printed by --help. Terminal front end only.
-#include "frontends/terminal/options.h"
+#include "frontends/terminal/tool/options.h"
 
 #include <getopt.h>
 

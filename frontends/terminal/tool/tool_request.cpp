@@ -1,0 +1,72 @@
+// The tool's request.
+#include "frontends/terminal/tool/tool_request.h"
+
+#include <cstring>
+#include <optional>
+
+#include "frontends/terminal/tool/tool_text.h"
+#include "frontends/terminal/typed_path.h"
+#include "services/path_text.h"
+
+namespace karawaku {
+
+namespace {
+constexpr std::size_t kParentNameLimit = 64;  // as the rename box's edit field, which takes no more
+
+// The folder given names, as a full path; nullopt with the words why not.
+std::optional<Text> FolderOf(const std::string& given, bool source, Platform& os, const TerminalText& text,
+                             std::string& why) {
+  char buffer[kTerminalPathLimit + 1];
+  const std::uint32_t length = os.GetCurrentDirectoryA(sizeof buffer, buffer);
+  const Text here(buffer, length < sizeof buffer ? length : 0);
+  TypedPaths paths(os, text);
+  const std::optional<Text> full = paths.Resolve(given, here);
+  const std::optional<Text> typed = text.FromTerminal(given);
+  if (!full && typed && HoldsNameEndingInDotOrSpace(os, paths.Join(here, *typed))) {
+    why = Format(Tr("cannot use '%s': a folder name in it ends in a dot or a space, which Windows drops"), {given});
+    return std::nullopt;
+  }
+  if (!full) {
+    why = Format(Tr("cannot use '%s' as a path (no CP932 form)"), {given});
+    return std::nullopt;
+  }
+  if (const int cause = paths.NotFolderCause(*full)) {
+    why = Format(source ? Tr("cannot use '%s' as the source: %s") : Tr("cannot use '%s' as the destination: %s"),
+                 {given, std::strerror(cause)});
+    return std::nullopt;
+  }
+  if (paths.Join(*full, "DUMMY").size() > kTerminalPathLimit) {
+    why = Format(Tr("path too long: '%s'"), {given});
+    return std::nullopt;
+  }
+  const Text held = HeldPath(os, *full);
+  return held.empty() ? *full : held;
+}
+}  // namespace
+
+std::variant<JobRequest, RequestRefusal> RequestOf(const Options& options, Platform& os, const TerminalText& text) {
+  JobRequest request;
+  if (options.mode == Options::Mode::kRemove) {
+    request.kind = JobRequest::Kind::kRemoval;
+    return request;
+  }
+  std::string why;
+  const std::optional<Text> source = FolderOf(options.source, true, os, text, why);
+  if (!source) return RequestRefusal{why};
+  const std::optional<Text> destination = FolderOf(options.destination, false, os, text, why);
+  if (!destination) return RequestRefusal{why};
+  request.source = *source;
+  request.destination = *destination;
+  request.parent = options.parent;
+  if (options.parentName) {
+    const std::optional<Text> name = text.FromTerminal(*options.parentName);
+    if (!name) return RequestRefusal{Format(Tr("the parent name '%s' has no CP932 form"), {*options.parentName})};
+    if (name->size() > kParentNameLimit) {
+      return RequestRefusal{Format(Tr("the parent name '%s' is longer than 64 bytes"), {*options.parentName})};
+    }
+    request.parentName = *name;
+  }
+  return request;
+}
+
+}  // namespace karawaku
