@@ -16,6 +16,7 @@
 #include "base/texts.h"
 #include "frontends/terminal/failure_words.h"
 #include "frontends/terminal/panel/panel_shell.h"
+#include "frontends/terminal/quoting.h"
 #include "frontends/terminal/tool/history_listing.h"
 #include "frontends/terminal/tool/options.h"
 #include "frontends/terminal/tool/tool_shell.h"
@@ -57,18 +58,18 @@ std::string Concerned(const FailureTrap& trap, const JobState& job, const TypedP
   // clang-format off
   switch (trap.FailureStepNumber()) {
     case 64:
-      if (code == kFailBadFileName) return text.ToTerminal(job.ParentSegment.substr(1));
-      return paths.Shown(job.DestinationRoot + job.ParentSegment);
+      if (code == kFailBadFileName) return QuotedBody(text.ToTerminal(job.ParentSegment.substr(1)));
+      return paths.ShownBody(job.DestinationRoot + job.ParentSegment);
     case 5:
-      return paths.Shown(job.WorkDir);
+      return paths.ShownBody(job.WorkDir);
     case 19: case 41: case 74:
-      return paths.Shown(job.SourceRoot);
+      return paths.ShownBody(job.SourceRoot);
     case 51:
-      return paths.Shown(job.DestinationRoot);
+      return paths.ShownBody(job.DestinationRoot);
     case 180: case 181: case 184: case 187: case 193: case 200: case 202:
-      return paths.Shown(job.HistoryListFile);
+      return paths.ShownBody(job.HistoryListFile);
     case 95: case 182: case 185: case 194: case 195: case 198:
-      return paths.Shown(job.HistoryCountFile);
+      return paths.ShownBody(job.HistoryCountFile);
     default:
       return {};
   }
@@ -82,7 +83,7 @@ std::string Counted(double count, const char* what) {
 // A folder the walk went on past, in words.
 // cause: the errno behind the listing's failure, 0 when not known.
 std::string NoticeLine(const WalkNotice& notice, const TypedPaths& paths, int cause) {
-  const std::string folder = "'" + paths.Shown(notice.folder) + "'";
+  const std::string folder = paths.Shown(notice.folder);
   if (notice.kind == WalkNotice::Kind::kUnread) {
     return "cannot read " + folder + ": " + SystemReason(notice.systemError, cause);
   }
@@ -149,8 +150,8 @@ int Outcome(const Options& options, const TerminalDevice& device, TrackingPlatfo
   // Each folder the removal could not take, with the system's reason.
   const TypedPaths paths(os, text);
   for (const TrackingPlatform::FailedCall& removal : os.FailedRemovals()) {
-    Complain(std::string(options.dryRun ? "would not remove '" : "cannot remove '") + paths.Shown(removal.path) +
-             "': " + SystemReason(removal.error, removal.cause));
+    Complain(std::string(options.dryRun ? "would not remove " : "cannot remove ") + paths.Shown(removal.path) + ": " +
+             SystemReason(removal.error, removal.cause));
   }
 
   if (device.EndSignal() == SIGHUP) return kExitHangUp;
@@ -178,7 +179,7 @@ int Outcome(const Options& options, const TerminalDevice& device, TrackingPlatfo
     if (facts.systemError != 0 && call.verb != nullptr && call.error == facts.systemError) {
       facts.verb = call.verb;
       facts.cause = call.cause;
-      if (!call.path.empty()) facts.subject = paths.Shown(call.path);
+      if (!call.path.empty()) facts.subject = paths.ShownBody(call.path);
     }
     if (facts.subject.empty()) facts.subject = Concerned(trap, program.Job(), paths, text);
     Complain(FailureLine(facts));
@@ -247,12 +248,13 @@ int Main(const std::vector<std::string>& arguments) {
   if (options.mode == Options::Mode::kHelp) return Print(text.ToTerminal(HelpText()));
   if (options.mode == Options::Mode::kVersion) return Print(VersionText());
   if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) {
-    Complain("cannot use '" + options.workDir + "' as the working folder: " + std::strerror(errno));
+    Complain("cannot use " + Quoted(options.workDir) + " as the working folder: " + std::strerror(errno));
     return kExitUsage;
   }
   if (options.mode == Options::Mode::kList) {
     PosixPlatform system;
-    const HistoryListing listing = ListHistory(system, text, options.failures, options.nullEnds);
+    const bool terminal = ::isatty(STDOUT_FILENO) != 0 && !options.nullEnds;
+    const HistoryListing listing = ListHistory(system, text, options.failures, options.nullEnds, terminal);
     if (!listing.error.empty()) Complain(listing.error);
     return listing.error.empty() ? Print(listing.text) : kExitFailure;
   }

@@ -660,6 +660,28 @@ class Suite:
                if line.strip() and not line.startswith("Pane is dead")],
               posix + [f"{len(posix)} folders made"], "the lines in the pane")
 
+    # On a terminal -v and --list quote a name as ls does there (its
+    # shell-escape style is the reference); to a pipe the bytes as they are.
+    def quoted_in_pane(self):
+        root = self.case_dir("quoted-pane")
+        tree = {"plain": {}, "two words": {}, "it's": {"$x": {}}}
+        make_tree(os.path.join(root, "src"), tree)
+        posix = [p[2:].replace("\\", "/") for p in creation_order(z_form(os.path.join(root, "dst")), tree)]
+
+        def quoted(path):
+            return subprocess.run(["ls", "-d", "--quoting-style=shell-escape", path], capture_output=True, check=True,
+                                  env=dict(os.environ, LC_ALL="C.UTF-8")).stdout.decode().rstrip("\n")
+        for args, last in ((("-v", "../src", "../dst"), [f"{len(posix)} folders made"]), (("--list",), [])):
+            run = self.start(root, args=args, size=(120, 24))
+            try:
+                equal(run.exit_code(), 0, f"{args}: exit code")
+                joined = run.terminal.tmux("capture-pane", "-p", "-J", "-t", run.name, "-S", "-", "-E", "-")
+            finally:
+                run.close()
+            equal([line.rstrip() for line in joined.rstrip("\n").split("\n")
+                   if line.strip() and not line.startswith("Pane is dead")],
+                  [quoted(path) for path in posix] + last, f"{args}: the lines in the pane")
+
     # With stdout redirected the questions are asked on the terminal, and
     # the file gets the panel's lines alone: no question, no prompt, no
     # escape sequence (not readline's bracketed paste either).
@@ -881,6 +903,7 @@ class Suite:
             *self.ends_mid_run(),
             *self.status_line(),
             ("-v in a pane: one line a folder", self.verbose_in_pane),
+            ("-v and --list in a pane quote names as ls does", self.quoted_in_pane),
             ("questions on the terminal with stdout redirected", self.redirected_questions),
             ("Ctrl-Z and fg at a y/N question", self.suspend_at_question),
             *self.cross_cases(),

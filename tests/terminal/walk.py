@@ -69,26 +69,41 @@ class Walk:
             os.chmod(os.path.join(src, "secret"), 0o755)
 
     def foreign_names(self):
-        """Names Windows cannot hold: each folder passed over with one line in
-        words, nothing made for it or below it; the rest made, exit 1."""
+        """Names Windows cannot hold, and names no terminal should see raw:
+        each folder passed over with one line that names it by its own bytes,
+        quoted as coreutils quotes for a terminal (ls's shell-escape-always
+        style is the reference), nothing made for it or below it; the rest
+        made, each -v line as the disk holds it, exit 1."""
         root = self.suite.case_dir("walk-foreign-names")
         src = os.path.join(root, "src").encode()
-        for name in (b"ok", b"a:b", "café".encode(), b"bad\xff", b"nul", b"end."):
+        passed = {b"a:b": "character", "café".encode(): "character", b"bad\xff": "character",
+                  b"back\\slash": "character", "emoji😀".encode(): "character", "〜wave".encode(): "character",
+                  b"new\nline": "character", b"tab\tx": "character", b"e\x1b]0;T\x07x": "character",
+                  b"nul": "device", b"end.": "end"}
+        made = [b"ok", b"it's", b"two words"]
+        for name in [*passed, *made]:
             os.makedirs(os.path.join(src, name, b"inside"))
-        result, stderr = self.run(root, ["../src", "../dst"])
+        result, stderr = self.run(root, ["-v", "../src", "../dst"])
         equal(result.returncode, 1, f"exit code (stderr {stderr!r})")
-        folder = re.escape(os.fsdecode(src))
-        character = r"a character no Windows name holds \(one outside CP932, or \\ / : \* \? \" < > \|\)"
-        expected = [rf"karawaku: passed over '{folder}/a:b': {character}",
-                    rf"karawaku: passed over '{folder}/bad\?': {character}",
-                    rf"karawaku: passed over '{folder}/caf\?': {character}",
-                    rf"karawaku: passed over '{folder}/end\.': the name ends in a dot or a space, which Windows drops",
-                    rf"karawaku: passed over '{folder}/nul': a device name on Windows",
-                    r"karawaku: 5 folders passed over"]
-        equal(len(stderr), len(expected), f"stderr lines {stderr!r}")
-        for line, pattern in zip(sorted(stderr[:-1]) + stderr[-1:], expected):
-            check(re.fullmatch(pattern, line), "a line in words", line, pattern)
-        equal(folders_on_disk(os.path.join(root, "dst")), {"ok", "ok\\inside"}, "folders below dst")
+        reasons = {"character": "a character no Windows name holds (one outside CP932, or \\ / : * ? \" < > |)",
+                   "device": "a device name on Windows",
+                   "end": "the name ends in a dot or a space, which Windows drops"}
+
+        def quoted(path):
+            return subprocess.run(["ls", "-d", "--quoting-style=shell-escape-always", path], capture_output=True,
+                                  check=True, env=dict(os.environ, LC_ALL="C.UTF-8")).stdout.decode().rstrip("\n")
+        expected = sorted(f"karawaku: passed over {quoted(os.path.join(src, name))}: {reasons[why]}"
+                          for name, why in passed.items())
+        equal(sorted(stderr[:-1]), expected, "one line a folder passed over, named by its bytes")
+        equal(stderr[-1], f"karawaku: {len(passed)} folders passed over", "the count")
+        check(all("\x1b" not in line and "\x07" not in line for line in stderr), "no escape sequence written",
+              stderr)
+        equal(folders_on_disk(os.path.join(root, "dst")), {n for m in made for n in (m.decode(), m.decode() + "\\inside")},
+              "folders below dst")
+        dst = os.path.join(root, "dst").encode()
+        listed = sorted(line for line in result.stdout.split(b"\n")[:-2])
+        equal(listed, sorted(os.path.join(dst, *parts) for m in made for parts in ((m,), (m, b"inside"))),
+              "-v to a pipe: the bytes as they are")
 
     def beyond_windows_limits(self):
         """1,500 subfolders in one folder, 40 levels and paths over 400

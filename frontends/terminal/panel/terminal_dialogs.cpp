@@ -136,7 +136,7 @@ Text TerminalDialogs::FileDialog(FileDialogKind kind, const Text& title, const T
   const Text folder = InitialFolder(os_, initialFile);
   const Text name = FileNameField(os_, initialFile);
   Heading(title);
-  device_.Ask(text_.ToTerminal(kPromptFolder) + paths_.Shown(folder) + text_.ToTerminal(kPromptFileName + name) +
+  device_.Ask(text_.ToTerminal(kPromptFolder) + paths_.Readable(folder) + text_.ToTerminal(kPromptFileName + name) +
               "\r\n");
   // Two short lines: each fits 80 columns whole.
   Say(kPromptFolderHint1);
@@ -185,7 +185,7 @@ std::optional<Text> TerminalDialogs::TypedChoice(FileDialogKind kind, const std:
       (paths_.NameOf(*full) == name || (kind == FileDialogKind::kOpen && paths_.NameOf(*full).starts_with("000")))) {
     return *full;  // the dialog's own file name, or a removal
   }
-  device_.Ask(text_.ToTerminal(kPromptNoFolder) + paths_.Shown(*full) + "\r\n");
+  device_.Ask(text_.ToTerminal(kPromptNoFolder) + paths_.Readable(*full) + "\r\n");
   if (kind != FileDialogKind::kSave || !OfferToCreate(*full)) return std::nullopt;
   return paths_.Join(*full, name);
 }
@@ -196,7 +196,7 @@ bool TerminalDialogs::Accepts(FileDialogKind kind, const Text& chosen, int optio
   // As OFN_PATHMUSTEXIST, the folder must exist.
   const Text chosenFolder = paths_.FolderOf(chosen);
   if (!paths_.IsFolder(chosenFolder)) {
-    device_.Ask(text_.ToTerminal(kPromptNoFolder) + paths_.Shown(chosenFolder) + "\r\n");
+    device_.Ask(text_.ToTerminal(kPromptNoFolder) + paths_.Readable(chosenFolder) + "\r\n");
     return false;
   }
   if (chosen.size() >= kPathBuffer) {

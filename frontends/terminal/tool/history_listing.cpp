@@ -20,7 +20,7 @@ std::string ReasonInWords(const Text& reason) {
 }
 }  // namespace
 
-HistoryListing ListHistory(Platform& os, const TerminalText& text, bool failures, bool nullEnds) {
+HistoryListing ListHistory(Platform& os, const TerminalText& text, bool failures, bool nullEnds, bool terminal) {
   HistoryListing listing;
   char buffer[kMaxPath + 1];
   const std::uint32_t length = os.GetCurrentDirectoryA(sizeof buffer, buffer);
@@ -36,29 +36,29 @@ HistoryListing ListHistory(Platform& os, const TerminalText& text, bool failures
     if (failures) {
       const auto records = ReadRemovalFailures(os, here);
       if (!records || records->empty()) {
-        listing.error = "no removal failure recorded in '" + shownHere + "'";
+        listing.error = "no removal failure recorded in " + shownHere;
         return listing;
       }
       for (const RemovalFailureRecord& record : *records) {
         const std::string reason = ReasonInWords(record.reason);
-        listing.text += paths.Shown(record.path) + (reason.empty() ? "" : ": " + reason) + end;
+        listing.text += paths.Listed(record.path, terminal) + (reason.empty() ? "" : ": " + reason) + end;
       }
     } else {
       const auto folders = ReadRecordedFolders(os, here);
       if (folders) {
         for (const Text& folder : *folders) {
-          if (!folder.empty()) listing.text += paths.Shown(folder) + end;
+          if (!folder.empty()) listing.text += paths.Listed(folder, terminal) + end;
         }
       }
-      if (listing.text.empty()) listing.error = "no replication recorded in '" + shownHere + "'";
+      if (listing.text.empty()) listing.error = "no replication recorded in " + shownHere;
     }
   } catch (const Failure& failure) {
     listing.text.clear();
-    listing.error = std::string("cannot read the ") + (failures ? "removal-failure log" : "creation history") +
-                    " in '" + shownHere + "' (error " + std::to_string(failure.code) + ")";
+    listing.error = std::string("cannot read the ") + (failures ? "removal-failure log" : "creation history") + " in " +
+                    shownHere + " (error " + std::to_string(failure.code) + ")";
   } catch (const std::exception&) {  // more lines than memory holds
     listing.text.clear();
-    listing.error = "the creation history in '" + shownHere + "' is too large to list";
+    listing.error = "the creation history in " + shownHere + " is too large to list";
   }
   return listing;
 }

@@ -1,5 +1,6 @@
 // karawaku --list: the history of the working folder for people and for
-// other commands, as POSIX paths in the locale's charset. Terminal front end;
+// other commands, as the POSIX paths' own bytes (quoted as ls quotes them
+// on a terminal). Terminal front end;
 // the files are read by the job's history reader.
 #pragma once
 
@@ -17,7 +18,7 @@ struct HistoryListing {
 
 // The folders the last replication recorded in the current folder, the first
 // made first; with failures the records of the last removal's failure log,
-// each as "PATH: REASON".
-HistoryListing ListHistory(Platform& os, const TerminalText& text, bool failures, bool nullEnds);
+// each as "PATH: REASON". terminal: each path quoted for a terminal.
+HistoryListing ListHistory(Platform& os, const TerminalText& text, bool failures, bool nullEnds, bool terminal);
 
 }  // namespace karawaku

@@ -9,6 +9,7 @@
 
 #include "base/texts.h"
 #include "base/version.h"
+#include "frontends/terminal/quoting.h"
 
 namespace karawaku {
 
@@ -64,7 +65,7 @@ std::string Refusal(int refused, const std::string& argument) {
   if (refused != 0 && EntryOf(refused) == nullptr) {
     return "unknown option '-" + std::string(1, static_cast<char>(refused)) + "'";
   }
-  if (refused != 0) return "option '" + typed + "' takes no argument";
+  if (refused != 0) return "option " + Quoted(typed) + " takes no argument";
   std::set<int> ids;
   std::string names;
   for (const OptionEntry& entry : kOptions) {
@@ -73,8 +74,8 @@ std::string Refusal(int refused, const std::string& argument) {
       names += (names.empty() ? " --" : ", --") + std::string(entry.name);
     }
   }
-  if (ids.size() > 1) return "option '" + typed + "' is ambiguous:" + names;
-  return "unknown option '" + argument + "'";
+  if (ids.size() > 1) return "option " + Quoted(typed) + " is ambiguous:" + names;
+  return "unknown option " + Quoted(argument);
 }
 
 }  // namespace
@@ -150,7 +151,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
         } else if (when == "never") {
           o.colour = Colouring::kNever;
         } else {
-          return fail("invalid argument '" + when + "' for '--color' (auto, always or never)");
+          return fail("invalid argument " + Quoted(when) + " for '--color' (auto, always or never)");
         }
         break;
       }
@@ -171,8 +172,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     if (remove) o.mode = Options::Mode::kRemove;
     return parsed;
   }
-  if (operands.size() == 1) return fail("missing DEST after '" + operands[0] + "'");
-  if (operands.size() > 2) return fail("extra operand '" + operands[2] + "'");
+  if (operands.size() == 1) return fail("missing DEST after " + Quoted(operands[0]));
+  if (operands.size() > 2) return fail("extra operand " + Quoted(operands[2]));
   if (operands.size() == 2) {
     o.mode = Options::Mode::kReplicate;
     o.source = operands[0];

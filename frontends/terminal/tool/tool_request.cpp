@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "frontends/terminal/quoting.h"
 #include "frontends/terminal/tool/tool_text.h"
 #include "frontends/terminal/typed_path.h"
 #include "services/path_text.h"
@@ -23,20 +24,21 @@ std::optional<Text> FolderOf(const std::string& given, bool source, Platform& os
   const std::optional<Text> full = paths.Resolve(given, here);
   const std::optional<Text> typed = text.FromTerminal(given);
   if (!full && typed && HoldsNameEndingInDotOrSpace(os, paths.Join(here, *typed))) {
-    why = Format(Tr("cannot use '%s': a folder name in it ends in a dot or a space, which Windows drops"), {given});
+    why =
+        Format(Tr("cannot use %s: a folder name in it ends in a dot or a space, which Windows drops"), {Quoted(given)});
     return std::nullopt;
   }
   if (!full) {
-    why = Format(Tr("cannot use '%s' as a path (no CP932 form)"), {given});
+    why = Format(Tr("cannot use %s as a path (no CP932 form)"), {Quoted(given)});
     return std::nullopt;
   }
   if (const int cause = paths.NotFolderCause(*full)) {
-    why = Format(source ? Tr("cannot use '%s' as the source: %s") : Tr("cannot use '%s' as the destination: %s"),
-                 {given, std::strerror(cause)});
+    why = Format(source ? Tr("cannot use %s as the source: %s") : Tr("cannot use %s as the destination: %s"),
+                 {Quoted(given), std::strerror(cause)});
     return std::nullopt;
   }
   if (paths.Join(*full, "DUMMY").size() > kTerminalPathLimit) {
-    why = Format(Tr("path too long: '%s'"), {given});
+    why = Format(Tr("path too long: %s"), {Quoted(given)});
     return std::nullopt;
   }
   const Text held = HeldPath(os, *full);
@@ -60,9 +62,9 @@ std::variant<JobRequest, RequestRefusal> RequestOf(const Options& options, Platf
   request.parent = options.parent;
   if (options.parentName) {
     const std::optional<Text> name = text.FromTerminal(*options.parentName);
-    if (!name) return RequestRefusal{Format(Tr("the parent name '%s' has no CP932 form"), {*options.parentName})};
+    if (!name) return RequestRefusal{Format(Tr("the parent name %s has no CP932 form"), {Quoted(*options.parentName)})};
     if (name->size() > kParentNameLimit) {
-      return RequestRefusal{Format(Tr("the parent name '%s' is longer than 64 bytes"), {*options.parentName})};
+      return RequestRefusal{Format(Tr("the parent name %s is longer than 64 bytes"), {Quoted(*options.parentName)})};
     }
     request.parentName = *name;
   }

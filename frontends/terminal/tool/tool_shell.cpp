@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/texts.h"
+#include "frontends/terminal/quoting.h"
 #include "frontends/terminal/tool/tool_request.h"
 #include "frontends/terminal/tool/tool_text.h"
 #include "frontends/terminal/typed_path.h"
@@ -89,7 +90,8 @@ void ToolShell::FolderChanged(const char* path) {
   if (current_.empty()) startedMs_ = MonotonicMs();  // the rate counts from the first folder
   current_ = path;
   // One line each, whatever its length: a path as on disk, for grep and xargs.
-  if (style_.verbose && !style_.quiet) device_.Write(TypedPaths(os_, text_).Shown(current_) + "\n");
+  if (style_.verbose && !style_.quiet)
+    device_.Write(TypedPaths(os_, text_).Listed(current_, device_.ShowsOutput()) + "\n");
 }
 
 void ToolShell::Close(const JobState& job) {
@@ -144,7 +146,7 @@ void ToolShell::ShowStatus() {
   // The bottom line of the terminal, the current folder cut to its width
   // (one cell short of it: no line wraps).
   const std::string line =
-      FitColumns(StatusCounts(now), TypedPaths(os_, text_).Shown(current_), std::max(device_.Columns(), 20) - 1);
+      FitColumns(StatusCounts(now), TypedPaths(os_, text_).Listed(current_, true), std::max(device_.Columns(), 20) - 1);
   device_.SetStatus(std::string(style_.colour ? "\x1b[2m" : "") + line + (style_.colour ? "\x1b[0m" : ""));
 }
 
@@ -211,7 +213,7 @@ JobRequest ToolShell::Request() {
 }
 
 void ToolShell::RefuseNestedDestination() {
-  Complain(Format(Tr("'%s' is inside '%s'"), {options_.destination, options_.source}));
+  Complain(Format(Tr("%s is inside %s"), {Quoted(options_.destination), Quoted(options_.source)}));
 }
 
 bool ToolShell::AskDefaultNo(const std::string& lines, const std::string& question) {
@@ -239,7 +241,7 @@ bool ToolShell::ConfirmRemoval(const RemovalFacts& facts) {
   using History = RemovalFacts::History;
   // Nothing to remove is said, not a quiet "0 removed".
   if (facts.history == History::kNone) {
-    Refuse(Format(Tr("no replication recorded in '%s'"), {paths.Shown(here)}), 1);
+    Refuse(Format(Tr("no replication recorded in %s"), {paths.Shown(here)}), 1);
   }
   if (facts.history == History::kUnreadable) return true;  // the run says why
   // Nothing changes in a dry run: nothing to ask.
@@ -248,18 +250,18 @@ bool ToolShell::ConfirmRemoval(const RemovalFacts& facts) {
   const std::string list = paths.Shown(paths.Join(here, kHistoryListName + 1));
   std::string lines;
   if (facts.history == History::kCountMissing) {
-    lines = Format(TrCount("'%s' has no count (its run was ended early); its %s whole line is removed",
-                           "'%s' has no count (its run was ended early); its %s whole lines are removed, "
+    lines = Format(TrCount("%s has no count (its run was ended early); its %s whole line is removed",
+                           "%s has no count (its run was ended early); its %s whole lines are removed, "
                            "the last made first",
                            count),
                    {list, std::to_string(count)});
   } else {
-    lines = Format(TrCount("'%s' lists %s folder; it is removed",
-                           "'%s' lists %s folders; they are removed, the last made first", count),
+    lines = Format(TrCount("%s lists %s folder; it is removed",
+                           "%s lists %s folders; they are removed, the last made first", count),
                    {list, std::to_string(count)});
   }
-  lines += "\r\n" + Format(Tr("  first: '%s'"), {paths.Shown(facts.first)}) + "\r\n" +
-           Format(Tr("  last:  '%s'"), {paths.Shown(facts.last)}) + "\r\n";
+  lines += "\r\n" + Format(Tr("  first: %s"), {paths.Shown(facts.first)}) + "\r\n" +
+           Format(Tr("  last:  %s"), {paths.Shown(facts.last)}) + "\r\n";
   return AskDefaultNo(lines, Tr("remove them?"));
 }
 
