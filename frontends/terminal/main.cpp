@@ -20,6 +20,7 @@
 #include "frontends/terminal/tool/history_listing.h"
 #include "frontends/terminal/tool/options.h"
 #include "frontends/terminal/tool/tool_shell.h"
+#include "frontends/terminal/tool/tool_text.h"
 #include "frontends/terminal/tracking_platform.h"
 #include "frontends/terminal/typed_path.h"
 #include "job/driver/program.h"
@@ -43,7 +44,7 @@ void Complain(const std::string& what) {
 // for any filter, not a silent success.
 int Print(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    Complain(std::string("write error: ") + std::strerror(errno));
+    Complain(Format(Tr("write error: %s"), {std::strerror(errno)}));
     return kExitFailure;
   }
   return 0;
@@ -76,8 +77,10 @@ std::string Concerned(const FailureTrap& trap, const JobState& job, const TypedP
   // clang-format on
 }
 
-std::string Counted(double count, const char* what) {
-  return CountOf(static_cast<std::uint64_t>(count), "folder", "folders") + " " + what;
+// count in words by one of the forms one and many ("%s folder ...").
+std::string Counted(double count, const char* one, const char* many) {
+  const auto whole = static_cast<std::uint64_t>(count);
+  return Format(TrCount(one, many, whole), {std::to_string(whole)});
 }
 
 // A folder the walk went on past, in words.
@@ -85,16 +88,16 @@ std::string Counted(double count, const char* what) {
 std::string NoticeLine(const WalkNotice& notice, const TypedPaths& paths, int cause) {
   const std::string folder = paths.Shown(notice.folder);
   if (notice.kind == WalkNotice::Kind::kUnread) {
-    return "cannot read " + folder + ": " + SystemReason(notice.systemError, cause);
+    return Format(Tr("cannot read %s: %s"), {folder, SystemReason(notice.systemError, cause)});
   }
   std::string why;
   switch (notice.fault) {
-    case NameFault::kDots: why = "a name of dots only, which Windows takes for another folder"; break;
-    case NameFault::kDevice: why = "a device name on Windows"; break;
-    case NameFault::kEnd: why = "the name ends in a dot or a space, which Windows drops"; break;
-    default: why = "a character no Windows name holds (one outside CP932, or \\ / : * ? \" < > |)"; break;
+    case NameFault::kDots: why = Tr("a name of dots only, which Windows takes for another folder"); break;
+    case NameFault::kDevice: why = Tr("a device name on Windows"); break;
+    case NameFault::kEnd: why = Tr("the name ends in a dot or a space, which Windows drops"); break;
+    default: why = Tr("a character no Windows name holds (one outside CP932, or \\ / : * ? \" < > |)"); break;
   }
-  return "passed over " + folder + ": " + why;
+  return Format(Tr("passed over %s: %s"), {folder, why});
 }
 
 // Where the terminal's charset cannot hold Japanese: UTF-8 instead, said once.
@@ -103,11 +106,11 @@ void SettleCharset(bool asks) {
   const std::string was = TerminalText::LocaleCharset();
   for (const char* utf8 : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
     if (std::setlocale(LC_CTYPE, utf8) != nullptr) {
-      if (asks) Complain("the locale's charset " + was + " cannot hold Japanese; reading and writing UTF-8");
+      if (asks) Complain(Format(Tr("the locale's charset %s cannot hold Japanese; reading and writing UTF-8"), {was}));
       return;
     }
   }
-  if (asks) Complain("the locale's charset " + was + " cannot hold Japanese; Japanese input is refused");
+  if (asks) Complain(Format(Tr("the locale's charset %s cannot hold Japanese; Japanese input is refused"), {was}));
 }
 
 bool DumbTerminal() {
@@ -150,8 +153,8 @@ int Outcome(const Options& options, const TerminalDevice& device, TrackingPlatfo
   // Each folder the removal could not take, with the system's reason.
   const TypedPaths paths(os, text);
   for (const TrackingPlatform::FailedCall& removal : os.FailedRemovals()) {
-    Complain(std::string(options.dryRun ? "would not remove " : "cannot remove ") + paths.Shown(removal.path) + ": " +
-             SystemReason(removal.error, removal.cause));
+    Complain(Format(options.dryRun ? Tr("would not remove %s: %s") : Tr("cannot remove %s: %s"),
+                    {paths.Shown(removal.path), SystemReason(removal.error, removal.cause)}));
   }
 
   if (device.EndSignal() == SIGHUP) return kExitHangUp;
@@ -161,12 +164,12 @@ int Outcome(const Options& options, const TerminalDevice& device, TrackingPlatfo
   // SIGPIPE; any other write error is said.
   if (device.WriteError() == EPIPE) return kExitBrokenPipe;
   if (device.WriteError() != 0) {
-    Complain(std::string("write error: ") + std::strerror(device.WriteError()));
+    Complain(Format(Tr("write error: %s"), {std::strerror(device.WriteError())}));
     return kExitFailure;
   }
   // A question the input never answered (2), nothing to remove (1).
   if (ended != 0) return ended;
-  if (options.dryRun) Complain("dry run: nothing on disk was changed");
+  if (options.dryRun && !options.quiet) Complain(Tr("dry run: nothing on disk was changed"));
   const FailureTrap& trap = program.Services().trap;
   if (trap.CurrentFailureCode() != 0) {
     // The run ended on its failure line or the failure report: what failed
@@ -190,16 +193,21 @@ int Outcome(const Options& options, const TerminalDevice& device, TrackingPlatfo
   const double unread = program.Job().UnreadFolderCount;
   const double passedOver = program.Job().PassedOverCount;
   if (unread > 0 || passedOver > 0) {
-    std::string line = unread > 0 ? Counted(unread, "could not be read") : "";
-    if (passedOver > 0) line += (line.empty() ? "" : ", ") + Counted(passedOver, "passed over");
+    std::string line = unread > 0 ? Counted(unread, "%s folder could not be read", "%s folders could not be read") : "";
+    if (passedOver > 0) {
+      line += (line.empty() ? "" : ", ") + Counted(passedOver, "%s folder passed over", "%s folders passed over");
+    }
     Complain(line);
     return kExitFailure;
   }
   const double failedRemovals = program.Job().RemovalFailureCount;
   if (failedRemovals > 0) {
-    const std::string count = CountOf(static_cast<std::uint64_t>(failedRemovals), "folder", "folders");
-    Complain(options.dryRun ? count + " would not be removed"
-                            : count + " could not be removed; see " + text.ToTerminal(kRemovalLogName + 1));
+    Complain(options.dryRun
+                 ? Counted(failedRemovals, "%s folder would not be removed", "%s folders would not be removed")
+                 : Format(TrCount("%s folder could not be removed; see %s", "%s folders could not be removed; see %s",
+                                  static_cast<std::uint64_t>(failedRemovals)),
+                          {std::to_string(static_cast<std::uint64_t>(failedRemovals)),
+                           text.ToTerminal(kRemovalLogName + 1)}));
     return kExitFailure;
   }
   return 0;
@@ -242,13 +250,13 @@ int Main(const std::vector<std::string>& arguments) {
   SettleCharset(asks);
   TerminalText text;  // literals here are CP932; what is shown goes through it
   if (!parsed.error.empty()) {
-    Complain(parsed.error + " (see karawaku --help)");
+    Complain(Format(Tr("%s (see karawaku --help)"), {parsed.error}));
     return kExitUsage;
   }
   if (options.mode == Options::Mode::kHelp) return Print(text.ToTerminal(HelpText()));
   if (options.mode == Options::Mode::kVersion) return Print(VersionText());
   if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) {
-    Complain("cannot use " + Quoted(options.workDir) + " as the working folder: " + std::strerror(errno));
+    Complain(Format(Tr("cannot use %s as the working folder: %s"), {Quoted(options.workDir), std::strerror(errno)}));
     return kExitUsage;
   }
   if (options.mode == Options::Mode::kList) {

@@ -5,6 +5,7 @@
 #include "job/core/end_of_run.h"
 #include "job/driver/recorded_history.h"
 #include "job/remove/removal_run.h"
+#include "job/replicate/creation_history.h"
 #include "job/replicate/replication_run.h"
 #include "services/path_text.h"
 #include "ui/dialog_rules.h"
@@ -125,6 +126,7 @@ void JobDriver::Run() {
     }
     if (!AskParentFolder()) continue;
     if (!SelectDestination()) continue;
+    if (request_ && request_->makeDestination) MakeRequestedDestination();
     ReplicationRun(rt_, *this).Run();
     if (questions_ != nullptr) questions_->RunEnded();
     EndOfRun(rt_);
@@ -253,6 +255,13 @@ bool JobDriver::ConfirmRequestedRemoval() {
     });
   }
   return true;
+}
+
+void JobDriver::MakeRequestedDestination() {
+  rt_.Step([&] {
+    rt_.dirs.MakeFolder(DestinationRoot, SourceRoot);  // with the source folder's mode
+    CreationHistory(rt_, *this).RecordCreatedFolder(DestinationRoot);
+  });
 }
 
 void JobDriver::RefuseNestedDestination() {

@@ -30,6 +30,9 @@ class JobDriver : public JobState {
   void RefuseNestedDestination();
   // A requested removal: the question with what it takes; false: not wanted.
   bool ConfirmRequestedRemoval();
+  // A requested destination that is not there yet: made and recorded as
+  // the first folder of the run, so its removal takes it too.
+  void MakeRequestedDestination();
 
   Runtime& rt_;
   RequestQuestions* questions_ = nullptr;

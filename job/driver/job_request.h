@@ -17,6 +17,7 @@ struct JobRequest {
   // kReplication: the source and destination folders as full paths (the
   // folder a file dialog would have been left in), and the parent question.
   Text source, destination;
+  bool makeDestination = false;    // destination does not exist yet: made and recorded first
   bool parent = false;             // Yes to the parent question
   std::optional<Text> parentName;  // the rename box's answer; nullopt: the proposal as it stands
 };

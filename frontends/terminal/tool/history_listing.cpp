@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "base/texts.h"
+#include "frontends/terminal/tool/tool_text.h"
 #include "frontends/terminal/typed_path.h"
 #include "job/driver/recorded_history.h"
 #include "services/failure.h"
@@ -13,9 +14,9 @@ namespace karawaku {
 namespace {
 // A logged reason in words; the log keeps the Windows program's text.
 std::string ReasonInWords(const Text& reason) {
-  if (reason == kReasonNotEmpty) return "it holds files or folders";
-  if (reason == kReasonNotFound) return "no such folder";
-  if (reason == kReasonUnknown) return "reason unknown";
+  if (reason == kReasonNotEmpty) return Tr("it holds files or folders");
+  if (reason == kReasonNotFound) return Tr("no such folder");
+  if (reason == kReasonUnknown) return Tr("reason unknown");
   return "";
 }
 }  // namespace
@@ -25,7 +26,7 @@ HistoryListing ListHistory(Platform& os, const TerminalText& text, bool failures
   char buffer[kMaxPath + 1];
   const std::uint32_t length = os.GetCurrentDirectoryA(sizeof buffer, buffer);
   if (length == 0 || length >= sizeof buffer) {
-    listing.error = "the working folder has no path of at most 260 bytes";
+    listing.error = Tr("the working folder has no path of at most 260 bytes");
     return listing;
   }
   const Text here(buffer, length);
@@ -36,7 +37,7 @@ HistoryListing ListHistory(Platform& os, const TerminalText& text, bool failures
     if (failures) {
       const auto records = ReadRemovalFailures(os, here);
       if (!records || records->empty()) {
-        listing.error = "no removal failure recorded in " + shownHere;
+        listing.error = Format(Tr("no removal failure recorded in %s"), {shownHere});
         return listing;
       }
       for (const RemovalFailureRecord& record : *records) {
@@ -50,15 +51,16 @@ HistoryListing ListHistory(Platform& os, const TerminalText& text, bool failures
           if (!folder.empty()) listing.text += paths.Listed(folder, terminal) + end;
         }
       }
-      if (listing.text.empty()) listing.error = "no replication recorded in " + shownHere;
+      if (listing.text.empty()) listing.error = Format(Tr("no replication recorded in %s"), {shownHere});
     }
   } catch (const Failure& failure) {
     listing.text.clear();
-    listing.error = std::string("cannot read the ") + (failures ? "removal-failure log" : "creation history") + " in " +
-                    shownHere + " (error " + std::to_string(failure.code) + ")";
+    listing.error = Format(failures ? Tr("cannot read the removal-failure log in %s (error %s)")
+                                    : Tr("cannot read the creation history in %s (error %s)"),
+                           {shownHere, std::to_string(failure.code)});
   } catch (const std::exception&) {  // more lines than memory holds
     listing.text.clear();
-    listing.error = "the creation history in " + shownHere + " is too large to list";
+    listing.error = Format(Tr("the creation history in %s is too large to list"), {shownHere});
   }
   return listing;
 }

@@ -10,6 +10,7 @@
 #include "base/texts.h"
 #include "base/version.h"
 #include "frontends/terminal/quoting.h"
+#include "frontends/terminal/tool/tool_text.h"
 
 namespace karawaku {
 
@@ -63,9 +64,9 @@ const OptionEntry* EntryOf(int id) {
 std::string Refusal(int refused, const std::string& argument) {
   const std::string typed = argument.substr(0, argument.find('='));
   if (refused != 0 && EntryOf(refused) == nullptr) {
-    return "unknown option '-" + std::string(1, static_cast<char>(refused)) + "'";
+    return Format(Tr("unknown option %s"), {Quoted("-" + std::string(1, static_cast<char>(refused)))});
   }
-  if (refused != 0) return "option " + Quoted(typed) + " takes no argument";
+  if (refused != 0) return Format(Tr("option %s takes no argument"), {Quoted(typed)});
   std::set<int> ids;
   std::string names;
   for (const OptionEntry& entry : kOptions) {
@@ -74,8 +75,8 @@ std::string Refusal(int refused, const std::string& argument) {
       names += (names.empty() ? " --" : ", --") + std::string(entry.name);
     }
   }
-  if (ids.size() > 1) return "option " + Quoted(typed) + " is ambiguous:" + names;
-  return "unknown option " + Quoted(argument);
+  if (ids.size() > 1) return Format(Tr("option %s is ambiguous:%s"), {Quoted(typed), names});
+  return Format(Tr("unknown option %s"), {Quoted(argument)});
 }
 
 }  // namespace
@@ -116,16 +117,24 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     switch (id) {
       case '?': return fail(Refusal(optopt, argv[optind - 1]));
       case ':': {
+        // Named as typed: "-C" alone is not "--directory".
         const OptionEntry* entry = EntryOf(optopt);
-        return fail(std::string("option '--") + (entry ? entry->name : "?") + "' needs " +
-                    (entry ? entry->value : "an argument"));
+        const std::string typed = argv[optind - 1];
+        const std::string named = typed.starts_with("--") ? typed.substr(0, typed.find('='))
+                                                          : "-" + std::string(1, static_cast<char>(optopt));
+        return fail(Format(Tr("option %s needs %s"), {Quoted(named), entry ? entry->value : "an argument"}));
       }
       case 'h': o.mode = Options::Mode::kHelp; return parsed;
       case kVersionId: o.mode = Options::Mode::kVersion; return parsed;
       case kParentId:
         o.parent = true;
         if (optarg != nullptr) {
-          if (*optarg == '\0') return fail("the parent NAME after '--parent=' is empty");
+          if (*optarg == '\0') return fail(Tr("the parent NAME after '--parent=' is empty"));
+          // One folder name, as the rename box takes it: no way elsewhere.
+          const std::string name = optarg;
+          if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
+            return fail(Format(Tr("the parent NAME %s is not one folder name"), {Quoted(name)}));
+          }
           o.parentName = optarg;
         }
         break;
@@ -136,7 +145,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       case kFailuresId: o.failures = true; break;
       case '0': o.nullEnds = true; break;
       case 'C':
-        if (*optarg == '\0') return fail("option '--directory' needs DIR");
+        if (*optarg == '\0') return fail(Format(Tr("option %s needs %s"), {Quoted("--directory"), "DIR"}));
         o.workDir = optarg;
         break;
       case 'n': o.dryRun = true; break;
@@ -151,7 +160,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
         } else if (when == "never") {
           o.colour = Colouring::kNever;
         } else {
-          return fail("invalid argument " + Quoted(when) + " for '--color' (auto, always or never)");
+          return fail(Format(Tr("invalid argument %s for '--color' (auto, always or never)"), {Quoted(when)}));
         }
         break;
       }
@@ -160,26 +169,26 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   const std::vector<std::string> operands(argv.begin() + optind, argv.end() - 1);  // as getopt_long moved them
   const bool list = o.mode == Options::Mode::kList;
 
-  if (o.parent && noParent) return fail("--parent and --no-parent exclude each other");
-  if (o.yes && !remove) return fail("--yes goes with --remove only");
-  if (o.failures && !list) return fail("--failures goes with --list only");
-  if (o.nullEnds && !list) return fail("-0 (--null) goes with --list only");
-  if (remove && list) return fail("--remove and --list exclude each other");
+  if (o.parent && noParent) return fail(Tr("--parent and --no-parent exclude each other"));
+  if (o.yes && !remove) return fail(Tr("--yes goes with --remove only"));
+  if (o.failures && !list) return fail(Tr("--failures goes with --list only"));
+  if (o.nullEnds && !list) return fail(Tr("-0 (--null) goes with --list only"));
+  if (remove && list) return fail(Tr("--remove and --list exclude each other"));
   if (remove || list) {
     const std::string option = remove ? "--remove" : "--list";
-    if (!operands.empty()) return fail(option + " takes no SOURCE or DEST");
-    if (o.parent || noParent) return fail(option + " takes no parent option");
+    if (!operands.empty()) return fail(Format(Tr("%s takes no SOURCE or DEST"), {option}));
+    if (o.parent || noParent) return fail(Format(Tr("%s takes no parent option"), {option}));
     if (remove) o.mode = Options::Mode::kRemove;
     return parsed;
   }
-  if (operands.size() == 1) return fail("missing DEST after " + Quoted(operands[0]));
-  if (operands.size() > 2) return fail("extra operand " + Quoted(operands[2]));
+  if (operands.size() == 1) return fail(Format(Tr("missing DEST after %s"), {Quoted(operands[0])}));
+  if (operands.size() > 2) return fail(Format(Tr("extra operand %s"), {Quoted(operands[2])}));
   if (operands.size() == 2) {
     o.mode = Options::Mode::kReplicate;
     o.source = operands[0];
     o.destination = operands[1];
   } else if (o.parent || noParent) {
-    return fail("a parent option needs SOURCE and DEST");
+    return fail(Tr("a parent option needs SOURCE and DEST"));
   }
   return parsed;
 }

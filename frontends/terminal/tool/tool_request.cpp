@@ -1,6 +1,7 @@
 // The tool's request.
 #include "frontends/terminal/tool/tool_request.h"
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -15,8 +16,10 @@ namespace {
 constexpr std::size_t kParentNameLimit = 64;  // as the rename box's edit field, which takes no more
 
 // The folder given names, as a full path; nullopt with the words why not.
+// missing: when not null, a last part that does not exist in an existing
+// folder is taken, and *missing says so.
 std::optional<Text> FolderOf(const std::string& given, bool source, Platform& os, const TerminalText& text,
-                             std::string& why) {
+                             std::string& why, bool* missing = nullptr) {
   char buffer[kTerminalPathLimit + 1];
   const std::uint32_t length = os.GetCurrentDirectoryA(sizeof buffer, buffer);
   const Text here(buffer, length < sizeof buffer ? length : 0);
@@ -32,7 +35,15 @@ std::optional<Text> FolderOf(const std::string& given, bool source, Platform& os
     why = Format(Tr("cannot use %s as a path (no CP932 form)"), {Quoted(given)});
     return std::nullopt;
   }
-  if (const int cause = paths.NotFolderCause(*full)) {
+  const int cause = paths.NotFolderCause(*full);
+  if (cause == ENOENT && missing != nullptr && paths.NotFolderCause(paths.FolderOf(*full)) == 0 &&
+      !paths.NameOf(*full).empty()) {
+    // As rsync and cp -r make DEST's last part; the folder it goes in is held.
+    *missing = true;
+    const Text held = HeldPath(os, paths.FolderOf(*full));
+    return held.empty() ? *full : paths.Join(held, paths.NameOf(*full));
+  }
+  if (cause != 0) {
     why = Format(source ? Tr("cannot use %s as the source: %s") : Tr("cannot use %s as the destination: %s"),
                  {Quoted(given), std::strerror(cause)});
     return std::nullopt;
@@ -55,7 +66,7 @@ std::variant<JobRequest, RequestRefusal> RequestOf(const Options& options, Platf
   std::string why;
   const std::optional<Text> source = FolderOf(options.source, true, os, text, why);
   if (!source) return RequestRefusal{why};
-  const std::optional<Text> destination = FolderOf(options.destination, false, os, text, why);
+  const std::optional<Text> destination = FolderOf(options.destination, false, os, text, why, &request.makeDestination);
   if (!destination) return RequestRefusal{why};
   request.source = *source;
   request.destination = *destination;
