@@ -2,6 +2,7 @@
 // line, runs the job once over the POSIX system layer and the terminal
 // shell, and turns the way it ended into an exit code and, after a failure,
 // one line in words on stderr.
+#include <libintl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -182,6 +183,11 @@ int Outcome(const Options& options, const TerminalDevice& device, TrackingPlatfo
     if (facts.systemError != 0 && call.verb != nullptr && call.error == facts.systemError) {
       facts.verb = call.verb;
       facts.cause = call.cause;
+      // A file where a folder goes: the layer answers 267 by its own rule
+      // after mkdir said EEXIST; the words are the system's.
+      if (call.error == kErrorDirectory && call.cause == 0 && std::strcmp(call.verb, "create") == 0) {
+        facts.cause = EEXIST;
+      }
       if (!call.path.empty()) facts.subject = paths.ShownBody(call.path);
     }
     if (facts.subject.empty()) facts.subject = Concerned(trap, program.Job(), paths, text);
@@ -241,8 +247,23 @@ int RunTool(const Options& options, TerminalDevice& device, TrackingPlatform& os
   return Outcome(options, device, os, program, text, ended);
 }
 
+// The tool's catalogues: beside the program in a build folder, else where
+// they were installed.
+void OpenCatalogues() {
+  std::string folder = KARAWAKU_LOCALEDIR;
+  char self[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length > 0) {
+    const std::string program(self, static_cast<std::size_t>(length));
+    const std::string beside = program.substr(0, program.rfind('/') + 1) + "locale";
+    if (::access(beside.c_str(), F_OK) == 0) folder = beside;
+  }
+  ::bindtextdomain(kTextDomain, folder.c_str());
+}
+
 int Main(const std::vector<std::string>& arguments) {
   std::setlocale(LC_ALL, "");
+  OpenCatalogues();
   const ParsedOptions parsed = ParseOptions(arguments);
   const Options& options = parsed.options;
   const bool asks =
@@ -253,7 +274,10 @@ int Main(const std::vector<std::string>& arguments) {
     Complain(Format(Tr("%s (see karawaku --help)"), {parsed.error}));
     return kExitUsage;
   }
-  if (options.mode == Options::Mode::kHelp) return Print(text.ToTerminal(HelpText()));
+  if (options.mode == Options::Mode::kHelp) {
+    return Print(HelpText(text.ToTerminal(kHistoryListName + 1), text.ToTerminal(kHistoryCountName + 1),
+                          text.ToTerminal(kRemovalLogName + 1)));
+  }
   if (options.mode == Options::Mode::kVersion) return Print(VersionText());
   if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) {
     Complain(Format(Tr("cannot use %s as the working folder: %s"), {Quoted(options.workDir), std::strerror(errno)}));

@@ -99,7 +99,7 @@ class Arguments:
          r"karawaku: cannot remove '.*/dst/n{255}': No such file or directory\n"
          r"karawaku: 1 folder could not be removed; see 削除ｴﾗｰ.TXT", set(), "gone-list"),
         ("a failure line, in words", False, ["../src", "../dst"], b"", 1,
-         r"karawaku: cannot create '.*/dst/a': Not a directory \(step 145, error 55\)", set(), "none"),
+         r"karawaku: cannot create '.*/dst/a': File exists \(step 145, error 55\)", set(), "none"),
         ("a parent name that would lead elsewhere", False, ["../src", "../dst", "--parent=x\\y"], b"", 2,
          r"karawaku: the parent NAME 'x\\y' is not one folder name \(see karawaku --help\)", set(), "none"),
         ("a parent name with a slash", False, ["../src", "../dst", "--parent=x/y"], b"", 2,
@@ -290,6 +290,25 @@ class Arguments:
             if question:
                 equal(result.stdout, b"0 folders removed\n", "the summary")
             equal(result.returncode, 1, f"count {count!r}: exit code ({result.stderr!r})")
+
+    # One language per locale: the question, the summary and an error in
+    # English under LANG=C, in Japanese under ja_JP.UTF-8, paths as POSIX.
+    def language(self):
+        for lang, question, lead, summary, error in (
+                ("C", "remove them? [y/N] yes", "lists 6 folders; they are removed, the last made first",
+                 "6 folders removed\n", "karawaku: no replication recorded in '{}'"),
+                ("ja_JP.UTF-8", "削除しますか? [y/N] はい", "の 6 個のフォルダを、最後に作成したものから削除します",
+                 "6 個のフォルダを削除しました\n", "karawaku: '{}' に複製の記録はありません")):
+            root = self.fixture("language-" + lang, history=True)
+            work = os.path.join(root, "work")
+            result = self.run(work, ["--remove"], b"y\n", env={"LANG": lang, "LC_ALL": lang})
+            asked = result.stderr.decode()
+            check(question in asked and lead in asked, f"{lang}: the question", asked)
+            check("Z:" not in asked and f"'{root}/dst/old'" in asked, f"{lang}: POSIX paths in it", asked)
+            equal(result.stdout.decode(), summary, f"{lang}: the summary")
+            os.remove(os.path.join(work, LIST))
+            again = self.run(work, ["--remove", "--yes"], env={"LANG": lang, "LC_ALL": lang})
+            equal(again.stderr.decode().splitlines()[-1], error.format(work), f"{lang}: an error")
 
     # Output to a pipe, as a tool's: the summary alone; -v one line a folder
     # made, as the POSIX path in the locale's charset however long, then the
@@ -542,6 +561,7 @@ class Arguments:
     def cases(self):
         return [*self.table(), ("arguments: --dry-run --remove predicts the failures", self.dry_removal),
                 ("arguments: the removal question reads the count as the run", self.removal_question),
+                ("arguments: one language per locale: English, Japanese for ja_*", self.language),
                 ("arguments: output to a pipe", self.pipe),
                 ("arguments: a destination on a read-only file system", self.read_only_destination),
                 ("arguments: a destination through a link", self.destination_through_link),

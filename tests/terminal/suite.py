@@ -583,11 +583,17 @@ class Suite:
     # With stdout redirected the status line goes to stderr, the pane, and
     # the file gets the summary alone.
     def status_line(self):
-        return [(f"status line during a long removal{', stdout redirected' if redirected else ''}",
-                 lambda redirected=redirected: self.status_line_case(redirected)) for redirected in (False, True)]
+        return [(f"status line during a long removal{', stdout redirected' if redirected else ''}{', ' + lang if lang else ''}",
+                 lambda redirected=redirected, lang=lang: self.status_line_case(redirected, lang))
+                for redirected, lang in ((False, None), (True, None), (False, "ja_JP.UTF-8"))]
 
-    def status_line_case(self, redirected):
-        root = self.case_dir(f"status-{int(redirected)}-" + "x" * 40)  # a path longer than the pane is wide
+    # The status line, the question and the summary in the locale's
+    # language: English by default, Japanese for ja_*.
+    STATUS_WORDS = {None: (r"  \d+ removed  \d+/s  \d+:\d\d", " removed ", "20200 folders removed"),
+                    "ja_JP.UTF-8": (r"  \d+ 個削除  \d+ 個/秒  \d+:\d\d", "個削除", "20200 個のフォルダを削除しました")}
+
+    def status_line_case(self, redirected, lang=None):
+        root = self.case_dir(f"status-{int(redirected)}-{lang or 'C'}-" + "x" * 40)  # longer than the pane is wide
         dst = os.path.join(root, "dst")
         made = []
         for top in range(200):
@@ -600,12 +606,14 @@ class Suite:
         with open(os.path.join(root, "work", COUNT), "wb") as file:
             file.write(history_count(len(made)))
         raw = os.path.join(root, "raw")
-        status = re.compile(r"\r(\x1b\[2m)?(  \d+ removed  \d+/s  \d+:\d\d  (\.\.\.)?[^\x1b\r\n]*/d\d\d\d(/e\d\d)?)"
+        counts, word, summary_line = self.STATUS_WORDS[lang]
+        status = re.compile(r"\r(\x1b\[2m)?(" + counts + r"  (\.\.\.)?[^\x1b\r\n]*/d\d\d\d(/e\d\d)?)"
                             r"(\x1b\[0m)?\x1b\[K")
         # The arguments answer the questions: the program ends by itself. It
         # starts once the pane's output goes to raw, so raw holds all of it.
         out = os.path.join(root, "out.txt") if redirected else None
-        run = self.start(root, args=("--remove", "--yes"), gated=True, size=(80, 24), stdout=out)
+        env = {"LANG": lang, "LC_ALL": lang} if lang else None
+        run = self.start(root, args=("--remove", "--yes"), gated=True, size=(80, 24), stdout=out, env=env)
         try:
             run.terminal.tmux("pipe-pane", "-o", "-t", run.name, f"cat > {raw}")
             run.open_gate()
@@ -626,7 +634,7 @@ class Suite:
             run.close()
         stream = output.whole_text()
         shown = [match.group(2) for match in status.finditer(stream)]
-        check(any(line.startswith("  ") and " removed " in line for line in on_screen), "the status line on the screen",
+        check(any(line.startswith("  ") and word in line for line in on_screen), "the status line on the screen",
               on_screen[-5:])
         cells = lambda line: sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)
         check(all(cells(line) <= 79 for line in shown), "no status line wider than the pane less one",
@@ -634,11 +642,10 @@ class Suite:
         check(any("  ..." in line for line in shown), "the current folder cut at its front to fit", shown[:3])
         check(any(line.endswith(tuple(f"/d{n:03}" for n in range(200))) or "/e" in line for line in shown),
               "the current folder in the status line", shown[:3])
-        summary = f"{len(made)} folders removed"
-        equal([line for line in lines if line and not line.startswith("Pane is dead")], [] if redirected else [summary],
-              "what is left in the pane")
+        equal([line for line in lines if line and not line.startswith("Pane is dead")],
+              [] if redirected else [summary_line], "what is left in the pane")
         if redirected:
-            equal(read(out), f"{summary}\n".encode(), "the file: the summary alone")
+            equal(read(out), f"{summary_line}\n".encode(), "the file: the summary alone")
         check("\x1b]0;" not in stream, "no title with arguments", stream[:40])
         equal(folders_on_disk(dst), set(), "every folder removed")
 

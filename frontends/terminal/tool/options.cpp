@@ -30,25 +30,31 @@ struct OptionEntry {
 // The options, in the order --help lists them. The bash completion and the
 // man page list the same (the terminal suite compares them).
 constexpr OptionEntry kOptions[] = {
-    {"parent", kParentId, optional_argument, "NAME", "make the source folder itself (or NAME) the top folder at DEST"},
-    {"no-parent", kNoParentId, no_argument, nullptr, "make the subfolders of SOURCE directly in DEST (the default)"},
-    {"remove", kRemoveId, no_argument, nullptr, "remove the folders of the last replication"},
-    {"yes", 'y', no_argument, nullptr, "with --remove: remove without asking first"},
+    {"parent", kParentId, optional_argument, "NAME",
+     Marked("make the source folder itself (or NAME) the top folder at DEST")},
+    {"no-parent", kNoParentId, no_argument, nullptr,
+     Marked("make the subfolders of SOURCE directly in DEST (the default)")},
+    {"remove", kRemoveId, no_argument, nullptr, Marked("remove the folders of the last replication")},
+    {"yes", 'y', no_argument, nullptr, Marked("with --remove: remove without asking first")},
     {"list", kListId, no_argument, nullptr,
-     "print the folders the last replication recorded,\none POSIX path a line, the first made first"},
+     Marked("print the folders the last replication recorded,\none POSIX path a line, the first made first")},
     {"failures", kFailuresId, no_argument, nullptr,
-     "with --list: the folders the last removal could not\ntake away, each with its reason"},
-    {"null", '0', no_argument, nullptr, "with --list: end each line with NUL, not newline\n(for xargs -0)"},
-    {"directory", 'C', required_argument, "DIR", "use DIR as the working folder (the history files live there)"},
+     Marked("with --list: the folders the last removal could not\ntake away, each with its reason")},
+    {"null", '0', no_argument, nullptr, Marked("with --list: end each line with NUL, not newline\n(for xargs -0)")},
+    {"directory", 'C', required_argument, "DIR",
+     Marked("use DIR as the working folder (the history files live there)")},
     {"dry-run", 'n', no_argument, nullptr,
-     "show what would be made or removed; change nothing on disk,\nthe history files included"},
-    {"verbose", 'v', no_argument, nullptr, "list each folder made or removed"},
-    {"quiet", 'q', no_argument, nullptr, "no progress lines; errors still go to stderr"},
+     Marked("show what would be made or removed; change nothing on disk,\nthe history files included")},
+    {"verbose", 'v', no_argument, nullptr,
+     Marked("with SOURCE DEST or --remove: list each folder made or\nremoved, one a line")},
+    {"quiet", 'q', no_argument, nullptr,
+     Marked("no panel, status line, summary or dry-run line; errors still\ngo to stderr")},
     {"color", kColorId, optional_argument, "WHEN",
-     "colours: auto (a terminal without NO_COLOR or TERM=dumb),\nalways or never"},
+     Marked("colours of the panel and the status line: auto (a terminal\nwithout NO_COLOR or TERM=dumb), always or "
+            "never")},
     {"colour", kColorId, optional_argument, "WHEN", nullptr},
-    {"help", 'h', no_argument, nullptr, "show this help and exit"},
-    {"version", kVersionId, no_argument, nullptr, "show the version and exit"},
+    {"help", 'h', no_argument, nullptr, Marked("show this help and exit")},
+    {"version", kVersionId, no_argument, nullptr, Marked("show the version and exit")},
 };
 
 const OptionEntry* EntryOf(int id) {
@@ -206,7 +212,7 @@ std::string OptionLines() {
     if (entry.argument == required_argument) names += std::string("=") + entry.value;
     if (entry.argument == optional_argument) names += std::string("[=") + entry.value + "]";
     names.resize(std::max(kColumn, names.size() + 2), ' ');
-    std::string help = entry.help;
+    std::string help = Tr(entry.help);
     for (std::size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += kColumn + 1) {
       help.insert(at + 1, kColumn, ' ');
     }
@@ -216,9 +222,10 @@ std::string OptionLines() {
 }
 }  // namespace
 
-std::string HelpText() {
-  // CP932, as all the terminal shows: the history names come from the texts.
-  return std::string(R"(Usage: karawaku [OPTION]...
+std::string HelpText(const std::string& listName, const std::string& countName, const std::string& logName) {
+  // Each paragraph one text of the catalogue; the names of the files and
+  // the options as they are.
+  return std::string(Tr(R"(Usage: karawaku [OPTION]...
        karawaku [OPTION]... SOURCE DEST [--parent[=NAME] | --no-parent]
        karawaku [OPTION]... --remove [--yes]
        karawaku [OPTION]... --list [--failures] [-0]
@@ -228,16 +235,18 @@ the folders the last replication recorded there, the last made first; or
 list them. Without SOURCE, DEST, --remove or --list the questions are asked
 at prompts. Short options can be bundled (-nq), long ones abbreviated while
 they stay unambiguous (--dry).
-
-With SOURCE DEST or --remove the output is a tool's: a terminal shows one
+)")) + "\n" +
+         Tr(R"(With SOURCE DEST or --remove the output is a tool's: a terminal shows one
 status line while the run goes (count, rate, elapsed, current folder), then
-the summary ("5 folders made"); a pipe or a file gets the summary alone.
-Questions go to the terminal (without one, to stderr), the status line to
-stdout or stderr, whichever is a terminal; never into a redirected stdout.
-
-)") + OptionLines() +
-         R"(
-At the prompts: Tab completes folder names, Up/Down recall earlier answers,
+the summary ("5 folders made": the folders recorded, or removed); a pipe or
+a file gets the summary alone. Questions go to the terminal (without one, to
+stderr), the status line to stdout or stderr, whichever is a terminal; never
+into a redirected stdout. Relative SOURCE and DEST are taken from the working
+folder. A DEST whose last part does not exist is made and recorded first, so
+--remove takes it too. Names are the bytes on disk, quoted as ls quotes them.
+These texts follow the locale (Japanese for ja_*); the prompts are Japanese.
+)") + "\n" +
+         OptionLines() + "\n" + Tr(R"(At the prompts: Tab completes folder names, Up/Down recall earlier answers,
 Esc cancels, Ctrl-D cancels on an empty line and deletes forward otherwise.
 Quotes, backslash escapes, ~ and $HOME work as in the shell; a path
 beginning with a drive (Z:\srv\data) is taken literally. A typed folder that
@@ -246,22 +255,26 @@ can be created after a y/N question. That folder is not recorded in the
 creation history, so a removal leaves it in place. The name 000 (or any
 name beginning with 000 that is not an existing folder) starts a removal,
 which shows the history and asks y/N first.
-
-Any depth and any number of subfolders are walked, paths up to 4095 bytes.
-A source folder that cannot be read, or whose name Windows cannot hold (a
-character outside CP932, an invalid byte, one of \ : * ? " < > |, a device
-name such as NUL, a trailing dot or space), gets one line on stderr and is
-passed over; the rest is made, and the exit status is 1.
-
-Files, in the working folder (CP932, CR LF; --list shows them readable):
-  )" + (kHistoryListName + 1) +
-         R"(    the folders made by the last replication, one path per line
-  )" + (kHistoryCountName + 1) +
-         R"(    their number
-  )" + (kRemovalLogName + 1) +
-         R"(    the folders a removal could not take away, with the reason
-
-Exit status:
+)") + "\n" +
+         Tr(R"(Any depth and any number of subfolders are walked, paths up to 4095 bytes.
+A source folder that cannot be read or entered, or whose name Windows cannot
+hold (a character outside CP932, an invalid byte, one of \ : * ? " < > |, a
+device name such as NUL, a trailing dot or space), gets one line on stderr
+and is passed over; the rest is made, and the exit status is 1. A mount
+point in SOURCE is not entered: one line says so, and the run goes on.
+Folders get the permission bits of their source folder (as the umask lets
+them); the setgid bit follows the folder they are made in, as Linux gives
+it, and their times are those of the run: new folders, no metadata copied.
+)") + "\n" +
+         Tr("Files, in the working folder (CP932, CR LF; --list shows them readable):\n") + "  " + listName + "    " +
+         Tr("the folders made by the last replication, one path per line\n") + "  " + countName + "    " +
+         Tr("their number\n") + "  " + logName + "    " +
+         Tr("the folders a removal could not take away, with the reason\n") + "\n" +
+         Tr(R"(A run ended hard (kill -9, a power cut) before it wrote the count leaves
+whole lines without their number: --list prints them, and --remove says how
+many there are and asks (or takes --yes) before it removes them.
+)") + "\n" +
+         Tr(R"(Exit status:
   0    done, or cancelled at a question
   1    the run ended on a failure line or failure report, a removal failed
        (or, with --dry-run, would fail), a source folder could not be read or
@@ -275,13 +288,13 @@ Exit status:
   130  interrupted (Ctrl-C)
   141  the output pipe was closed by its reader (as by head); nothing is said
   143  ended by SIGTERM
-
-Examples:
+)") + "\n" +
+         Tr(R"(Examples:
   karawaku ~/photos /mnt/backup --parent    make /mnt/backup/photos and its tree
   karawaku -n --remove                      list what a removal would take away
   karawaku --remove --yes                   remove it, without a question
   karawaku --list -0 | xargs -0 ls -d       the folders made last, to a command
-)";
+)");
 }
 
 std::string VersionText() {

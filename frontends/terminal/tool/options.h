@@ -35,8 +35,9 @@ struct ParsedOptions {
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
 
-// --help and --version texts, each ending in a newline.
-std::string HelpText();
+// --help in the locale's language, with the names of the history files as
+// shown; --version. Each ends in a newline.
+std::string HelpText(const std::string& listName, const std::string& countName, const std::string& logName);
 std::string VersionText();
 
 }  // namespace karawaku

@@ -17,6 +17,10 @@ inline constexpr char kTextDomain[] = "karawaku";
 inline const char* Tr(const char* english) {
   return ::dgettext(kTextDomain, english);
 }
+// A text to be looked up later (Tr), marked for xgettext where it is written.
+constexpr const char* Marked(const char* english) {
+  return english;
+}
 // The form for count: one or many in English, each language's own forms in
 // its catalogue (TrCount:1,2).
 inline const char* TrCount(const char* one, const char* many, std::uint64_t count) {
