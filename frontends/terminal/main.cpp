@@ -2,7 +2,9 @@
 // line, runs the job once over the POSIX system layer and the terminal
 // shell, and turns the way it ended into an exit code and, after a failure,
 // one line in words on stderr.
+#include <fcntl.h>
 #include <libintl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -146,11 +148,34 @@ WalkSetting LinuxWalk(TrackingPlatform& os, const TypedPaths& shown, Complain co
           }};
 }
 
+// What the walk's listings pass over without a word, told by complain: a
+// folder that can be listed but not entered (counted in unentered with the
+// folders not read), and a mount point, which the walk does not enter.
+template <class Complain>
+void WatchWalk(TrackingPlatform& os, const TypedPaths& shown, Complain complain, double& unentered) {
+  TrackingPlatform::WalkListener listener;
+  listener.nothingListed = [&shown, complain, &unentered](const std::string& pattern) {
+    const std::string folder = shown.Found(shown.FolderOf(pattern));
+    if (::faccessat(AT_FDCWD, folder.c_str(), X_OK, AT_EACCESS) == 0) return;
+    const int cause = errno;
+    complain(Format(Tr("cannot enter %s: %s"), {Quoted(folder), std::strerror(cause)}));
+    unentered += 1;
+  };
+  listener.linkedFolder = [&shown, complain](const std::string& path) {
+    const std::string folder = shown.Found(path);
+    struct stat info;
+    if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      complain(Format(Tr("passed over %s: a mount point"), {Quoted(folder)}));
+    }
+  };
+  os.OnWalkListing(std::move(listener));
+}
+
 // How the job ended, as an exit code and the lines on stderr that say why:
 // the folders a removal could not take, a signal, the output gone, the
 // failure, the folders passed over.
 int Outcome(const Options& options, const TerminalDevice& device, TrackingPlatform& os, Program& program,
-            const TerminalText& text, int ended) {
+            const TerminalText& text, int ended, double unentered) {
   // Each folder the removal could not take, with the system's reason.
   const TypedPaths paths(os, text);
   for (const TrackingPlatform::FailedCall& removal : os.FailedRemovals()) {
@@ -196,7 +221,7 @@ int Outcome(const Options& options, const TerminalDevice& device, TrackingPlatfo
   }
   // Folders not read or passed over: the rest was made, as rsync's partial
   // transfer.
-  const double unread = program.Job().UnreadFolderCount;
+  const double unread = program.Job().UnreadFolderCount + unentered;
   const double passedOver = program.Job().PassedOverCount;
   if (unread > 0 || passedOver > 0) {
     std::string line = unread > 0 ? Counted(unread, "%s folder could not be read", "%s folders could not be read") : "";
@@ -227,10 +252,13 @@ int RunPanel(const Options& options, TerminalDevice& device, TrackingPlatform& o
   Program program(os, shell);
   if (options.dryRun) program.Job().RemovalLogHint = kDryRunLogHint;  // the dry run writes no log
   const TypedPaths shown(os, text);
-  program.Job().Walk = LinuxWalk(os, shown, [&shell](const std::string& line) { shell.Complain(line); });
+  const auto complain = [&shell](const std::string& line) { shell.Complain(line); };
+  program.Job().Walk = LinuxWalk(os, shown, complain);
+  double unentered = 0;
+  WatchWalk(os, shown, complain, unentered);
   const int ended = program.Run();
   shell.Close();
-  return Outcome(options, device, os, program, text, ended);
+  return Outcome(options, device, os, program, text, ended, unentered);
 }
 
 // SOURCE DEST or --remove: the job on the request the arguments make.
@@ -241,10 +269,13 @@ int RunTool(const Options& options, TerminalDevice& device, TrackingPlatform& os
   program.Job().AskOf(shell);
   if (options.dryRun) program.Job().RemovalLogHint = kDryRunLogHint;  // the dry run writes no log
   const TypedPaths shown(os, text);
-  program.Job().Walk = LinuxWalk(os, shown, [&shell](const std::string& line) { shell.Complain(line); });
+  const auto complain = [&shell](const std::string& line) { shell.Complain(line); };
+  program.Job().Walk = LinuxWalk(os, shown, complain);
+  double unentered = 0;
+  WatchWalk(os, shown, complain, unentered);
   const int ended = program.Run();
   shell.Close(program.Job());
-  return Outcome(options, device, os, program, text, ended);
+  return Outcome(options, device, os, program, text, ended, unentered);
 }
 
 // The tool's catalogues: beside the program in a build folder, else where
@@ -287,6 +318,7 @@ int Main(const std::vector<std::string>& arguments) {
     PosixPlatform system;
     const bool terminal = ::isatty(STDOUT_FILENO) != 0 && !options.nullEnds;
     const HistoryListing listing = ListHistory(system, text, options.failures, options.nullEnds, terminal);
+    if (!listing.notice.empty()) Complain(listing.notice);
     if (!listing.error.empty()) Complain(listing.error);
     return listing.error.empty() ? Print(listing.text) : kExitFailure;
   }

@@ -156,7 +156,7 @@ bool TrackingPlatform::CreateDirectoryA(const char* name, const char* like) {
   }
   if (made) {
     ++made_;
-    if (changed_) changed_(name);
+    if (changed_) changed_(name, true);
   }
   if (!made && answered_) lastFailure_ = {"create", name, pretendError_, 0};
   return made;
@@ -206,7 +206,7 @@ bool TrackingPlatform::RemoveDirectoryA(const char* name) {
   }
   if (removed) {
     ++removed_;
-    if (changed_) changed_(name);
+    if (changed_) changed_(name, false);
     return true;
   }
   if (answered_) lastFailure_ = {"remove", name, pretendError_, 0};
@@ -224,7 +224,23 @@ bool TrackingPlatform::FindNextFileA(SystemHandle search, FindData* found) {
 }
 
 SystemHandle TrackingPlatform::FindFirstKindA(const char* pattern, FindData* found) {
-  return Listed(pattern, [&] { return Next().FindFirstKindA(pattern, found); });
+  const SystemHandle search = Listed(pattern, [&] { return Next().FindFirstKindA(pattern, found); });
+  if (!walk_.nothingListed && !walk_.linkedFolder) return search;
+  const std::string listed = pattern;
+  const std::size_t separator = FindLastChar(Next(), listed, "\\");
+  listedFolder_ = separator == kNotFound ? std::string() : listed.substr(0, separator + 1);
+  if (search != kInvalidHandle) {
+    Entry(*found);
+  } else if (walk_.nothingListed &&
+             (lastFailure_.error == kErrorFileNotFound || lastFailure_.error == kErrorNoMoreFiles)) {
+    walk_.nothingListed(listed);
+  }
+  return search;
+}
+
+void TrackingPlatform::Entry(const FindData& found) {
+  constexpr std::uint32_t kLinked = kAttributeDirectory | kAttributeReparsePoint;
+  if ((found.attributes & kLinked) == kLinked && walk_.linkedFolder) walk_.linkedFolder(listedFolder_ + found.name);
 }
 
 template <class Find>
@@ -237,7 +253,9 @@ SystemHandle TrackingPlatform::Listed(const char* pattern, Find&& find) {
 
 bool TrackingPlatform::FindNextKindA(SystemHandle search, FindData* found) {
   answered_ = false;
-  return Next().FindNextKindA(search, found);
+  if (!Next().FindNextKindA(search, found)) return false;
+  Entry(*found);
+  return true;
 }
 
 bool TrackingPlatform::FindClose(SystemHandle search) {

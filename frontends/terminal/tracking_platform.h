@@ -36,8 +36,17 @@ class TrackingPlatform : public ForwardingPlatform {
   std::uint32_t FoldersMade() const { return made_; }
   std::uint32_t FoldersRemoved() const { return removed_; }
   bool DryRun() const { return dryRun_; }
-  // Told each folder made or removed (CP932, as passed; a dry run's too).
-  void OnFolderChanged(std::function<void(const char*)> listener) { changed_ = std::move(listener); }
+  // Told each folder made (true) or removed (CP932, as passed; a dry run's too).
+  void OnFolderChanged(std::function<void(const char*, bool)> listener) { changed_ = std::move(listener); }
+  // What the walk's listings pass over without a word: a listing that found
+  // nothing, not even "." (a folder that can be listed but not entered), and
+  // a folder entry that is a link or a mount point. Told the pattern, or
+  // the entry's full path (CP932).
+  struct WalkListener {
+    std::function<void(const std::string& pattern)> nothingListed;
+    std::function<void(const std::string& path)> linkedFolder;
+  };
+  void OnWalkListing(WalkListener listener) { walk_ = std::move(listener); }
 
   std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
   std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) override;
@@ -84,7 +93,10 @@ class TrackingPlatform : public ForwardingPlatform {
   std::vector<FailedCall> failedRemovals_;
   std::uint32_t made_ = 0;
   std::uint32_t removed_ = 0;
-  std::function<void(const char*)> changed_;
+  std::function<void(const char*, bool)> changed_;
+  WalkListener walk_;
+  std::string listedFolder_;              // the pattern of the walk's latest listing, up to its last "\"
+  void Entry(const FindData& found);      // an entry of the walk's listing
   std::set<std::string> pretendRemoved_;  // the folders a dry run has answered as removed
   SystemHandle nextPretend_ = kPretendHandle;
   std::uint32_t pretendError_ = 0;  // GetLastError after a dry-run answer

@@ -121,14 +121,12 @@ void JobDriver::Run() {
     if (SelectSource() == SourceOutcome::Removal) {
       if (!ConfirmRequestedRemoval()) EndProgram(0);
       RemovalRun(rt_, *this).Run();
-      if (questions_ != nullptr) questions_->RunEnded();
       EndOfRun(rt_);
     }
     if (!AskParentFolder()) continue;
     if (!SelectDestination()) continue;
     if (request_ && request_->makeDestination) MakeRequestedDestination();
     ReplicationRun(rt_, *this).Run();
-    if (questions_ != nullptr) questions_->RunEnded();
     EndOfRun(rt_);
   }
 }

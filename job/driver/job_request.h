@@ -47,8 +47,6 @@ class RequestQuestions {
   // The destination is the source or inside it; the program ends after it
   // with kRequestRefused.
   virtual void RefuseNestedDestination() = 0;
-  // The run came to its end; its closing box follows.
-  virtual void RunEnded() = 0;
 };
 
 inline constexpr std::int16_t kRequestRefused = 2;  // the exit code of a refused request

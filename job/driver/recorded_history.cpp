@@ -14,12 +14,13 @@ namespace {
 constexpr int kFileNumber = 1;
 constexpr char kRecordSeparator[] = " : ";   // between a log record's reason and its path
 constexpr std::size_t kLongestLine = 32767;  // as the list reader takes one
-// The whole lines of the list file at path: how many, the first and the
-// last; the bytes after the last CR LF are no line.
-bool CountWholeLines(Platform& os, const Text& path, RemovalFacts& facts) {
+// Each whole line of the list file at path, to line: the bytes after the
+// last CR LF are no line. False when the file cannot be read.
+template <class Line>
+bool ForEachWholeLine(Platform& os, const Text& path, Line&& line) {
   const SystemHandle file = os.CreateFileA(path.c_str(), kAccessRead, kShareRead, kOpenExisting);
   if (file == kInvalidHandle) return false;
-  Text line;
+  Text text;
   bool afterCr = false;
   char buffer[65536];
   std::uint32_t read = 0;
@@ -28,22 +29,26 @@ bool CountWholeLines(Platform& os, const Text& path, RemovalFacts& facts) {
     for (std::uint32_t at = 0; at < read; ++at) {
       const char byte = buffer[at];
       if (afterCr && byte == '\n') {
-        line.pop_back();
-        if (!line.empty()) {
-          if (facts.count == 0) facts.first = line;
-          facts.last = line;
-          facts.count += 1;
-        }
-        line.clear();
+        text.pop_back();
+        if (!text.empty()) line(text);
+        text.clear();
         afterCr = false;
         continue;
       }
       afterCr = byte == '\r';
-      if (byte != '\0' && line.size() <= kLongestLine) line += byte;
+      if (byte != '\0' && text.size() <= kLongestLine) text += byte;
     }
   }
   os.CloseHandle(file);
   return ok;
+}
+
+bool CountWholeLines(Platform& os, const Text& path, RemovalFacts& facts) {
+  return ForEachWholeLine(os, path, [&](const Text& line) {
+    if (facts.count == 0) facts.first = line;
+    facts.last = line;
+    facts.count += 1;
+  });
 }
 
 }  // namespace
@@ -101,6 +106,14 @@ std::optional<std::vector<Text>> ReadRecordedFolders(Platform& os, const Text& f
   made.reserve(recorded.Size());
   for (std::size_t entry = recorded.Size(); entry-- > 0;) made.push_back(recorded[entry]);  // the first made first
   return made;
+}
+
+std::optional<std::vector<Text>> ReadWholeLines(Platform& os, const Text& folder) {
+  std::vector<Text> lines;
+  if (!ForEachWholeLine(os, folder + kHistoryListName, [&](const Text& line) { lines.push_back(line); })) {
+    return std::nullopt;
+  }
+  return lines;
 }
 
 std::optional<std::vector<RemovalFailureRecord>> ReadRemovalFailures(Platform& os, const Text& folder) {

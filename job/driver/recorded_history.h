@@ -25,6 +25,10 @@ std::optional<std::vector<Text>> ReadRecordedFolders(Platform& os, const Text& f
 // last line is no folder. Raises nothing.
 RemovalFacts ReadRemovalFacts(Platform& os, const Text& folder);
 
+// The whole lines of the list of folder, the first made first: what the
+// history holds when its count is missing. nullopt when it cannot be read.
+std::optional<std::vector<Text>> ReadWholeLines(Platform& os, const Text& folder);
+
 struct RemovalFailureRecord {
   Text reason;  // as logged: kReasonNotEmpty, kReasonNotFound or kReasonUnknown; empty for a foreign line
   Text path;    // the folder as the history held it (a full path)

@@ -291,6 +291,49 @@ class Arguments:
                 equal(result.stdout, b"0 folders removed\n", "the summary")
             equal(result.returncode, 1, f"count {count!r}: exit code ({result.stderr!r})")
 
+    # The summary says what stayed, from the job's counts: a folder whose
+    # record failed is removed again, and not counted as made.
+    def summary_after_recording_failure(self):
+        root = self.fixture("recording-failure")
+        os.mkdir(os.path.join(root, "work", LIST))  # no history file can be opened there
+        result = self.run(os.path.join(root, "work"), ["../src", "../dst"])
+        equal(result.returncode, 1, f"exit code ({result.stderr!r})")
+        check(re.fullmatch(r"karawaku: '.*/work/作成歴1\.TXT': Permission denied \(step 184, error 75\)\n",
+                           result.stderr.decode()), "the failure line", result.stderr)
+        equal(result.stdout.decode(), "0 folders made\n", "the summary")
+        equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders below dst")
+
+    # A run ended by kill -9 before its count: the list holds whole lines and
+    # perhaps a cut one, the count file nothing (or there is none). --list
+    # prints the whole lines and says so; --remove says how many and asks,
+    # or takes --yes, and removes exactly those.
+    def hard_kill(self):
+        for count_file, args, stdin in ((b"", ["--remove"], b"y\n"), (None, ["--remove", "--yes"], b"")):
+            root = self.fixture(f"hard-kill-{'empty' if count_file is not None else 'none'}", history=True)
+            work = os.path.join(root, "work")
+            old = z_form(os.path.join(root, "dst", "old"))
+            made = [old] + creation_order(old, TREE)
+            with open(os.path.join(work, LIST), "wb") as file:  # as the killed run left it: no end mark
+                file.write(history_list(made)[:-1] + old[:-2].encode("cp932"))
+            if count_file is None:
+                os.remove(os.path.join(work, COUNT))
+            else:
+                with open(os.path.join(work, COUNT), "wb") as file:
+                    file.write(count_file)
+            posix = [path[2:].replace("\\", "/") for path in made]
+            listed = self.run(work, ["--list"])
+            equal((listed.returncode, listed.stdout.decode()), (0, "".join(p + "\n" for p in posix)),
+                  "--list: the whole lines")
+            equal(listed.stderr.decode(), f"karawaku: '{work}/{LIST}' has no count (its run was ended early); "
+                  f"its {len(made)} whole lines follow\n", "--list: what it says first")
+            removed = self.run(work, args, stdin)
+            equal(removed.returncode, 0, f"{args}: exit code ({removed.stderr!r})")
+            if "--yes" not in args:
+                check(f"its {len(made)} whole lines are removed" in removed.stderr.decode(), "the question says so",
+                      removed.stderr)
+            equal(removed.stdout.decode(), f"{len(made)} folders removed\n", f"{args}: the summary")
+            equal(folders_on_disk(os.path.join(root, "dst")), set(), f"{args}: folders left")
+
     # One language per locale: the question, the summary and an error in
     # English under LANG=C, in Japanese under ja_JP.UTF-8, paths as POSIX.
     def language(self):
@@ -562,6 +605,9 @@ class Arguments:
         return [*self.table(), ("arguments: --dry-run --remove predicts the failures", self.dry_removal),
                 ("arguments: the removal question reads the count as the run", self.removal_question),
                 ("arguments: one language per locale: English, Japanese for ja_*", self.language),
+                ("arguments: after kill -9, --list and --remove take the whole lines", self.hard_kill),
+                ("arguments: the summary after a recording failure says what stayed",
+                 self.summary_after_recording_failure),
                 ("arguments: output to a pipe", self.pipe),
                 ("arguments: a destination on a read-only file system", self.read_only_destination),
                 ("arguments: a destination through a link", self.destination_through_link),

@@ -9,6 +9,7 @@ import re
 import shutil
 import subprocess
 
+from checks import Skipped
 from support import LIST, check, equal, folders_on_disk, read
 
 LONG = 300.0  # seconds for a run over a large tree
@@ -30,20 +31,26 @@ class Walk:
                                 timeout=LONG)
         return result, result.stderr.decode("utf-8", errors="replace").splitlines()
 
+    def other_user(self, root):
+        """The user a case in root runs as: as root another one (permission
+        bits refuse root nothing), else None for the user itself."""
+        if os.geteuid() != 0:
+            return None
+        user = pwd.getpwnam("nobody")
+        # The scratch folders are root's own (0700): open the way, and the
+        # destination and the working folder to the user.
+        for folder in (self.suite.scratch, root, os.path.join(root, "src")):
+            os.chmod(folder, 0o755)
+        for folder in ("work", "dst"):
+            os.chown(os.path.join(root, folder), user.pw_uid, user.pw_gid)
+        return user
+
     def unreadable(self):
         """A folder the user may not list: made, told on stderr in words,
         counted at the end, exit 1; the rest of the tree is made. As root the
         run is another user's (permission bits refuse root nothing)."""
         root = self.suite.case_dir("walk-unreadable")
-        user = None
-        if os.geteuid() == 0:
-            user = pwd.getpwnam("nobody")
-            # The scratch folders are root's own (0700): open the way, and
-            # the destination and the working folder to the user.
-            for folder in (self.suite.scratch, root, os.path.join(root, "src")):
-                os.chmod(folder, 0o755)
-            for folder in ("work", "dst"):
-                os.chown(os.path.join(root, folder), user.pw_uid, user.pw_gid)
+        user = self.other_user(root)
         src = os.path.join(root, "src")
         for folder in ("a/b", "secret/inner", "z"):
             os.makedirs(os.path.join(src, folder))
@@ -67,6 +74,44 @@ class Walk:
         finally:
             os.chmod(src, 0o755)
             os.chmod(os.path.join(src, "secret"), 0o755)
+
+    def unentered(self):
+        """A folder that can be listed but not entered (mode 644, as another
+        user than root): made, its subfolders not, one line and the count,
+        exit 1, as find says "Permission denied" and rsync exits 23."""
+        root = self.suite.case_dir("walk-unentered")
+        user = self.other_user(root)
+        src = os.path.join(root, "src")
+        for folder in ("half/inner", "z"):
+            os.makedirs(os.path.join(src, folder))
+        os.chmod(os.path.join(src, "half"), 0o644)
+        try:
+            result, stderr = self.run(root, ["../src", "../dst"], user)
+        finally:
+            os.chmod(os.path.join(src, "half"), 0o755)
+        equal(result.returncode, 1, f"exit code (stderr {stderr!r})")
+        equal(stderr, [f"karawaku: cannot enter '{src}/half': Permission denied",
+                       "karawaku: 1 folder could not be read"], "stderr")
+        equal(folders_on_disk(os.path.join(root, "dst")), {"half", "z"}, "folders below dst")
+
+    def mount_point(self):
+        """A mount point in the source is not entered, and says so in one
+        line; the run goes on and ends 0. Needs root (a bind mount)."""
+        if os.geteuid() != 0 or shutil.which("mount") is None:
+            raise Skipped("a bind mount needs root")
+        root = self.suite.case_dir("walk-mount-point")
+        src = os.path.join(root, "src")
+        for folder in ("mnt", "plain", "../other/inside"):
+            os.makedirs(os.path.join(src, folder))
+        if subprocess.run(["mount", "--bind", os.path.join(root, "other"), os.path.join(src, "mnt")]).returncode:
+            raise Skipped("mount --bind refused")
+        try:
+            result, stderr = self.run(root, ["../src", "../dst"])
+        finally:
+            subprocess.run(["umount", os.path.join(src, "mnt")], check=True)
+        equal((result.returncode, stderr), (0, [f"karawaku: passed over '{src}/mnt': a mount point"]),
+              "exit code and stderr")
+        equal(folders_on_disk(os.path.join(root, "dst")), {"plain"}, "folders below dst")
 
     def foreign_names(self):
         """Names Windows cannot hold, and names no terminal should see raw:
@@ -152,6 +197,8 @@ class Walk:
 
     def cases(self):
         return [("walk: a folder that cannot be read is told, exit 1", self.unreadable),
+                ("walk: a folder that can be listed but not entered is told, exit 1", self.unentered),
+                ("walk: a mount point in the source is told", self.mount_point),
                 ("walk: names Windows cannot hold are passed over in words", self.foreign_names),
                 ("walk: beyond the Windows limits, the folders rsync makes", self.beyond_windows_limits),
                 ("walk: a folder name ending in a dot is no other folder", self.trailing_dot_paths)]

@@ -45,7 +45,22 @@ HistoryListing ListHistory(Platform& os, const TerminalText& text, bool failures
         listing.text += paths.Listed(record.path, terminal) + (reason.empty() ? "" : ": " + reason) + end;
       }
     } else {
-      const auto folders = ReadRecordedFolders(os, here);
+      std::optional<std::vector<Text>> folders;
+      bool counted = true;
+      try {
+        folders = ReadRecordedFolders(os, here);
+      } catch (const Failure&) {
+        // A run ended before its count: its whole lines, said so.
+        if (ReadRemovalFacts(os, here).history != RemovalFacts::History::kCountMissing) throw;
+        folders = ReadWholeLines(os, here);
+        counted = false;
+      }
+      if (!counted && folders) {
+        listing.notice =
+            Format(TrCount("%s has no count (its run was ended early); its %s whole line follows",
+                           "%s has no count (its run was ended early); its %s whole lines follow", folders->size()),
+                   {paths.Shown(paths.Join(here, kHistoryListName + 1)), std::to_string(folders->size())});
+      }
       if (folders) {
         for (const Text& folder : *folders) {
           if (!folder.empty()) listing.text += paths.Listed(folder, terminal) + end;

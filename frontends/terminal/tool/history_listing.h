@@ -12,8 +12,9 @@
 namespace karawaku {
 
 struct HistoryListing {
-  std::string text;   // the lines, each ending in LF (NUL with nullEnds)
-  std::string error;  // why there is nothing to list; empty when text is the listing
+  std::string text;    // the lines, each ending in LF (NUL with nullEnds)
+  std::string error;   // why there is nothing to list; empty when text is the listing
+  std::string notice;  // a line for stderr before the listing; empty: none
 };
 
 // The folders the last replication recorded in the current folder, the first

@@ -83,10 +83,13 @@ ToolShell::ToolShell(TrackingPlatform& os, TerminalDevice& device, const Termina
       style_(style),
       options_(options),
       removal_(options.mode == Options::Mode::kRemove) {
-  os_.OnFolderChanged([this](const char* path) { FolderChanged(path); });
+  os_.OnFolderChanged([this](const char* path, bool made) { FolderChanged(path, made); });
 }
 
-void ToolShell::FolderChanged(const char* path) {
+void ToolShell::FolderChanged(const char* path, bool made) {
+  // A replication removes a folder only to undo it (its record failed): not
+  // listed, as it is not there.
+  if (!made && !removal_) return;
   if (current_.empty()) startedMs_ = MonotonicMs();  // the rate counts from the first folder
   current_ = path;
   // One line each, whatever its length: a path as on disk, for grep and xargs.
@@ -193,7 +196,10 @@ Text ToolShell::SaveFileDialog(int window, const Text&, const Text&, const Text&
 int ToolShell::MessageDialog(int window, const Text&, const Text&, int buttons, int icon) {
   ResolveWindow(window);
   CheckMessageDialog(buttons, icon);
-  return kResultOk;  // the closing box: the summary says the end
+  // A requested job asks its questions of RequestQuestions: the closing box
+  // is the one box it shows, on every road that ends a run.
+  runEnded_ = true;
+  return kResultOk;
 }
 
 Text ToolShell::InputDialog(int window, const Text&, const Text&, const Text&) {

@@ -49,14 +49,13 @@ class ToolShell : public Shell, public RequestQuestions {
   JobRequest Request() override;
   bool ConfirmRemoval(const RemovalFacts& facts) override;
   void RefuseNestedDestination() override;
-  void RunEnded() override { runEnded_ = true; }
 
  private:
   void ResolveWindow(int window);  // raises 1000 unless the main window is meant and there
   // The arguments ask for what the program refuses: a line, then the end.
   [[noreturn]] void Refuse(const std::string& why, int exitCode);
   bool AskDefaultNo(const std::string& lines, const std::string& question);
-  void FolderChanged(const char* path);  // from the platform
+  void FolderChanged(const char* path, bool made);  // from the platform
   std::string StatusCounts(std::int64_t now) const;
   void ShowStatus();
 
@@ -66,7 +65,7 @@ class ToolShell : public Shell, public RequestQuestions {
   TerminalStyle style_;
   const Options& options_;
   bool removal_;
-  bool runEnded_ = false;
+  bool runEnded_ = false;        // the run came to its closing box
   std::string current_;          // the folder made or removed last (CP932)
   std::int64_t startedMs_ = -1;  // the first folder, for the rate
   std::int64_t statusMs_ = 0;    // when the status line was last drawn
