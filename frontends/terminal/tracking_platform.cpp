@@ -2,10 +2,18 @@
 // Between the terminal front end and the system layer.
 #include "frontends/terminal/tracking_platform.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
 #include "services/path_text.h"
+#include "services/posix/internal.h"
 
 namespace karawaku {
 namespace {
@@ -50,14 +58,49 @@ bool TrackingPlatform::Failed(const char* verb, const char* path) {
   return false;
 }
 
-bool TrackingPlatform::Answer(std::uint32_t error) {
+bool TrackingPlatform::Answer(std::uint32_t error, int cause) {
   answered_ = true;
   pretendError_ = error;
+  pretendCause_ = cause;
   if (error != 0) {
     lastFailure_.error = error;
-    lastFailure_.cause = 0;
+    lastFailure_.cause = cause;
   }
   return error == 0;
+}
+
+int TrackingPlatform::Refusal(const std::string& name, bool removing) {
+  if (!diskPath_) return 0;
+  const std::string path = diskPath_(name);
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return 0;
+  const std::string holder = slash == 0 ? "/" : path.substr(0, slash);
+  struct stat held;
+  if (::stat(holder.c_str(), &held) != 0) return 0;  // made by this dry run
+  // Write and search in the folder that holds it: EACCES, or EROFS on a
+  // file system mounted read-only.
+  if (::faccessat(AT_FDCWD, holder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+  // An immutable or append-only holder, an immutable folder: EPERM, for
+  // root too.
+  auto flags = [](const std::string& folder) {
+    unsigned int bits = 0;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0u;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &bits) != 0) bits = 0;
+    ::close(fd);
+    return bits;
+  };
+  if ((flags(holder) & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) return EPERM;
+  if (!removing) return 0;
+  if ((flags(path) & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) return EPERM;
+  // A sticky holder: only the owner of the folder or of the holder, or root.
+  struct stat info;
+  const uid_t user = ::geteuid();
+  if ((held.st_mode & S_ISVTX) != 0 && user != 0 && ::lstat(path.c_str(), &info) == 0 && info.st_uid != user &&
+      held.st_uid != user) {
+    return EPERM;
+  }
+  return 0;
 }
 
 bool TrackingPlatform::Found(const std::string& path, FindData& found) {
@@ -89,6 +132,12 @@ std::uint32_t TrackingPlatform::GetFullPathNameA(const char* name, std::uint32_t
 SystemHandle TrackingPlatform::CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
                                            std::uint32_t creation) {
   if (dryRun_ && (access & kAccessWrite) != 0) {
+    // A history file the real run could not write in its folder.
+    if (const int cause = Refusal(name, false); cause != 0 && creation != kOpenExisting) {
+      Answer(posix::TranslateErrno(cause), cause);
+      lastFailure_ = {"write", name, pretendError_, cause};
+      return kInvalidHandle;
+    }
     Answer(0);
     return nextPretend_++;
   }
@@ -148,8 +197,13 @@ bool TrackingPlatform::CreateDirectoryA(const char* name, const char* like) {
   if (dryRun_) {
     FindData found;
     std::uint32_t error = 0;
-    if (Found(name, found)) error = IsPlainFolder(found) ? kErrorAlreadyExists : kErrorDirectory;
-    made = Answer(error);
+    int cause = 0;
+    if (Found(name, found)) {
+      error = IsPlainFolder(found) ? kErrorAlreadyExists : kErrorDirectory;
+    } else if ((cause = Refusal(name, false)) != 0) {
+      error = posix::TranslateErrno(cause);
+    }
+    made = Answer(error, cause);
   } else {
     answered_ = false;
     made = Next().CreateDirectoryA(name, like) || Failed("create", name);
@@ -158,13 +212,16 @@ bool TrackingPlatform::CreateDirectoryA(const char* name, const char* like) {
     ++made_;
     if (changed_) changed_(name, true);
   }
-  if (!made && answered_) lastFailure_ = {"create", name, pretendError_, 0};
+  if (!made && answered_) lastFailure_ = {"create", name, pretendError_, pretendCause_};
   return made;
 }
 
-// As the removal answers: 2 where nothing is, 3 where the way passes a link,
-// a junction or a mount point (not followed), 267 for a file, 145 for a
-// folder that still holds what this dry run has not removed before it.
+// As the removal answers: 2 where nothing is, 3 where the way passes a link
+// (not followed; a mount point is passed), 32 for a mount point, 267 for a
+// file, 5 where the
+// system would refuse (the folder that holds it not writable, immutable or
+// sticky, a read-only file system), 145 for a folder that still holds what
+// this dry run has not removed before it.
 std::uint32_t TrackingPlatform::PredictRemoval(const std::string& name) {
   Platform& os = Next();
   if (FindFirstChar(os, name, "*?") != kNotFound) return kErrorInvalidName;
@@ -174,13 +231,32 @@ std::uint32_t TrackingPlatform::PredictRemoval(const std::string& name) {
   for (std::size_t previous = FindFirstChar(os, name, "\\"); previous != kNotFound;) {
     const std::size_t at = FindFirstChar(os, name, "\\", previous + 1);
     if (at == kNotFound) break;
-    if (at > previous + 1 && (!Found(name.substr(0, at), found) || !IsPlainFolder(found))) return kErrorPathNotFound;
+    if (at > previous + 1) {
+      const std::string way = name.substr(0, at);
+      if (!Found(way, found) || !(IsPlainFolder(found) || MountPoint(way, found))) return kErrorPathNotFound;
+    }
     previous = at;
   }
   if (!Found(name, found)) return kErrorFileNotFound;
+  if (MountPoint(name, found)) {  // rmdir says EBUSY
+    pretendCause_ = EBUSY;
+    return posix::TranslateErrno(EBUSY);
+  }
   if ((found.attributes & kAttributeReparsePoint) != 0) return kErrorPathNotFound;
   if (!IsPlainFolder(found)) return kErrorDirectory;
+  // The system asks leave to remove before it looks inside.
+  if (const int cause = Refusal(name, true); cause != 0) {
+    pretendCause_ = cause;
+    return posix::TranslateErrno(cause);
+  }
   return HoldsEntriesLeft(name) ? std::uint32_t{kErrorDirNotEmpty} : 0u;
+}
+
+bool TrackingPlatform::MountPoint(const std::string& name, const FindData& found) {
+  constexpr std::uint32_t kLinked = kAttributeDirectory | kAttributeReparsePoint;
+  if ((found.attributes & kLinked) != kLinked || !diskPath_) return false;
+  struct stat info;
+  return ::lstat(diskPath_(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool TrackingPlatform::HoldsEntriesLeft(const std::string& folder) {
@@ -198,7 +274,9 @@ bool TrackingPlatform::HoldsEntriesLeft(const std::string& folder) {
 bool TrackingPlatform::RemoveDirectoryA(const char* name) {
   bool removed = false;
   if (dryRun_) {
-    removed = Answer(PredictRemoval(name));
+    pretendCause_ = 0;
+    const std::uint32_t error = PredictRemoval(name);
+    removed = Answer(error, pretendCause_);
     if (removed) pretendRemoved_.insert(name);
   } else {
     answered_ = false;
@@ -209,7 +287,7 @@ bool TrackingPlatform::RemoveDirectoryA(const char* name) {
     if (changed_) changed_(name, false);
     return true;
   }
-  if (answered_) lastFailure_ = {"remove", name, pretendError_, 0};
+  if (answered_) lastFailure_ = {"remove", name, pretendError_, pretendCause_};
   failedRemovals_.push_back(lastFailure_);
   return false;
 }

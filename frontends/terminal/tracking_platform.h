@@ -48,6 +48,10 @@ class TrackingPlatform : public ForwardingPlatform {
   };
   void OnWalkListing(WalkListener listener) { walk_ = std::move(listener); }
 
+  // How a dry run finds a path on disk (CP932 full path to its POSIX bytes)
+  // to ask it what the system would refuse: a folder it may not change.
+  void OnDiskPath(std::function<std::string(const std::string&)> diskPath) { diskPath_ = std::move(diskPath); }
+
   std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
   std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) override;
   SystemHandle CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
@@ -73,8 +77,13 @@ class TrackingPlatform : public ForwardingPlatform {
   // A search begun by find: a failure to list is recorded.
   template <class Find>
   SystemHandle Listed(const char* pattern, Find&& find);
-  // The answer of a dry run: success, or failure with error.
-  bool Answer(std::uint32_t error);
+  // The answer of a dry run: success, or failure with error (and the errno
+  // the system would give, 0 for the layer's own rule).
+  bool Answer(std::uint32_t error, int cause = 0);
+  // The errno with which the system would refuse to change the folder that
+  // holds name (make or remove in it; with removing, name itself too), 0
+  // for none or where the folder is not on disk (made by this dry run).
+  int Refusal(const std::string& name, bool removing);
   bool Found(const std::string& path, FindData& found);  // the system's first match
   bool Exists(const char* path);
   static bool IsPlainFolder(const FindData& found) {
@@ -83,6 +92,8 @@ class TrackingPlatform : public ForwardingPlatform {
   // The error removing the folder name would give, 0 for none.
   std::uint32_t PredictRemoval(const std::string& name);
   bool HoldsEntriesLeft(const std::string& folder);
+  // A folder entry that is another file system's root, not a link.
+  bool MountPoint(const std::string& name, const FindData& found);
   static bool IsPretend(SystemHandle handle) { return handle >= kPretendHandle; }
 
   static constexpr SystemHandle kPretendHandle = SystemHandle{1} << 30;  // written files of a dry run
@@ -100,7 +111,9 @@ class TrackingPlatform : public ForwardingPlatform {
   std::set<std::string> pretendRemoved_;  // the folders a dry run has answered as removed
   SystemHandle nextPretend_ = kPretendHandle;
   std::uint32_t pretendError_ = 0;  // GetLastError after a dry-run answer
-  bool answered_ = false;           // the last call was answered here, not by the system
+  int pretendCause_ = 0;            // its errno
+  std::function<std::string(const std::string&)> diskPath_;
+  bool answered_ = false;  // the last call was answered here, not by the system
 };
 
 }  // namespace karawaku

@@ -5,6 +5,7 @@ page. Test side of the seam: the program is run with its output captured,
 no terminal.
 """
 import os
+import pwd
 import re
 import shutil
 import stat
@@ -233,6 +234,68 @@ class Arguments:
                     equal(read(os.path.join(work, COUNT)), history_count(len(made)), "count file")
             group.append((f"arguments: {name}", body))
         return group
+
+    # A dry run answers as the real run on the same tree: the same folders
+    # refused with the same reasons, the same exit code, for a removal whose
+    # folders' holder may not be written, an immutable folder and a
+    # read-only file system, and for a replication into a destination that
+    # may not be written or is read-only. The cases that need root (chattr,
+    # a read-only bind mount) are left out without it.
+    def dry_runs_predict(self):
+        root_user = os.geteuid() == 0
+        nobody = pwd.getpwnam("nobody") if root_user else None
+        as_user = ("setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups", "--") \
+            if nobody else ()
+        cases = [("holder not writable", "remove"), ("destination not writable", "replicate")]
+        if root_user:
+            cases += [("immutable folder", "remove"), ("read-only file system", "remove"),
+                      ("read-only destination", "replicate")]
+
+        def words(result):
+            lines = [line.replace("would not remove", "cannot remove") for line in result.stderr.decode().splitlines()
+                     if "dry run" not in line and "would not be removed" not in line and "could not be" not in line]
+            return result.returncode, lines
+        for name, kind in cases:
+            root = self.fixture("dry-" + re.sub(r"\W+", "-", name), history=kind == "remove")
+            old, dst = os.path.join(root, "dst", "old"), os.path.join(root, "dst")
+            work = os.path.join(root, "work")
+            wrapper, undo = (), []
+            if name.endswith("not writable"):
+                if nobody:
+                    for folder in (self.suite.scratch, root, os.path.join(root, "src")):
+                        os.chmod(folder, 0o755)
+                    os.chown(work, nobody.pw_uid, nobody.pw_gid)
+                    wrapper = as_user
+                target = os.path.join(old, "a") if kind == "remove" else dst
+                os.chmod(target, 0o555)
+                undo.append(lambda target=target: os.chmod(target, 0o755))
+            elif name == "immutable folder":
+                subprocess.run(["chattr", "+i", os.path.join(old, "c")], check=True)
+                undo.append(lambda: subprocess.run(["chattr", "-i", os.path.join(old, "c")], check=True))
+            else:
+                # A read-only bind mount for the history's folders; for a new
+                # destination a read-only file system of its own.
+                os.makedirs(os.path.join(root, "ro"))
+                mount = ["--bind", "-o", "ro", dst] if kind == "remove" else ["-t", "tmpfs", "-o", "ro", "tmpfs"]
+                subprocess.run(["mount", *mount, os.path.join(root, "ro")], check=True)
+                undo.append(lambda: subprocess.run(["umount", os.path.join(root, "ro")], check=True))
+                if kind == "remove":  # the history names the folders through the read-only mount
+                    ro = z_form(os.path.join(root, "ro", "old"))
+                    with open(os.path.join(work, LIST), "wb") as file:
+                        file.write(history_list([ro] + creation_order(ro, TREE)))
+                else:
+                    dst = os.path.join(root, "ro")
+            args = ["--remove", "--yes"] if kind == "remove" else ["../src", dst]
+            try:
+                before = folders_on_disk(os.path.join(root, "dst"))
+                dry = self.run(work, ["-n", *args], wrapper=wrapper)
+                equal(folders_on_disk(os.path.join(root, "dst")), before, f"{name}: the dry run changed nothing")
+                real = self.run(work, args, wrapper=wrapper)
+            finally:
+                for step in undo:
+                    step()
+            check(real.returncode != 0, f"{name}: the real run fails", real.stderr)
+            equal(words(dry), words(real), f"{name}: the dry run's exit code and lines, as the real run's")
 
     # A dry removal answers as the removal would: folders that hold files,
     # and the folders that hold them, fail; -v lists the rest, last made
@@ -606,6 +669,7 @@ class Arguments:
                 ("arguments: the removal question reads the count as the run", self.removal_question),
                 ("arguments: one language per locale: English, Japanese for ja_*", self.language),
                 ("arguments: after kill -9, --list and --remove take the whole lines", self.hard_kill),
+                ("arguments: dry runs answer as the real runs on the same trees", self.dry_runs_predict),
                 ("arguments: the summary after a recording failure says what stayed",
                  self.summary_after_recording_failure),
                 ("arguments: output to a pipe", self.pipe),
