@@ -558,6 +558,24 @@ class Arguments:
         equal(man_options, help_options, "options of the man page and of --help")
         offered, _ = complete(self.suite.scratch, ["karawaku", "-"])
         equal({word.rstrip("=") for word in offered}, help_options, "options of the completion and of --help")
+        # zsh's and fish's, made from the option table at build time: the
+        # same options, each file as its shell reads it.
+        build = os.path.dirname(self.program)
+        with open(os.path.join(build, "_karawaku"), encoding="utf-8") as file:
+            zsh = set(re.findall(r"(?<![\w-])(--?[\w][\w-]*)(?=[+=\[,}])", file.read()))
+        with open(os.path.join(build, "karawaku.fish"), encoding="utf-8") as file:
+            fish = {("-" if kind == "s" else "--") + name for kind, name in re.findall(r" -([sl]) ([\w-]+)", file.read())}
+        equal(zsh, help_options, "options of the zsh completion and of --help")
+        equal(fish, help_options, "options of the fish completion and of --help")
+        for shell, script in (("zsh", "_karawaku"), ("fish", "karawaku.fish")):
+            if shutil.which(shell):
+                checked = subprocess.run([shell, "-n", os.path.join(build, script)], capture_output=True)
+                equal(checked.returncode, 0, f"{shell} -n {script} ({checked.stderr!r})")
+        if shutil.which("fish"):
+            values = subprocess.run(["fish", "-c", f"source {os.path.join(build, 'karawaku.fish')}; "
+                                     "complete -C 'karawaku --color='"], capture_output=True, text=True).stdout
+            equal(sorted(line.split("\t")[0] for line in values.splitlines()),
+                  ["--color=always", "--color=auto", "--color=never"], "fish offers --color's values")
         version = self.run(self.suite.scratch, ["--version"])
         equal((version.returncode, re.fullmatch(rb"karawaku \d+\.\d+(\.\d+)?\n", version.stdout) is not None),
               (0, True), "--version: one line")

@@ -5,6 +5,7 @@
 
 #include <getopt.h>
 
+#include <cstring>
 #include <set>
 
 #include "base/texts.h"
@@ -295,6 +296,78 @@ many there are and asks (or takes --yes) before it removes them.
   karawaku --remove --yes                   remove it, without a question
   karawaku --list -0 | xargs -0 ls -d       the folders made last, to a command
 )");
+}
+
+namespace {
+// A help text on one line, for a shell's description of an option.
+std::string OneLine(const char* help) {
+  std::string line = help;
+  for (char& c : line) {
+    if (c == '\n') c = ' ';
+  }
+  return line;
+}
+
+std::string Escaped(const std::string& text, const char* special) {
+  std::string out;
+  for (const char c : text) {
+    if (std::strchr(special, c) != nullptr) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// zsh's _arguments: one spec an option (its short and long name exclude
+// each other), the values of --color, folders for -C and the operands.
+std::string ZshCompletion() {
+  std::string script =
+      "#compdef karawaku\n# zsh completion for karawaku, made from its option table.\n_arguments -s -S \\\n";
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.help == nullptr) continue;  // an alias, as --help leaves it out
+    const std::string help = "[" + Escaped(OneLine(entry.help), "[]:'\\") + "]";
+    const std::string value = entry.id == kColorId            ? ":when:(auto always never)"
+                              : entry.id == 'C'               ? ":folder:_files -/"
+                              : entry.argument != no_argument ? std::string(":") + entry.value + ": "
+                                                              : "";
+    const std::string tail = entry.argument == required_argument   ? "="
+                             : entry.argument == optional_argument ? "=-"
+                                                                   : "";
+    std::string names = "--" + std::string(entry.name) + tail;
+    if (entry.id < 256) {
+      const std::string letter =
+          std::string("-") + static_cast<char>(entry.id) + (entry.argument == required_argument ? "+" : "");
+      script += "  '(-" + std::string(1, static_cast<char>(entry.id)) + " --" + entry.name + ")'{" + letter + "," +
+                names + "}'" + help + value + "' \\\n";
+    } else {
+      script += "  '" + names + help + value + "' \\\n";
+    }
+  }
+  return script + "  '*:folder:_files -/'\n";
+}
+
+// fish: one complete line an option; folders for -C and the operands.
+std::string FishCompletion() {
+  std::string script =
+      "# fish completion for karawaku, made from its option table.\n"
+      "complete -c karawaku -f -a '(__fish_complete_directories)'\n";
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.help == nullptr) continue;
+    std::string line = "complete -c karawaku";
+    if (entry.id < 256) line += std::string(" -s ") + static_cast<char>(entry.id);
+    line += std::string(" -l ") + entry.name;
+    if (entry.id == kColorId) line += " -x -a 'auto always never'";
+    if (entry.id == 'C') line += " -x -a '(__fish_complete_directories)'";
+    if (entry.id == kParentId) line += " -f";
+    script += line + " -d '" + Escaped(OneLine(entry.help), "'\\") + "'\n";
+  }
+  return script;
+}
+}  // namespace
+
+std::string CompletionScript(std::string_view shell) {
+  if (shell == "zsh") return ZshCompletion();
+  if (shell == "fish") return FishCompletion();
+  return {};
 }
 
 std::string VersionText() {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace karawaku {
@@ -39,5 +40,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
 // shown; --version. Each ends in a newline.
 std::string HelpText(const std::string& listName, const std::string& countName, const std::string& logName);
 std::string VersionText();
+// The completion of "zsh" or "fish", from the option table; empty for
+// another shell.
+std::string CompletionScript(std::string_view shell);
 
 }  // namespace karawaku
