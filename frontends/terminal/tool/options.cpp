@@ -332,15 +332,16 @@ std::string ZshCompletion() {
     const std::string tail = entry.argument == required_argument   ? "="
                              : entry.argument == optional_argument ? "=-"
                                                                    : "";
-    std::string names = "--" + std::string(entry.name) + tail;
+    const std::string names = "--" + std::string(entry.name) + tail;
+    script += "  ";
     if (entry.id < 256) {
-      const std::string letter =
-          std::string("-") + static_cast<char>(entry.id) + (entry.argument == required_argument ? "+" : "");
-      script += "  '(-" + std::string(1, static_cast<char>(entry.id)) + " --" + entry.name + ")'{" + letter + "," +
-                names + "}'" + help + value + "' \\\n";
+      const char letter = static_cast<char>(entry.id);
+      script.append("'(-").append(1, letter).append(" --").append(entry.name).append(")'{-").append(1, letter);
+      script.append(entry.argument == required_argument ? "+" : "").append(",").append(names).append("}'");
     } else {
-      script += "  '" + names + help + value + "' \\\n";
+      script.append("'").append(names);
     }
+    script.append(help).append(value).append("' \\\n");
   }
   return script + "  '*:folder:_files -/'\n";
 }
