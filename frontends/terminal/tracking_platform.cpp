@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "frontends/terminal/tool/tool_text.h"
 #include "services/path_text.h"
 #include "services/posix/internal.h"
 
@@ -118,14 +119,14 @@ bool TrackingPlatform::Exists(const char* path) {
 std::uint32_t TrackingPlatform::GetCurrentDirectoryA(std::uint32_t size, char* buffer) {
   answered_ = false;
   const std::uint32_t length = Next().GetCurrentDirectoryA(size, buffer);
-  if (length == 0) Failed("read the current folder", nullptr);
+  if (length == 0) Failed(Marked("read the current folder"), nullptr);
   return length;
 }
 
 std::uint32_t TrackingPlatform::GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) {
   answered_ = false;
   const std::uint32_t length = Next().GetFullPathNameA(name, size, buffer);
-  if (length == 0) Failed("resolve", name);
+  if (length == 0) Failed(Marked("resolve"), name);
   return length;
 }
 
@@ -143,7 +144,7 @@ SystemHandle TrackingPlatform::CreateFileA(const char* name, std::uint32_t acces
   }
   answered_ = false;
   const SystemHandle file = Next().CreateFileA(name, access, share, creation);
-  if (file == kInvalidHandle) Failed(access & kAccessWrite ? "write" : "open", name);
+  if (file == kInvalidHandle) Failed(access & kAccessWrite ? Marked("write") : Marked("open"), name);
   return file;
 }
 
@@ -153,7 +154,7 @@ bool TrackingPlatform::ReadFile(SystemHandle file, void* buffer, std::uint32_t s
     return Answer(0);
   }
   answered_ = false;
-  return Next().ReadFile(file, buffer, size, read) || Failed("read", nullptr);
+  return Next().ReadFile(file, buffer, size, read) || Failed(Marked("read"), nullptr);
 }
 
 bool TrackingPlatform::WriteFile(SystemHandle file, const void* data, std::uint32_t size, std::uint32_t* written) {
@@ -162,7 +163,7 @@ bool TrackingPlatform::WriteFile(SystemHandle file, const void* data, std::uint3
     return Answer(0);
   }
   answered_ = false;
-  return Next().WriteFile(file, data, size, written) || Failed("write", nullptr);
+  return Next().WriteFile(file, data, size, written) || Failed(Marked("write"), nullptr);
 }
 
 std::uint32_t TrackingPlatform::SetFilePointer(SystemHandle file, std::int32_t distance, std::uint32_t method) {
@@ -177,7 +178,7 @@ std::uint32_t TrackingPlatform::SetFilePointer(SystemHandle file, std::int32_t d
 bool TrackingPlatform::SetEndOfFile(SystemHandle file) {
   if (IsPretend(file)) return Answer(0);
   answered_ = false;
-  return Next().SetEndOfFile(file) || Failed("write", nullptr);
+  return Next().SetEndOfFile(file) || Failed(Marked("write"), nullptr);
 }
 
 bool TrackingPlatform::CloseHandle(SystemHandle handle) {
@@ -189,7 +190,7 @@ bool TrackingPlatform::CloseHandle(SystemHandle handle) {
 bool TrackingPlatform::DeleteFileA(const char* name) {
   if (dryRun_) return Answer(Exists(name) ? 0u : std::uint32_t{kErrorFileNotFound});
   answered_ = false;
-  return Next().DeleteFileA(name) || Failed("delete", name);
+  return Next().DeleteFileA(name) || Failed(Marked("delete"), name);
 }
 
 bool TrackingPlatform::CreateDirectoryA(const char* name, const char* like) {
@@ -206,7 +207,7 @@ bool TrackingPlatform::CreateDirectoryA(const char* name, const char* like) {
     made = Answer(error, cause);
   } else {
     answered_ = false;
-    made = Next().CreateDirectoryA(name, like) || Failed("create", name);
+    made = Next().CreateDirectoryA(name, like) || Failed(Marked("create"), name);
   }
   if (made) {
     ++made_;
@@ -280,7 +281,7 @@ bool TrackingPlatform::RemoveDirectoryA(const char* name) {
     if (removed) pretendRemoved_.insert(name);
   } else {
     answered_ = false;
-    removed = Next().RemoveDirectoryA(name) || Failed("remove", name);
+    removed = Next().RemoveDirectoryA(name) || Failed(Marked("remove"), name);
   }
   if (removed) {
     ++removed_;
@@ -325,7 +326,7 @@ template <class Find>
 SystemHandle TrackingPlatform::Listed(const char* pattern, Find&& find) {
   answered_ = false;
   const SystemHandle search = find();
-  if (search == kInvalidHandle) Failed("list", pattern);
+  if (search == kInvalidHandle) Failed(Marked("list"), pattern);
   return search;
 }
 
