@@ -49,7 +49,7 @@ constexpr OptionEntry kOptions[] = {
     {"verbose", 'v', no_argument, nullptr,
      Marked("with SOURCE DEST or --remove: list each folder made or\nremoved, one a line")},
     {"quiet", 'q', no_argument, nullptr,
-     Marked("no panel, status line, summary or dry-run line; errors still\ngo to stderr")},
+     Marked("no panel, status line, -v list, summary or dry-run line;\nerrors still go to stderr")},
     {"color", kColorId, optional_argument, "WHEN",
      Marked("colours of the panel and the status line: auto (a terminal\nwithout NO_COLOR or TERM=dumb), always or "
             "never")},
@@ -258,11 +258,12 @@ name beginning with 000 that is not an existing folder) starts a removal,
 which shows the history and asks y/N first.
 )") + "\n" +
          Tr(R"(Any depth and any number of subfolders are walked, paths up to 4095 bytes.
-A source folder that cannot be read or entered, or whose name Windows cannot
-hold (a character outside CP932, an invalid byte, one of \ : * ? " < > |, a
-device name such as NUL, a trailing dot or space), gets one line on stderr
-and is passed over; the rest is made, and the exit status is 1. A mount
-point in SOURCE is not entered: one line says so, and the run goes on.
+A source folder that cannot be read or entered is made, but nothing in it;
+one whose name Windows cannot hold (a character outside CP932, an invalid
+byte, one of \ : * ? " < > |, a device name such as NUL, a trailing dot or
+space) is passed over with all below it. Each gets one line on stderr; the
+rest is made, and the exit status is 1. A mount point in SOURCE is not
+entered: one line says so, and the run goes on.
 Folders get the permission bits of their source folder (as the umask lets
 them); the setgid bit follows the folder they are made in, as Linux gives
 it, and their times are those of the run: new folders, no metadata copied.
