@@ -842,7 +842,40 @@ class Suite:
                 equal(removal.returncode, 0, f"removal exit code (stderr {removal.stderr!r})")
                 equal(folders_on_disk(dst), set(), "folders left after the removal")
             group.append((f"a run ended by {name} is undone by --remove", body))
+        group.append(("a run ended by kill -9: --list and --remove --yes take its whole lines", self.killed_run))
         return group
+
+    # kill -9 leaves no count: --list prints the list's whole lines, and
+    # --remove --yes removes exactly them. What stays is at most the one
+    # folder made but not yet recorded when the kill came, and the folders
+    # that hold it.
+    def killed_run(self):
+        root = self.case_dir("mid-run-kill-9")
+        src, work, dst = self.large_source(), os.path.join(root, "work"), os.path.join(root, "dst")
+        list_file = os.path.join(work, LIST)
+        environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        run = subprocess.Popen([self.program, "-q", src, "../dst"], cwd=work, env=environment,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            until(lambda: os.path.exists(list_file) and read(list_file).count(b"\r\n") >= 200 or run.poll() is not None,
+                  "200 folders made")
+            run.kill()
+        finally:
+            run.wait(timeout=LONG)
+        check(run.returncode == -signal.SIGKILL, "killed part way", run.returncode)
+        equal(read(os.path.join(work, COUNT)), b"", "no count")
+        whole = [line.decode("cp932") for line in read(list_file).split(b"\r\n")[:-1]]
+        listed = subprocess.run([self.program, "--list"], cwd=work, env=environment, capture_output=True, timeout=LONG)
+        equal((listed.returncode, listed.stdout.decode().splitlines()), (0, [z[2:].replace("\\", "/") for z in whole]),
+              "--list: the whole lines")
+        removal = subprocess.run([self.program, "--remove", "--yes"], cwd=work, env=environment, capture_output=True,
+                                 timeout=LONG)
+        left = folders_on_disk(dst)
+        unlisted = {f for f in left if z_form(os.path.join(dst, *f.split("\\"))) not in whole}
+        holders = {f.rsplit("\\", 1)[0] for f in unlisted if "\\" in f}
+        check(len(unlisted) <= 1 and left <= unlisted | holders, "only the folder not recorded and its holder stay",
+              sorted(left)[:5])
+        equal(removal.returncode, 0 if not left else 1, f"removal exit code (stderr {removal.stderr[:300]!r})")
 
     def large_source(self):
         """The source of 200 folders of 100, made once per suite run."""
