@@ -140,6 +140,14 @@ SystemHandle TrackingPlatform::CreateFileA(const char* name, std::uint32_t acces
       return kInvalidHandle;
     }
     Answer(0);
+    pretendFiles_[nextPretend_] = {name, {}, 0, false};
+    return nextPretend_++;
+  }
+  // A small file this dry run wrote reads back as written (the count it
+  // wrote before a removal).
+  if (const auto written = pretendWritten_.find(name); dryRun_ && written != pretendWritten_.end()) {
+    Answer(0);
+    pretendFiles_[nextPretend_] = {name, written->second, 0, false};
     return nextPretend_++;
   }
   answered_ = false;
@@ -150,7 +158,11 @@ SystemHandle TrackingPlatform::CreateFileA(const char* name, std::uint32_t acces
 
 bool TrackingPlatform::ReadFile(SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read) {
   if (IsPretend(file)) {
-    *read = 0;
+    PretendFile& pretend = pretendFiles_[file];
+    const std::size_t left = pretend.at < pretend.bytes.size() ? pretend.bytes.size() - pretend.at : 0;
+    *read = static_cast<std::uint32_t>(std::min<std::size_t>(left, size));
+    std::copy_n(pretend.bytes.data() + pretend.at, *read, static_cast<char*>(buffer));
+    pretend.at += *read;
     return Answer(0);
   }
   answered_ = false;
@@ -159,6 +171,15 @@ bool TrackingPlatform::ReadFile(SystemHandle file, void* buffer, std::uint32_t s
 
 bool TrackingPlatform::WriteFile(SystemHandle file, const void* data, std::uint32_t size, std::uint32_t* written) {
   if (IsPretend(file)) {
+    PretendFile& pretend = pretendFiles_[file];
+    if (!pretend.dropped && pretend.at + size <= kKeptPretendBytes) {
+      if (pretend.bytes.size() < pretend.at + size) pretend.bytes.resize(pretend.at + size);
+      std::copy_n(static_cast<const char*>(data), size, pretend.bytes.data() + pretend.at);
+    } else {
+      pretend.dropped = true;  // memory stays flat: a long list is not kept
+      pretend.bytes.clear();
+    }
+    pretend.at += size;
     *written = size;
     return Answer(0);
   }
@@ -169,20 +190,40 @@ bool TrackingPlatform::WriteFile(SystemHandle file, const void* data, std::uint3
 std::uint32_t TrackingPlatform::SetFilePointer(SystemHandle file, std::int32_t distance, std::uint32_t method) {
   if (IsPretend(file)) {
     Answer(0);
-    return 0;
+    PretendFile& pretend = pretendFiles_[file];
+    const std::int64_t from = method == kFileBegin     ? 0
+                              : method == kFileCurrent ? pretend.at
+                                                       : static_cast<std::int64_t>(pretend.bytes.size());
+    pretend.at = static_cast<std::size_t>(std::max<std::int64_t>(0, from + distance));
+    return static_cast<std::uint32_t>(pretend.at);
   }
   answered_ = false;
   return Next().SetFilePointer(file, distance, method);
 }
 
 bool TrackingPlatform::SetEndOfFile(SystemHandle file) {
-  if (IsPretend(file)) return Answer(0);
+  if (IsPretend(file)) {
+    PretendFile& pretend = pretendFiles_[file];
+    if (pretend.at < pretend.bytes.size()) pretend.bytes.resize(pretend.at);
+    return Answer(0);
+  }
   answered_ = false;
   return Next().SetEndOfFile(file) || Failed(Marked("write"), nullptr);
 }
 
 bool TrackingPlatform::CloseHandle(SystemHandle handle) {
-  if (IsPretend(handle)) return Answer(0);
+  if (IsPretend(handle)) {
+    const auto pretend = pretendFiles_.find(handle);
+    if (pretend != pretendFiles_.end()) {
+      if (pretend->second.dropped) {
+        pretendWritten_.erase(pretend->second.path);
+      } else {
+        pretendWritten_[pretend->second.path] = std::move(pretend->second.bytes);
+      }
+      pretendFiles_.erase(pretend);
+    }
+    return Answer(0);
+  }
   answered_ = false;
   return Next().CloseHandle(handle);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,8 +111,19 @@ class TrackingPlatform : public ForwardingPlatform {
   void Entry(const FindData& found);      // an entry of the walk's listing
   std::set<std::string> pretendRemoved_;  // the folders a dry run has answered as removed
   SystemHandle nextPretend_ = kPretendHandle;
-  std::uint32_t pretendError_ = 0;  // GetLastError after a dry-run answer
-  int pretendCause_ = 0;            // its errno
+  // The files a dry run writes, as written while small: a read of one of
+  // them sees its bytes, as it would after the real write.
+  struct PretendFile {
+    std::string path;  // CP932, as opened
+    std::string bytes;
+    std::size_t at = 0;    // the file pointer
+    bool dropped = false;  // grew beyond kKeptPretendBytes: not kept
+  };
+  static constexpr std::size_t kKeptPretendBytes = 4096;
+  std::map<SystemHandle, PretendFile> pretendFiles_;   // open
+  std::map<std::string, std::string> pretendWritten_;  // closed, by path
+  std::uint32_t pretendError_ = 0;                     // GetLastError after a dry-run answer
+  int pretendCause_ = 0;                               // its errno
   std::function<std::string(const std::string&)> diskPath_;
   bool answered_ = false;  // the last call was answered here, not by the system
 };

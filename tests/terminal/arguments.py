@@ -389,6 +389,13 @@ class Arguments:
                   "--list: the whole lines")
             equal(listed.stderr.decode(), f"karawaku: '{work}/{LIST}' has no count (its run was ended early); "
                   f"its {len(made)} whole lines follow\n", "--list: what it says first")
+            # The dry run answers as the removal will, and writes no count.
+            counted = {f: read(os.path.join(work, f)) for f in (LIST, COUNT) if os.path.exists(os.path.join(work, f))}
+            dry = self.run(work, ["-n", "--remove"])
+            equal((dry.returncode, dry.stdout.decode()), (0, f"{len(made)} folders would be removed\n"),
+                  "-n --remove: what it would take")
+            equal({f: read(os.path.join(work, f)) for f in (LIST, COUNT) if os.path.exists(os.path.join(work, f))},
+                  counted, "-n --remove: the history as it was")
             removed = self.run(work, args, stdin)
             equal(removed.returncode, 0, f"{args}: exit code ({removed.stderr!r})")
             if "--yes" not in args:
