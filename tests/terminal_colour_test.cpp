@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "frontends/terminal/options.h"
-#include "frontends/terminal/terminal_painter.h"
+#include "frontends/terminal/panel/terminal_painter.h"
+#include "frontends/terminal/tool/options.h"
 
 namespace karawaku::test {
 namespace {

@@ -5,37 +5,40 @@
 
 #include <cstring>
 
+#include "frontends/terminal/tool/tool_text.h"
+
 namespace karawaku {
 
 std::string SystemReason(std::uint32_t error, int cause) {
   if (cause != 0) return std::strerror(cause);
-  if (const char* words = SystemErrorWords(error)) return words;
-  return "system error " + std::to_string(error);
+  if (const char* words = SystemErrorWords(error)) return Tr(words);
+  return Format(Tr("system error %s"), {std::to_string(error)});
 }
 
 std::string CodeReason(const FailureFacts& facts) {
-  if (const char* reason = FactsOf(facts.stop).reason) return reason;
-  if (const char* words = FailureCodeWords(facts.code)) return words;
-  return "a failure this program has no words for";
+  if (const char* reason = FactsOf(facts.stop).reason) return Tr(reason);
+  if (const char* words = FailureCodeWords(facts.code)) return Tr(words);
+  return Tr("a failure this program has no words for");
 }
 
 std::string FailureLine(const FailureFacts& facts) {
   const std::string quoted = facts.subject.empty() ? std::string() : "'" + facts.subject + "'";
   std::string line;
   if (facts.systemError != 0 && facts.verb != nullptr) {
-    line = std::string("cannot ") + facts.verb + (quoted.empty() ? "" : " " + quoted) + ": " +
-           SystemReason(facts.systemError, facts.cause);
+    const std::string reason = SystemReason(facts.systemError, facts.cause);
+    line = quoted.empty() ? Format(Tr("cannot %s: %s"), {Tr(facts.verb), reason})
+                          : Format(Tr("cannot %s %s: %s"), {Tr(facts.verb), quoted, reason});
   } else {
     const std::string reason =
         facts.systemError != 0 ? SystemReason(facts.systemError, facts.cause) : CodeReason(facts);
     line = quoted.empty() ? reason : quoted + ": " + reason;
   }
-  return line + " (step " + std::to_string(facts.step) + ", error " + std::to_string(facts.code) + ")";
+  return line + Format(Tr(" (step %s, error %s)"), {std::to_string(facts.step), std::to_string(facts.code)});
 }
 
 std::string AdviceLine(const FailureFacts& facts) {
   const char* advice = FactsOf(facts.stop).advice;
-  return advice == nullptr ? std::string() : advice;
+  return advice == nullptr ? std::string() : Tr(advice);
 }
 
 std::string CountOf(std::uint64_t count, const char* one, const char* many) {

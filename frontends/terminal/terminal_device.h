@@ -115,4 +115,32 @@ class TerminalDevice {
   int writeError_ = 0;
 };
 
+// When a yield point looks at the terminal: as the window's message
+// processing, the first, then every eleventh.
+class YieldCadence {
+ public:
+  bool Due() {
+    if (countdown_ != 0) {
+      --countdown_;
+      return false;
+    }
+    countdown_ = 10;
+    return true;
+  }
+
+ private:
+  int countdown_ = 0;
+};
+
+// How the terminal is used, from the options and the environment.
+struct TerminalStyle {
+  bool cursor = true;          // cursor moves, the title and the status line
+  bool colour = true;          // colour sequences
+  bool quiet = false;          // no panel lines; with arguments errors only
+  bool verbose = false;        // with arguments: each folder made or removed listed
+  bool statusLine = true;      // with arguments: a terminal for the status line, not TERM=dumb
+  bool confirmRemoval = true;  // the y/N question before a removal
+  bool dryRun = false;         // nothing on disk changes, a new destination neither
+};
+
 }  // namespace karawaku

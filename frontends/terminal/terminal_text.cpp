@@ -85,6 +85,8 @@ TerminalText::TerminalText() {
   fromTerminal_ = std::make_unique<Converter>(kCp932, charset);
   toDisk_ = std::make_unique<Converter>(kUtf8, kCp932);
   diskToTerminal_ = std::make_unique<Converter>(charset, kUtf8);
+  diskToCp932_ = std::make_unique<Converter>(kCp932, kUtf8);
+  cp932ToDisk_ = std::make_unique<Converter>(kUtf8, kCp932);
 }
 
 TerminalText::~TerminalText() = default;
@@ -103,6 +105,24 @@ std::string TerminalText::ToDisk(std::string_view cp932) const {
 
 std::string TerminalText::DiskToTerminal(std::string_view utf8) const {
   return *diskToTerminal_->Run(utf8, true);
+}
+
+Text TerminalText::ListedForm(std::string_view utf8) const {
+  Text listed;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const std::size_t length =
+        CharLength(kUtf8, reinterpret_cast<const unsigned char*>(utf8.data() + at), utf8.size() - at);
+    const std::string_view character = utf8.substr(at, length);
+    const std::optional<std::string> cp932 = diskToCp932_->Run(character, false);
+    // Exact only when it comes back the same: iconv maps some characters one way.
+    if (cp932 && cp932ToDisk_->Run(*cp932, false) == std::optional<std::string>(character)) {
+      listed += *cp932;
+    } else {
+      listed.append(length == 4 ? 2 : 1, '?');  // a UTF-16 surrogate pair for four bytes
+    }
+    at += length;
+  }
+  return listed;
 }
 
 }  // namespace karawaku

@@ -32,6 +32,9 @@ class TerminalText {
   // Names on disk, as the POSIX layer stores them.
   std::string ToDisk(std::string_view cp932) const;
   std::string DiskToTerminal(std::string_view utf8) const;
+  // A name on disk as the POSIX layer lists it: CP932, each character with
+  // no exact CP932 form one "?" for each UTF-16 unit it takes.
+  Text ListedForm(std::string_view utf8) const;
 
  private:
   struct Converter;
@@ -39,6 +42,8 @@ class TerminalText {
   std::unique_ptr<Converter> fromTerminal_;
   std::unique_ptr<Converter> toDisk_;
   std::unique_ptr<Converter> diskToTerminal_;
+  std::unique_ptr<Converter> diskToCp932_;
+  std::unique_ptr<Converter> cp932ToDisk_;
 };
 
 }  // namespace karawaku

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,8 +37,21 @@ class TrackingPlatform : public ForwardingPlatform {
   std::uint32_t FoldersMade() const { return made_; }
   std::uint32_t FoldersRemoved() const { return removed_; }
   bool DryRun() const { return dryRun_; }
-  // Told each folder made or removed (CP932, as passed; a dry run's too).
-  void OnFolderChanged(std::function<void(const char*)> listener) { changed_ = std::move(listener); }
+  // Told each folder made (true) or removed (CP932, as passed; a dry run's too).
+  void OnFolderChanged(std::function<void(const char*, bool)> listener) { changed_ = std::move(listener); }
+  // What the walk's listings pass over without a word: a listing that found
+  // nothing, not even "." (a folder that can be listed but not entered), and
+  // a folder entry that is a link or a mount point. Told the pattern, or
+  // the entry's full path (CP932).
+  struct WalkListener {
+    std::function<void(const std::string& pattern)> nothingListed;
+    std::function<void(const std::string& path)> linkedFolder;
+  };
+  void OnWalkListing(WalkListener listener) { walk_ = std::move(listener); }
+
+  // How a dry run finds a path on disk (CP932 full path to its POSIX bytes)
+  // to ask it what the system would refuse: a folder it may not change.
+  void OnDiskPath(std::function<std::string(const std::string&)> diskPath) { diskPath_ = std::move(diskPath); }
 
   std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
   std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) override;
@@ -64,8 +78,13 @@ class TrackingPlatform : public ForwardingPlatform {
   // A search begun by find: a failure to list is recorded.
   template <class Find>
   SystemHandle Listed(const char* pattern, Find&& find);
-  // The answer of a dry run: success, or failure with error.
-  bool Answer(std::uint32_t error);
+  // The answer of a dry run: success, or failure with error (and the errno
+  // the system would give, 0 for the layer's own rule).
+  bool Answer(std::uint32_t error, int cause = 0);
+  // The errno with which the system would refuse to change the folder that
+  // holds name (make or remove in it; with removing, name itself too), 0
+  // for none or where the folder is not on disk (made by this dry run).
+  int Refusal(const std::string& name, bool removing);
   bool Found(const std::string& path, FindData& found);  // the system's first match
   bool Exists(const char* path);
   static bool IsPlainFolder(const FindData& found) {
@@ -74,6 +93,8 @@ class TrackingPlatform : public ForwardingPlatform {
   // The error removing the folder name would give, 0 for none.
   std::uint32_t PredictRemoval(const std::string& name);
   bool HoldsEntriesLeft(const std::string& folder);
+  // A folder entry that is another file system's root, not a link.
+  bool MountPoint(const std::string& name, const FindData& found);
   static bool IsPretend(SystemHandle handle) { return handle >= kPretendHandle; }
 
   static constexpr SystemHandle kPretendHandle = SystemHandle{1} << 30;  // written files of a dry run
@@ -84,11 +105,27 @@ class TrackingPlatform : public ForwardingPlatform {
   std::vector<FailedCall> failedRemovals_;
   std::uint32_t made_ = 0;
   std::uint32_t removed_ = 0;
-  std::function<void(const char*)> changed_;
+  std::function<void(const char*, bool)> changed_;
+  WalkListener walk_;
+  std::string listedFolder_;              // the pattern of the walk's latest listing, up to its last "\"
+  void Entry(const FindData& found);      // an entry of the walk's listing
   std::set<std::string> pretendRemoved_;  // the folders a dry run has answered as removed
   SystemHandle nextPretend_ = kPretendHandle;
-  std::uint32_t pretendError_ = 0;  // GetLastError after a dry-run answer
-  bool answered_ = false;           // the last call was answered here, not by the system
+  // The files a dry run writes, as written while small: a read of one of
+  // them sees its bytes, as it would after the real write.
+  struct PretendFile {
+    std::string path;  // CP932, as opened
+    std::string bytes;
+    std::size_t at = 0;    // the file pointer
+    bool dropped = false;  // grew beyond kKeptPretendBytes: not kept
+  };
+  static constexpr std::size_t kKeptPretendBytes = 4096;
+  std::map<SystemHandle, PretendFile> pretendFiles_;   // open
+  std::map<std::string, std::string> pretendWritten_;  // closed, by path
+  std::uint32_t pretendError_ = 0;                     // GetLastError after a dry-run answer
+  int pretendCause_ = 0;                               // its errno
+  std::function<std::string(const std::string&)> diskPath_;
+  bool answered_ = false;  // the last call was answered here, not by the system
 };
 
 }  // namespace karawaku

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "frontends/terminal/quoting.h"
 #include "services/path_text.h"
 
 namespace karawaku {
@@ -150,9 +151,62 @@ bool TypedPaths::IsFile(const Text& full) const {
   return path && S_ISREG(ModeOf(*path));
 }
 
-std::string TypedPaths::Shown(const Text& full) const {
+Text TypedPaths::WithoutLinks(const Text& chosen) const {
+  const Text held = HeldPath(os_, FolderOf(chosen));
+  return held.empty() ? chosen : Join(held, NameOf(chosen));
+}
+
+std::string TypedPaths::Readable(const Text& full) const {
   const std::optional<std::string> path = DiskPath(full);
   return path ? text_.DiskToTerminal(*path) : text_.ToTerminal(full);
+}
+
+std::string TypedPaths::Found(const Text& full) const {
+  const std::optional<std::string> plain = DiskPath(full);
+  if (!plain) return text_.ToTerminal(full);
+  struct stat info;
+  if (::lstat(plain->c_str(), &info) == 0 || full.size() <= 3) return *plain;
+  // From the root, one folder at a time: the entry whose listed form is the
+  // longest that begins the rest as whole names.
+  std::string folder = "/";
+  Text rest = full.substr(3);  // after "Z:\"
+  while (!rest.empty()) {
+    std::string best;
+    std::size_t bestLength = 0;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    while (dir) {
+      const dirent* entry = ::readdir(dir.get());
+      if (entry == nullptr) break;
+      const Text listed = text_.ListedForm(entry->d_name);
+      if (listed.empty() || listed.size() <= bestLength || !rest.starts_with(listed)) continue;
+      if (listed.size() < rest.size() && rest[listed.size()] != '\\') continue;
+      best = entry->d_name;
+      bestLength = listed.size();
+    }
+    if (bestLength == 0) {
+      std::string tail = text_.ToDisk(rest);
+      std::replace(tail.begin(), tail.end(), '\\', '/');
+      return folder + tail;
+    }
+    folder += best;
+    rest.erase(0, std::min(rest.size(), bestLength + 1));
+    if (!rest.empty()) folder += "/";
+  }
+  return folder;
+}
+
+std::string TypedPaths::Shown(const Text& full) const {
+  return Quoted(Found(full));
+}
+
+std::string TypedPaths::ShownBody(const Text& full) const {
+  return QuotedBody(Found(full));
+}
+
+std::string TypedPaths::Listed(const Text& full, bool terminal) const {
+  const std::optional<std::string> path = DiskPath(full);
+  const std::string bytes = path ? *path : text_.ToTerminal(full);
+  return terminal ? ShellQuoted(bytes) : bytes;
 }
 
 std::vector<std::string> TypedPaths::CompleteFolders(const std::string& typed, const Text& folder) const {

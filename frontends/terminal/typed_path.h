@@ -44,8 +44,25 @@ class TypedPaths {
   // folder, a separator unless it ends in one, and name.
   Text Join(const Text& folder, const Text& name) const;
   bool EndsWithSeparator(const Text& path) const;
-  // A full path as the POSIX path it is on disk, for display.
+  // A chosen file name with every link on its way resolved: the history
+  // names the folders themselves (the removal passes no link, and could not
+  // undo folders recorded through one), and the walk, which follows no link,
+  // lists a source named through one.
+  Text WithoutLinks(const Text& chosen) const;
+  // A full path as the POSIX path's own bytes; a name the walk listed with
+  // no CP932 form ("?" for each character), or with a "\" in it, is found
+  // by listing the folder that holds it.
+  std::string Found(const Text& full) const;
+  // For a message: the bytes on disk quoted (quoting.h), so no name writes
+  // an escape sequence or splits the line; ShownBody without the first and
+  // last quote, for a message that puts its own around it.
   std::string Shown(const Text& full) const;
+  std::string ShownBody(const Text& full) const;
+  // One path a line (-v, --list): quoted on a terminal as ls quotes, the
+  // bytes as they are elsewhere.
+  std::string Listed(const Text& full, bool terminal) const;
+  // For the prompts: the path in the terminal's charset, as typed back.
+  std::string Readable(const Text& full) const;
   // Tab completion: the folders whose path begins with what was typed, as
   // whole lines in the same form, each ending in its separator.
   std::vector<std::string> CompleteFolders(const std::string& typed, const Text& folder) const;

@@ -3,13 +3,19 @@
 
 #include "base/texts.h"
 #include "job/core/end_of_run.h"
+#include "job/driver/recorded_history.h"
 #include "job/remove/removal_run.h"
+#include "job/replicate/creation_history.h"
 #include "job/replicate/replication_run.h"
 #include "services/path_text.h"
+#include "ui/dialog_rules.h"
 
 namespace karawaku {
 
 namespace {
+
+constexpr char kDialogFileName[] = "DUMMY";  // the file name both file dialogs propose
+constexpr int kCountFileNumber = 2;          // the count file, as the replication numbers it
 
 void AssignParts(Platform& os, const Text& path, Text& drive, Text& directory, Text& name, Text& extension) {
   PathParts parts = SplitPath(os, path);
@@ -55,6 +61,12 @@ bool IsInside(Platform& os, const Text& destinationRoot, const Text& sourceRoot)
   return IsOrLiesIn(os, folder, sourceId);
 }
 
+// The name a file dialog left in folder returns: folder, a separator, name.
+Text InFolder(Platform& os, const Text& folder, const char* name) {
+  const std::size_t last = folder.empty() ? kNotFound : LastCharBefore(os, folder, folder.size());
+  return last != kNotFound && folder[last] == '\\' ? folder + name : folder + "\\" + name;
+}
+
 }  // namespace
 
 void JobDriver::StartUp() {
@@ -83,11 +95,13 @@ void JobDriver::Run() {
   for (;;) {
     rt_.Step(11, [] {});  // the restart point of every return to the source question
     if (SelectSource() == SourceOutcome::Removal) {
+      if (!ConfirmRequestedRemoval()) EndProgram(0);
       RemovalRun(rt_, job_).Run();
       EndOfRun(rt_);
     }
     if (!AskParentFolder()) continue;
     if (!SelectDestination()) continue;
+    if (request_ && request_->makeDestination) MakeRequestedDestination();
     ReplicationRun(rt_, job_).Run();
     EndOfRun(rt_);
   }
@@ -97,7 +111,12 @@ JobDriver::SourceOutcome JobDriver::SelectSource() {
   Text title;
   rt_.Step(12, [&] { title = kSourceTitle; });
   rt_.Step(13, [&] {
-    job_.SourceChoice = rt_.shell.OpenFileDialog(kMainWindow, title, "DUMMY", "(*.*)", kFileDialogAnyName);
+    if (questions_ != nullptr && !request_) request_ = questions_->Request();
+    if (!request_) {
+      job_.SourceChoice = rt_.shell.OpenFileDialog(kMainWindow, title, kDialogFileName, "(*.*)", kFileDialogAnyName);
+    } else if (request_->kind == JobRequest::Kind::kReplication) {
+      job_.SourceChoice = InFolder(rt_.os, request_->source, kDialogFileName);
+    }
   });
   rt_.Step(14, [&] {
     if (job_.SourceChoice == kCancelMark) EndProgram(0);
@@ -106,7 +125,8 @@ JobDriver::SourceOutcome JobDriver::SelectSource() {
     AssignParts(rt_.os, job_.SourceChoice, job_.SourceDrive, job_.SourceDir, job_.SourceName, job_.SourceExt);
   });
   bool removal = false;
-  rt_.Step(17, [&] { removal = job_.SourceName.starts_with("000"); });
+  rt_.Step(17,
+           [&] { removal = request_ ? request_->kind == JobRequest::Kind::kRemoval : job_.SourceName.starts_with("000"); });
   if (removal) return SourceOutcome::Removal;
   rt_.Step(19, [&] {  // steps 19 to 22
     job_.SourceRoot = FolderOf(job_.SourceDrive, job_.SourceDir);
@@ -132,8 +152,12 @@ JobDriver::SourceOutcome JobDriver::SelectSource() {
 bool JobDriver::AskParentFolder() {
   int answer = 0;
   rt_.Step(36, [&] {
-    answer = rt_.shell.MessageDialog(kMainWindow, kParentCaption, kParentText + job_.ParentSegment, kButtonsYesNo,
-                                     kIconQuestion);
+    if (request_) {
+      answer = request_->parent ? kResultYes : kResultNo;
+      return;
+    }
+    answer =
+        rt_.shell.MessageDialog(kMainWindow, kParentCaption, kParentText + job_.ParentSegment, kButtonsYesNo, kIconQuestion);
   });
   bool no = false;
   // Only Yes goes on to the rename box: Esc or a close box that a window
@@ -145,6 +169,12 @@ bool JobDriver::AskParentFolder() {
   } else {
     rt_.Step(40, [&] { job_.ParentSegment.erase(0, 1); });
     rt_.Step(41, [&] {
+      if (request_) {
+        // The rename box's rules on the name it would propose.
+        CheckInputDialog(kRenameTitle, kRenameLabel, job_.ParentSegment);
+        if (request_->parentName) job_.ParentSegment = *request_->parentName;
+        return;
+      }
       job_.ParentSegment = rt_.shell.InputDialog(kMainWindow, kRenameTitle, kRenameLabel, job_.ParentSegment);
     });
     rt_.Step(42, [&] {
@@ -160,7 +190,8 @@ bool JobDriver::SelectDestination() {
   Text title;
   rt_.Step(46, [&] { title = kDestinationTitle; });
   rt_.Step(47, [&] {
-    job_.DestinationChoice = rt_.shell.SaveFileDialog(kMainWindow, title, "DUMMY", "(*.*)", kFileDialogAnyName);
+    job_.DestinationChoice = request_ ? InFolder(rt_.os, request_->destination, kDialogFileName)
+                                 : rt_.shell.SaveFileDialog(kMainWindow, title, kDialogFileName, "(*.*)", kFileDialogAnyName);
   });
   bool cancelled = false;
   rt_.Step(48, [&] { cancelled = job_.DestinationChoice == kCancelMark; });
@@ -182,9 +213,42 @@ bool JobDriver::SelectDestination() {
   return !refused;
 }
 
+bool JobDriver::ConfirmRequestedRemoval() {
+  if (questions_ == nullptr) return true;
+  RemovalFacts facts;
+  rt_.Step([&] { facts = ReadRemovalFacts(rt_.os, job_.WorkDir); });
+  if (!questions_->ConfirmRemoval(facts)) return false;
+  // A history whose run was killed before its count: the count of its whole
+  // lines, so the removal takes exactly those.
+  if (facts.history == RemovalFacts::History::kCountMissing) {
+    rt_.Step([&] {
+      if (rt_.files.IsExistingFile(job_.HistoryCountFile) != 0) rt_.files.DeleteWorkFile(job_.HistoryCountFile);
+      rt_.files.OpenWorkFile(job_.HistoryCountFile, kCountFileNumber, "O");
+      rt_.writer.SelectFileOutput(kCountFileNumber);
+      rt_.writer.WriteNumberItem(facts.count, EndLine);
+      rt_.files.CloseWorkFiles();
+    });
+  }
+  return true;
+}
+
+void JobDriver::MakeRequestedDestination() {
+  rt_.Step([&] {
+    rt_.dirs.MakeFolder(job_.DestinationRoot, job_.SourceRoot);  // with the source folder's mode
+    CreationHistory(rt_, job_).RecordCreatedFolder(job_.DestinationRoot);
+  });
+}
+
 void JobDriver::RefuseNestedDestination() {
   rt_.Step(167, [] {});
-  rt_.Step(168, [&] { rt_.shell.MessageDialog(kMainWindow, kNestedCaption, kNestedText, kButtonsOk, kIconStop); });
+  rt_.Step(168, [&] {
+    if (questions_ == nullptr) {
+      rt_.shell.MessageDialog(kMainWindow, kNestedCaption, kNestedText, kButtonsOk, kIconStop);
+      return;
+    }
+    questions_->RefuseNestedDestination();
+    EndProgram(kRequestRefused);  // a request is not asked again
+  });
   rt_.Step(169, [] {});  // back to step 55
 }
 

@@ -18,6 +18,7 @@ class Program {
   void EndWorkFiles();
 
   JobState& Job() { return job_.State(); }
+  JobDriver& Driver() { return job_; }
   Runtime& Services() { return runtime_; }
 
  private:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "job/driver/job_request.h"
 #include "services/platform.h"
 
 namespace karawaku {
@@ -17,6 +18,16 @@ namespace karawaku {
 // empty for a count below 1, nullopt when there is no list file. A history
 // the removal could not read raises its Failure.
 std::optional<std::vector<Text>> ReadRecordedFolders(Platform& os, const Text& folder);
+
+// What a removal of the history of folder would take, for the question
+// before it: the count's lines, or where the count is missing (a run killed
+// before it wrote one) the list's whole lines, each ending in CR LF. A cut
+// last line is no folder. Raises nothing.
+RemovalFacts ReadRemovalFacts(Platform& os, const Text& folder);
+
+// The whole lines of the list of folder, the first made first: what the
+// history holds when its count is missing. nullopt when it cannot be read.
+std::optional<std::vector<Text>> ReadWholeLines(Platform& os, const Text& folder);
 
 struct RemovalFailureRecord {
   Text reason;  // as logged: kReasonNotEmpty, kReasonNotFound or kReasonUnknown; empty for a foreign line

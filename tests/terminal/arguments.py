@@ -5,6 +5,7 @@ page. Test side of the seam: the program is run with its output captured,
 no terminal.
 """
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -100,11 +101,12 @@ class Arguments:
          r"karawaku: cannot remove '.*/dst/n{255}': No such file or directory\n"
          r"karawaku: 1 folder could not be removed; see 削除ｴﾗｰ.TXT", set(), "gone-list"),
         ("a failure line, in words", False, ["../src", "../dst"], b"", 1,
-         r"karawaku: cannot create '.*/dst/a': Not a directory \(step 145, error 55\)\n"
+         r"karawaku: cannot create '.*/dst/a': File exists \(step 145, error 55\)\n"
          r"karawaku: move or rename that file, then run again", set(), "none"),
-        ("a parent name that would lead elsewhere", False, ["../src", "../dst", "--parent=x\\y"], b"", 1,
-         r"karawaku: 'x\\y': not one folder name \(step 64, error 55\)\n"
-         r"karawaku: give it a name Windows can hold, then run again", set(), "none"),
+        ("a parent name that would lead elsewhere", False, ["../src", "../dst", "--parent=x\\y"], b"", 2,
+         r"karawaku: the parent NAME 'x\\y' is not one folder name \(see karawaku --help\)", set(), "none"),
+        ("a parent name with a slash", False, ["../src", "../dst", "--parent=x/y"], b"", 2,
+         r"karawaku: the parent NAME 'x/y' is not one folder name \(see karawaku --help\)", set(), "none"),
         ("a failure report", False, ["../" + "n" * 65, "../dst", "--parent"], b"", 1,
          r"karawaku: '.*/n{65}': the name is longer than the 64 bytes a parent folder name takes \(step 41, error 5\)\n"
          r"karawaku: shorten the name, or do not copy the parent folder, then run again",
@@ -115,8 +117,13 @@ class Arguments:
          r"karawaku: '../src/a' is inside '../src'", set(), "none"),
         ("missing source", False, ["../nowhere", "../dst"], b"", 2,
          r"karawaku: cannot use '../nowhere' as the source: No such file or directory", set(), "none"),
-        ("missing destination", False, ["../src", "../dst/new"], b"", 2,
-         r"karawaku: cannot use '../dst/new' as the destination: No such file or directory", set(), "none"),
+        ("a missing DEST is made and recorded first", False, ["../src", "../dst/new"], b"", 0, None,
+         {"new"} | {"new\\" + f for f in ALL}, ["new"]),
+        ("a missing parent of DEST stays an error", False, ["../src", "../dst/no/new"], b"", 2,
+         r"karawaku: cannot use '../dst/no/new' as the destination: No such file or directory", set(), "none"),
+        ("an operand with a quote and a newline, quoted as a shell reads it", False, ["../src", "../x'y\nz/d"], b"", 2,
+         re.escape("karawaku: cannot use '../x'\\''y'$'\\n''z/d' as the destination: No such file or directory"),
+         set(), "none"),
         ("a destination that is a file", False, ["../src", "../dst/file"], b"", 2,
          r"karawaku: cannot use '../dst/file' as the destination: Not a directory", set(), "none"),
         ("a source below a file", False, ["../dst/file/src", "../dst"], b"", 2,
@@ -137,8 +144,7 @@ class Arguments:
         # One table of options read by getopt_long: short options bundled,
         # long ones abbreviated while unambiguous; an empty parent name and
         # --yes where nothing is asked are refused.
-        ("-nq bundled", False, ["-nq", "../src", "../dst"], b"", 0, r"karawaku: dry run: nothing on disk was changed",
-         set(), "none"),
+        ("-nq bundled: quiet, the dry run's line too", False, ["-nq", "../src", "../dst"], b"", 0, None, set(), "none"),
         ("--dry abbreviated", False, ["--dry", "../src", "../dst"], b"", 0,
          r"karawaku: dry run: nothing on disk was changed", set(), "none"),
         ("an ambiguous abbreviation", False, ["--d", "../src", "../dst"], b"", 2,
@@ -149,7 +155,9 @@ class Arguments:
          r"karawaku: the parent NAME after '--parent=' is empty \(see karawaku --help\)", set(), "none"),
         ("--yes without --remove", False, ["--yes", "../src", "../dst"], b"", 2,
          r"karawaku: --yes goes with --remove only \(see karawaku --help\)", set(), "none"),
-        ("-C without a folder", False, ["--remove", "-C"], b"", 2,
+        ("-C without a folder is named as typed", False, ["--remove", "-C"], b"", 2,
+         r"karawaku: option '-C' needs DIR \(see karawaku --help\)", set(), "none"),
+        ("--directory without a folder", False, ["--remove", "--directory"], b"", 2,
          r"karawaku: option '--directory' needs DIR \(see karawaku --help\)", set(), "none"),
         ("--list with operands", False, ["--list", "../src", "../dst"], b"", 2,
          r"karawaku: --list takes no SOURCE or DEST \(see karawaku --help\)", set(), "none"),
@@ -230,6 +238,68 @@ class Arguments:
             group.append((f"arguments: {name}", body))
         return group
 
+    # A dry run answers as the real run on the same tree: the same folders
+    # refused with the same reasons, the same exit code, for a removal whose
+    # folders' holder may not be written, an immutable folder and a
+    # read-only file system, and for a replication into a destination that
+    # may not be written or is read-only. The cases that need root (chattr,
+    # a read-only bind mount) are left out without it.
+    def dry_runs_predict(self):
+        root_user = os.geteuid() == 0
+        nobody = pwd.getpwnam("nobody") if root_user else None
+        as_user = ("setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups", "--") \
+            if nobody else ()
+        cases = [("holder not writable", "remove"), ("destination not writable", "replicate")]
+        if root_user:
+            cases += [("immutable folder", "remove"), ("read-only file system", "remove"),
+                      ("read-only destination", "replicate")]
+
+        def words(result):
+            lines = [line.replace("would not remove", "cannot remove") for line in result.stderr.decode().splitlines()
+                     if "dry run" not in line and "would not be removed" not in line and "could not be" not in line]
+            return result.returncode, lines
+        for name, kind in cases:
+            root = self.fixture("dry-" + re.sub(r"\W+", "-", name), history=kind == "remove")
+            old, dst = os.path.join(root, "dst", "old"), os.path.join(root, "dst")
+            work = os.path.join(root, "work")
+            wrapper, undo = (), []
+            if name.endswith("not writable"):
+                if nobody:
+                    for folder in (self.suite.scratch, root, os.path.join(root, "src")):
+                        os.chmod(folder, 0o755)
+                    os.chown(work, nobody.pw_uid, nobody.pw_gid)
+                    wrapper = as_user
+                target = os.path.join(old, "a") if kind == "remove" else dst
+                os.chmod(target, 0o555)
+                undo.append(lambda target=target: os.chmod(target, 0o755))
+            elif name == "immutable folder":
+                subprocess.run(["chattr", "+i", os.path.join(old, "c")], check=True)
+                undo.append(lambda: subprocess.run(["chattr", "-i", os.path.join(old, "c")], check=True))
+            else:
+                # A read-only bind mount for the history's folders; for a new
+                # destination a read-only file system of its own.
+                os.makedirs(os.path.join(root, "ro"))
+                mount = ["--bind", "-o", "ro", dst] if kind == "remove" else ["-t", "tmpfs", "-o", "ro", "tmpfs"]
+                subprocess.run(["mount", *mount, os.path.join(root, "ro")], check=True)
+                undo.append(lambda: subprocess.run(["umount", os.path.join(root, "ro")], check=True))
+                if kind == "remove":  # the history names the folders through the read-only mount
+                    ro = z_form(os.path.join(root, "ro", "old"))
+                    with open(os.path.join(work, LIST), "wb") as file:
+                        file.write(history_list([ro] + creation_order(ro, TREE)))
+                else:
+                    dst = os.path.join(root, "ro")
+            args = ["--remove", "--yes"] if kind == "remove" else ["../src", dst]
+            try:
+                before = folders_on_disk(os.path.join(root, "dst"))
+                dry = self.run(work, ["-n", *args], wrapper=wrapper)
+                equal(folders_on_disk(os.path.join(root, "dst")), before, f"{name}: the dry run changed nothing")
+                real = self.run(work, args, wrapper=wrapper)
+            finally:
+                for step in undo:
+                    step()
+            check(real.returncode != 0, f"{name}: the real run fails", real.stderr)
+            equal(words(dry), words(real), f"{name}: the dry run's exit code and lines, as the real run's")
+
     # A dry removal answers as the removal would: folders that hold files,
     # and the folders that hold them, fail; -v lists the rest, last made
     # first, as POSIX paths, and the summary says what would be removed; no
@@ -277,14 +347,84 @@ class Arguments:
             made = [old] + creation_order(old, TREE)
             result = self.run(os.path.join(root, "work"), ["--remove"], b"y\n")
             lines = result.stderr.decode().splitlines()
-            asked = ["  作成歴1.TXT の 2 個のフォルダを、最後に作成したものから削除します", f"  最初: {made[0]}",
-                     f"  最後: {made[1]}"]
+            posix = lambda z: z[2:].replace("\\", "/")
+            asked = [f"'{os.path.join(root, 'work', LIST)}' lists 2 folders; they are removed, the last made first",
+                     f"  first: '{posix(made[0])}'", f"  last:  '{posix(made[1])}'"]
             equal([line for line in lines if line in asked], asked if question else [], f"count {count!r}: the question")
             # Both folders the run reads still hold folders: it removes none, and fails.
             check("作成歴" not in result.stdout.decode(), f"count {count!r}: no question on stdout", result.stdout)
             if question:
                 equal(result.stdout, b"0 folders removed\n", "the summary")
             equal(result.returncode, 1, f"count {count!r}: exit code ({result.stderr!r})")
+
+    # The summary says what stayed, from the job's counts: a folder whose
+    # record failed is removed again, and not counted as made.
+    def summary_after_recording_failure(self):
+        root = self.fixture("recording-failure")
+        os.mkdir(os.path.join(root, "work", LIST))  # no history file can be opened there
+        result = self.run(os.path.join(root, "work"), ["../src", "../dst"])
+        equal(result.returncode, 1, f"exit code ({result.stderr!r})")
+        check(re.fullmatch(r"karawaku: '.*/work/作成歴1\.TXT': Permission denied \(step 184, error 75\)\n"
+                           r"karawaku: .*\n", result.stderr.decode()), "the failure line and its advice", result.stderr)
+        equal(result.stdout.decode(), "0 folders made\n", "the summary")
+        equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders below dst")
+
+    # A run ended by kill -9 before its count: the list holds whole lines and
+    # perhaps a cut one, the count file nothing (or there is none). --list
+    # prints the whole lines and says so; --remove says how many and asks,
+    # or takes --yes, and removes exactly those.
+    def hard_kill(self):
+        for count_file, args, stdin in ((b"", ["--remove"], b"y\n"), (None, ["--remove", "--yes"], b"")):
+            root = self.fixture(f"hard-kill-{'empty' if count_file is not None else 'none'}", history=True)
+            work = os.path.join(root, "work")
+            old = z_form(os.path.join(root, "dst", "old"))
+            made = [old] + creation_order(old, TREE)
+            with open(os.path.join(work, LIST), "wb") as file:  # as the killed run left it: no end mark
+                file.write(history_list(made)[:-1] + old[:-2].encode("cp932"))
+            if count_file is None:
+                os.remove(os.path.join(work, COUNT))
+            else:
+                with open(os.path.join(work, COUNT), "wb") as file:
+                    file.write(count_file)
+            posix = [path[2:].replace("\\", "/") for path in made]
+            listed = self.run(work, ["--list"])
+            equal((listed.returncode, listed.stdout.decode()), (0, "".join(p + "\n" for p in posix)),
+                  "--list: the whole lines")
+            equal(listed.stderr.decode(), f"karawaku: '{work}/{LIST}' has no count (its run was ended early); "
+                  f"its {len(made)} whole lines follow\n", "--list: what it says first")
+            # The dry run answers as the removal will, and writes no count.
+            counted = {f: read(os.path.join(work, f)) for f in (LIST, COUNT) if os.path.exists(os.path.join(work, f))}
+            dry = self.run(work, ["-n", "--remove"])
+            equal((dry.returncode, dry.stdout.decode()), (0, f"{len(made)} folders would be removed\n"),
+                  "-n --remove: what it would take")
+            equal({f: read(os.path.join(work, f)) for f in (LIST, COUNT) if os.path.exists(os.path.join(work, f))},
+                  counted, "-n --remove: the history as it was")
+            removed = self.run(work, args, stdin)
+            equal(removed.returncode, 0, f"{args}: exit code ({removed.stderr!r})")
+            if "--yes" not in args:
+                check(f"its {len(made)} whole lines are removed" in removed.stderr.decode(), "the question says so",
+                      removed.stderr)
+            equal(removed.stdout.decode(), f"{len(made)} folders removed\n", f"{args}: the summary")
+            equal(folders_on_disk(os.path.join(root, "dst")), set(), f"{args}: folders left")
+
+    # One language per locale: the question, the summary and an error in
+    # English under LANG=C, in Japanese under ja_JP.UTF-8, paths as POSIX.
+    def language(self):
+        for lang, question, lead, summary, error in (
+                ("C", "remove them? [y/N] yes", "lists 6 folders; they are removed, the last made first",
+                 "6 folders removed\n", "karawaku: no replication recorded in '{}'"),
+                ("ja_JP.UTF-8", "削除しますか? [y/N] はい", "の 6 個のフォルダを、最後に作成したものから削除します",
+                 "6 個のフォルダを削除しました\n", "karawaku: '{}' に複製の記録はありません")):
+            root = self.fixture("language-" + lang, history=True)
+            work = os.path.join(root, "work")
+            result = self.run(work, ["--remove"], b"y\n", env={"LANG": lang, "LC_ALL": lang})
+            asked = result.stderr.decode()
+            check(question in asked and lead in asked, f"{lang}: the question", asked)
+            check("Z:" not in asked and f"'{root}/dst/old'" in asked, f"{lang}: POSIX paths in it", asked)
+            equal(result.stdout.decode(), summary, f"{lang}: the summary")
+            os.remove(os.path.join(work, LIST))
+            again = self.run(work, ["--remove", "--yes"], env={"LANG": lang, "LC_ALL": lang})
+            equal(again.stderr.decode().splitlines()[-1], error.format(work), f"{lang}: an error")
 
     # Output to a pipe, as a tool's: the summary alone; -v one line a folder
     # made, as the POSIX path in the locale's charset however long, then the
@@ -429,6 +569,24 @@ class Arguments:
         equal(man_options, help_options, "options of the man page and of --help")
         offered, _ = complete(self.suite.scratch, ["karawaku", "-"])
         equal({word.rstrip("=") for word in offered}, help_options, "options of the completion and of --help")
+        # zsh's and fish's, made from the option table at build time: the
+        # same options, each file as its shell reads it.
+        build = os.path.dirname(self.program)
+        with open(os.path.join(build, "_karawaku"), encoding="utf-8") as file:
+            zsh = set(re.findall(r"(?<![\w-])(--?[\w][\w-]*)(?=[+=\[,}])", file.read()))
+        with open(os.path.join(build, "karawaku.fish"), encoding="utf-8") as file:
+            fish = {("-" if kind == "s" else "--") + name for kind, name in re.findall(r" -([sl]) ([\w-]+)", file.read())}
+        equal(zsh, help_options, "options of the zsh completion and of --help")
+        equal(fish, help_options, "options of the fish completion and of --help")
+        for shell, script in (("zsh", "_karawaku"), ("fish", "karawaku.fish")):
+            if shutil.which(shell):
+                checked = subprocess.run([shell, "-n", os.path.join(build, script)], capture_output=True)
+                equal(checked.returncode, 0, f"{shell} -n {script} ({checked.stderr!r})")
+        if shutil.which("fish"):
+            values = subprocess.run(["fish", "-c", f"source {os.path.join(build, 'karawaku.fish')}; "
+                                     "complete -C 'karawaku --color='"], capture_output=True, text=True).stdout
+            equal(sorted(line.split("\t")[0] for line in values.splitlines()),
+                  ["--color=always", "--color=auto", "--color=never"], "fish offers --color's values")
         version = self.run(self.suite.scratch, ["--version"])
         equal((version.returncode, re.fullmatch(rb"karawaku \d+\.\d+(\.\d+)?\n", version.stdout) is not None),
               (0, True), "--version: one line")
@@ -550,6 +708,11 @@ class Arguments:
     def cases(self):
         return [*self.table(), ("arguments: --dry-run --remove predicts the failures", self.dry_removal),
                 ("arguments: the removal question reads the count as the run", self.removal_question),
+                ("arguments: one language per locale: English, Japanese for ja_*", self.language),
+                ("arguments: after kill -9, --list and --remove take the whole lines", self.hard_kill),
+                ("arguments: dry runs answer as the real runs on the same trees", self.dry_runs_predict),
+                ("arguments: the summary after a recording failure says what stayed",
+                 self.summary_after_recording_failure),
                 ("arguments: output to a pipe", self.pipe),
                 ("arguments: a destination on a read-only file system", self.read_only_destination),
                 ("arguments: a destination through a link", self.destination_through_link),

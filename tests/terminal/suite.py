@@ -27,8 +27,8 @@ import tempfile
 import time
 import unicodedata
 
-from support import (CLOSING, COUNT, DEST, LIST, LOG, PARENT, REFUSED, RENAME, SOURCE, TEXTS, TREE, WAIT, WHITE,
-                     YELLOW, CheckFailed, Terminal, check, creation_order, equal, folders_on_disk, history_count,
+from support import (CLOSING, COUNT, DEST, LIST, LOG, PARENT, REFUSED, RENAME, SOURCE, TEXTS, TOOL_QUESTION, TREE, WAIT,
+                     WHITE, YELLOW, CheckFailed, Terminal, check, creation_order, equal, folders_on_disk, history_count,
                      history_list, make_tree, panel_texts, read, removal_log, row_colour, until, z_form)
 from checks import run_case, summary  # found through support's path
 
@@ -587,11 +587,17 @@ class Suite:
     # With stdout redirected the status line goes to stderr, the pane, and
     # the file gets the summary alone.
     def status_line(self):
-        return [(f"status line during a long removal{', stdout redirected' if redirected else ''}",
-                 lambda redirected=redirected: self.status_line_case(redirected)) for redirected in (False, True)]
+        return [(f"status line during a long removal{', stdout redirected' if redirected else ''}{', ' + lang if lang else ''}",
+                 lambda redirected=redirected, lang=lang: self.status_line_case(redirected, lang))
+                for redirected, lang in ((False, None), (True, None), (False, "ja_JP.UTF-8"))]
 
-    def status_line_case(self, redirected):
-        root = self.case_dir(f"status-{int(redirected)}-" + "x" * 40)  # a path longer than the pane is wide
+    # The status line, the question and the summary in the locale's
+    # language: English by default, Japanese for ja_*.
+    STATUS_WORDS = {None: (r"  \d+ removed  \d+/s  \d+:\d\d", " removed ", "20200 folders removed"),
+                    "ja_JP.UTF-8": (r"  \d+ 個削除  \d+ 個/秒  \d+:\d\d", "個削除", "20200 個のフォルダを削除しました")}
+
+    def status_line_case(self, redirected, lang=None):
+        root = self.case_dir(f"status-{int(redirected)}-{lang or 'C'}-" + "x" * 40)  # longer than the pane is wide
         dst = os.path.join(root, "dst")
         made = []
         for top in range(200):
@@ -604,12 +610,14 @@ class Suite:
         with open(os.path.join(root, "work", COUNT), "wb") as file:
             file.write(history_count(len(made)))
         raw = os.path.join(root, "raw")
-        status = re.compile(r"\r(\x1b\[2m)?(  \d+ 個削除  \d+ 個/秒  \d+:\d\d  (\.\.\.)?[^\x1b\r\n]*/d\d\d\d(/e\d\d)?)"
+        counts, word, summary_line = self.STATUS_WORDS[lang]
+        status = re.compile(r"\r(\x1b\[2m)?(" + counts + r"  (\.\.\.)?[^\x1b\r\n]*/d\d\d\d(/e\d\d)?)"
                             r"(\x1b\[0m)?\x1b\[K")
         # The arguments answer the questions: the program ends by itself. It
         # starts once the pane's output goes to raw, so raw holds all of it.
         out = os.path.join(root, "out.txt") if redirected else None
-        run = self.start(root, args=("--remove", "--yes"), gated=True, size=(80, 24), stdout=out)
+        env = {"LANG": lang, "LC_ALL": lang} if lang else None
+        run = self.start(root, args=("--remove", "--yes"), gated=True, size=(80, 24), stdout=out, env=env)
         try:
             run.terminal.tmux("pipe-pane", "-o", "-t", run.name, f"cat > {raw}")
             run.open_gate()
@@ -630,7 +638,7 @@ class Suite:
             run.close()
         stream = output.whole_text()
         shown = [match.group(2) for match in status.finditer(stream)]
-        check(any(line.startswith("  ") and "個削除" in line for line in on_screen), "the status line on the screen",
+        check(any(line.startswith("  ") and word in line for line in on_screen), "the status line on the screen",
               on_screen[-5:])
         cells = lambda line: sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)
         check(all(cells(line) <= 79 for line in shown), "no status line wider than the pane less one",
@@ -638,11 +646,10 @@ class Suite:
         check(any("  ..." in line for line in shown), "the current folder cut at its front to fit", shown[:3])
         check(any(line.endswith(tuple(f"/d{n:03}" for n in range(200))) or "/e" in line for line in shown),
               "the current folder in the status line", shown[:3])
-        summary = f"{len(made)} folders removed"
-        equal([line for line in lines if line and not line.startswith("Pane is dead")], [] if redirected else [summary],
-              "what is left in the pane")
+        equal([line for line in lines if line and not line.startswith("Pane is dead")],
+              [] if redirected else [summary_line], "what is left in the pane")
         if redirected:
-            equal(read(out), f"{summary}\n".encode(), "the file: the summary alone")
+            equal(read(out), f"{summary_line}\n".encode(), "the file: the summary alone")
         check("\x1b]0;" not in stream, "no title with arguments", stream[:40])
         equal(folders_on_disk(dst), set(), "every folder removed")
 
@@ -663,6 +670,28 @@ class Suite:
         equal([line.rstrip() for line in joined.rstrip("\n").split("\n")
                if line.strip() and not line.startswith("Pane is dead")],
               posix + [f"{len(posix)} folders made"], "the lines in the pane")
+
+    # On a terminal -v and --list quote a name as ls does there (its
+    # shell-escape style is the reference); to a pipe the bytes as they are.
+    def quoted_in_pane(self):
+        root = self.case_dir("quoted-pane")
+        tree = {"plain": {}, "two words": {}, "it's": {"$x": {}}}
+        make_tree(os.path.join(root, "src"), tree)
+        posix = [p[2:].replace("\\", "/") for p in creation_order(z_form(os.path.join(root, "dst")), tree)]
+
+        def quoted(path):
+            return subprocess.run(["ls", "-d", "--quoting-style=shell-escape", path], capture_output=True, check=True,
+                                  env=dict(os.environ, LC_ALL="C.UTF-8")).stdout.decode().rstrip("\n")
+        for args, last in ((("-v", "../src", "../dst"), [f"{len(posix)} folders made"]), (("--list",), [])):
+            run = self.start(root, args=args, size=(120, 24))
+            try:
+                equal(run.exit_code(), 0, f"{args}: exit code")
+                joined = run.terminal.tmux("capture-pane", "-p", "-J", "-t", run.name, "-S", "-", "-E", "-")
+            finally:
+                run.close()
+            equal([line.rstrip() for line in joined.rstrip("\n").split("\n")
+                   if line.strip() and not line.startswith("Pane is dead")],
+                  [quoted(path) for path in posix] + last, f"{args}: the lines in the pane")
 
     # With stdout redirected the questions are asked on the terminal, and
     # the file gets the panel's lines alone: no question, no prompt, no
@@ -692,7 +721,7 @@ class Suite:
         out = os.path.join(root, "removal.txt")
         run = self.start(root, args=("--remove",), stdout=out)
         try:
-            run.wait_last("  削除しますか? [y/N] >")
+            run.wait_last(TOOL_QUESTION)
             run.keys("y")
             equal(run.exit_code(), 0, "removal exit code")
         finally:
@@ -710,7 +739,7 @@ class Suite:
         work = os.path.join(root, "work")
         environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         subprocess.run([self.program, "-q", "../src", "../dst"], cwd=work, env=environment, check=True, timeout=20)
-        question = "  削除しますか? [y/N] >"
+        question = TOOL_QUESTION
         self.terminal.sessions += 1
         name = f"session-{self.terminal.sessions}"
         self.terminal.tmux("new-session", "-d", "-s", name, "-x", "120", "-y", "40", "-c", work, "env", "PS1=$ ",
@@ -737,7 +766,7 @@ class Suite:
             run.wait_reading_key()
             equal(len(folders_on_disk(os.path.join(root, "dst"))), 5, "nothing removed by the key typed before")
             run.keys("n")
-            run.wait_for(question + " いいえ")
+            run.wait_for(question + " no")
             run.wait_last("$")
             run.type('echo "status=$?"')
             run.keys("Enter")
@@ -817,7 +846,40 @@ class Suite:
                 equal(removal.returncode, 0, f"removal exit code (stderr {removal.stderr!r})")
                 equal(folders_on_disk(dst), set(), "folders left after the removal")
             group.append((f"a run ended by {name} is undone by --remove", body))
+        group.append(("a run ended by kill -9: --list and --remove --yes take its whole lines", self.killed_run))
         return group
+
+    # kill -9 leaves no count: --list prints the list's whole lines, and
+    # --remove --yes removes exactly them. What stays is at most the one
+    # folder made but not yet recorded when the kill came, and the folders
+    # that hold it.
+    def killed_run(self):
+        root = self.case_dir("mid-run-kill-9")
+        src, work, dst = self.large_source(), os.path.join(root, "work"), os.path.join(root, "dst")
+        list_file = os.path.join(work, LIST)
+        environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        run = subprocess.Popen([self.program, "-q", src, "../dst"], cwd=work, env=environment,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            until(lambda: os.path.exists(list_file) and read(list_file).count(b"\r\n") >= 200 or run.poll() is not None,
+                  "200 folders made")
+            run.kill()
+        finally:
+            run.wait(timeout=LONG)
+        check(run.returncode == -signal.SIGKILL, "killed part way", run.returncode)
+        equal(read(os.path.join(work, COUNT)).strip(b" "), b"", "no count (the count's room holds spaces only)")
+        whole = [line.decode("cp932") for line in read(list_file).split(b"\r\n")[:-1]]
+        listed = subprocess.run([self.program, "--list"], cwd=work, env=environment, capture_output=True, timeout=LONG)
+        equal((listed.returncode, listed.stdout.decode().splitlines()), (0, [z[2:].replace("\\", "/") for z in whole]),
+              "--list: the whole lines")
+        removal = subprocess.run([self.program, "--remove", "--yes"], cwd=work, env=environment, capture_output=True,
+                                 timeout=LONG)
+        left = folders_on_disk(dst)
+        unlisted = {f for f in left if z_form(os.path.join(dst, *f.split("\\"))) not in whole}
+        holders = {f.rsplit("\\", 1)[0] for f in unlisted if "\\" in f}
+        check(len(unlisted) <= 1 and left <= unlisted | holders, "only the folder not recorded and its holder stay",
+              sorted(left)[:5])
+        equal(removal.returncode, 0 if not left else 1, f"removal exit code (stderr {removal.stderr[:300]!r})")
 
     def large_source(self):
         """The source of 200 folders of 100, made once per suite run."""
@@ -887,6 +949,7 @@ class Suite:
             *self.ends_mid_run(),
             *self.status_line(),
             ("-v in a pane: one line a folder", self.verbose_in_pane),
+            ("-v and --list in a pane quote names as ls does", self.quoted_in_pane),
             ("questions on the terminal with stdout redirected", self.redirected_questions),
             ("Ctrl-Z and fg at a y/N question", self.suspend_at_question),
             *self.cross_cases(),

@@ -26,6 +26,7 @@ DEST = TEXTS["kPromptHeadingMark"] + TEXTS["kDestinationTitle"]
 REFUSED = TEXTS["kPromptHeadingMark"] + TEXTS["kNestedCaption"]
 CLOSING = "  " + TEXTS["kClosingText"]
 WHITE, YELLOW = 37, 33  # ANSI foreground numbers
+TOOL_QUESTION = "remove them? [y/N]"  # karawaku --remove's question in English
 TREE = {"a": {"b": {}}, "c": {}, "ソフト": {"表": {}}}
 WAIT = 30.0  # a generous deadline for any state waited for
 

@@ -31,20 +31,26 @@ class Walk:
                                 timeout=LONG)
         return result, result.stderr.decode("utf-8", errors="replace").splitlines()
 
+    def other_user(self, root):
+        """The user a case in root runs as: as root another one (permission
+        bits refuse root nothing), else None for the user itself."""
+        if os.geteuid() != 0:
+            return None
+        user = pwd.getpwnam("nobody")
+        # The scratch folders are root's own (0700): open the way, and the
+        # destination and the working folder to the user.
+        for folder in (self.suite.scratch, root, os.path.join(root, "src")):
+            os.chmod(folder, 0o755)
+        for folder in ("work", "dst"):
+            os.chown(os.path.join(root, folder), user.pw_uid, user.pw_gid)
+        return user
+
     def unreadable(self):
         """A folder the user may not list: made, told on stderr in words,
         counted at the end, exit 1; the rest of the tree is made. As root the
         run is another user's (permission bits refuse root nothing)."""
         root = self.suite.case_dir("walk-unreadable")
-        user = None
-        if os.geteuid() == 0:
-            user = pwd.getpwnam("nobody")
-            # The scratch folders are root's own (0700): open the way, and
-            # the destination and the working folder to the user.
-            for folder in (self.suite.scratch, root, os.path.join(root, "src")):
-                os.chmod(folder, 0o755)
-            for folder in ("work", "dst"):
-                os.chown(os.path.join(root, folder), user.pw_uid, user.pw_gid)
+        user = self.other_user(root)
         src = os.path.join(root, "src")
         for folder in ("a/b", "secret/inner", "z"):
             os.makedirs(os.path.join(src, folder))
@@ -91,27 +97,80 @@ class Walk:
                        "karawaku: 1 folder could not be read"], "stderr")
         equal(folders_on_disk(os.path.join(root, "dst")), {"a", "b", "c"}, "folders below dst")
 
+    def unentered(self):
+        """A folder that can be listed but not entered (mode 644, as another
+        user than root): made, its subfolders not, one line and the count,
+        exit 1, as find says "Permission denied" and rsync exits 23."""
+        root = self.suite.case_dir("walk-unentered")
+        user = self.other_user(root)
+        src = os.path.join(root, "src")
+        for folder in ("half/inner", "z"):
+            os.makedirs(os.path.join(src, folder))
+        os.chmod(os.path.join(src, "half"), 0o644)
+        try:
+            result, stderr = self.run(root, ["../src", "../dst"], user)
+        finally:
+            os.chmod(os.path.join(src, "half"), 0o755)
+        equal(result.returncode, 1, f"exit code (stderr {stderr!r})")
+        equal(stderr, [f"karawaku: cannot enter '{src}/half': Permission denied",
+                       "karawaku: 1 folder could not be read"], "stderr")
+        equal(folders_on_disk(os.path.join(root, "dst")), {"half", "z"}, "folders below dst")
+
+    def mount_point(self):
+        """A mount point in the source is not entered, and says so in one
+        line; the run goes on and ends 0. Needs root (a bind mount)."""
+        if os.geteuid() != 0 or shutil.which("mount") is None:
+            raise Skipped("a bind mount needs root")
+        root = self.suite.case_dir("walk-mount-point")
+        src = os.path.join(root, "src")
+        for folder in ("mnt", "plain", "../other/inside"):
+            os.makedirs(os.path.join(src, folder))
+        if subprocess.run(["mount", "--bind", os.path.join(root, "other"), os.path.join(src, "mnt")]).returncode:
+            raise Skipped("mount --bind refused")
+        try:
+            result, stderr = self.run(root, ["../src", "../dst"])
+        finally:
+            subprocess.run(["umount", os.path.join(src, "mnt")], check=True)
+        equal((result.returncode, stderr), (0, [f"karawaku: passed over '{src}/mnt': a mount point"]),
+              "exit code and stderr")
+        equal(folders_on_disk(os.path.join(root, "dst")), {"plain"}, "folders below dst")
+
     def foreign_names(self):
-        """Names Windows cannot hold: each folder passed over with one line in
-        words, nothing made for it or below it; the rest made, exit 1."""
+        """Names Windows cannot hold, and names no terminal should see raw:
+        each folder passed over with one line that names it by its own bytes,
+        quoted as coreutils quotes for a terminal (ls's shell-escape-always
+        style is the reference), nothing made for it or below it; the rest
+        made, each -v line as the disk holds it, exit 1."""
         root = self.suite.case_dir("walk-foreign-names")
         src = os.path.join(root, "src").encode()
-        for name in (b"ok", b"a:b", "café".encode(), b"bad\xff", b"nul", b"end."):
+        passed = {b"a:b": "character", "café".encode(): "character", b"bad\xff": "character",
+                  b"back\\slash": "character", "emoji😀".encode(): "character", "〜wave".encode(): "character",
+                  b"new\nline": "character", b"tab\tx": "character", b"e\x1b]0;T\x07x": "character",
+                  b"nul": "device", b"end.": "end"}
+        made = [b"ok", b"it's", b"two words"]
+        for name in [*passed, *made]:
             os.makedirs(os.path.join(src, name, b"inside"))
-        result, stderr = self.run(root, ["../src", "../dst"])
+        result, stderr = self.run(root, ["-v", "../src", "../dst"])
         equal(result.returncode, 1, f"exit code (stderr {stderr!r})")
-        folder = re.escape(os.fsdecode(src))
-        character = r"a character no Windows name holds \(one outside CP932, or \\ / : \* \? \" < > \|\)"
-        expected = [rf"karawaku: passed over '{folder}/a:b': {character}",
-                    rf"karawaku: passed over '{folder}/bad\?': {character}",
-                    rf"karawaku: passed over '{folder}/caf\?': {character}",
-                    rf"karawaku: passed over '{folder}/end\.': the name ends in a dot or a space, which Windows drops",
-                    rf"karawaku: passed over '{folder}/nul': a device name on Windows",
-                    r"karawaku: 5 folders passed over"]
-        equal(len(stderr), len(expected), f"stderr lines {stderr!r}")
-        for line, pattern in zip(sorted(stderr[:-1]) + stderr[-1:], expected):
-            check(re.fullmatch(pattern, line), "a line in words", line, pattern)
-        equal(folders_on_disk(os.path.join(root, "dst")), {"ok", "ok\\inside"}, "folders below dst")
+        reasons = {"character": "a character no Windows name holds (one outside CP932, or \\ / : * ? \" < > |)",
+                   "device": "a device name on Windows",
+                   "end": "the name ends in a dot or a space, which Windows drops"}
+
+        def quoted(path):
+            return subprocess.run(["ls", "-d", "--quoting-style=shell-escape-always", path], capture_output=True,
+                                  check=True, env=dict(os.environ, LC_ALL="C.UTF-8")).stdout.decode().rstrip("\n")
+        expected = sorted(f"karawaku: passed over {quoted(os.path.join(src, name))}: {reasons[why]}"
+                          for name, why in passed.items())
+        equal(sorted(stderr[:-1]), expected, "one line a folder passed over, named by its bytes")
+        equal(stderr[-1], f"karawaku: {len(passed)} folders passed over", "the count")
+        check(all("\x1b" not in line and "\x07" not in line for line in stderr), "no escape sequence written",
+              stderr)
+        equal(folders_on_disk(os.path.join(root, "dst")), {n for m in made for n in (m.decode(), m.decode() + "\\inside")},
+              "folders below dst")
+        dst = os.path.join(root, "dst").encode()
+        listed = sorted(line for line in result.stdout.split(b"\n")[:-2])
+        equal(listed, sorted(os.path.join(dst, *parts) for m in made for parts in ((m,), (m, b"inside"))),
+              "-v to a pipe: the bytes as they are")
 
     def beyond_windows_limits(self):
         """1,500 subfolders in one folder, 40 levels and paths over 400
@@ -162,6 +221,9 @@ class Walk:
     def cases(self):
         return [("walk: a folder that cannot be read is told, exit 1", self.unreadable),
                 ("walk: a listing that breaks off is told as not read, exit 1", self.listing_broken_off),
+
+                ("walk: a folder that can be listed but not entered is told, exit 1", self.unentered),
+                ("walk: a mount point in the source is told", self.mount_point),
                 ("walk: names Windows cannot hold are passed over in words", self.foreign_names),
                 ("walk: beyond the Windows limits, the folders rsync makes", self.beyond_windows_limits),
                 ("walk: a folder name ending in a dot is no other folder", self.trailing_dot_paths)]

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "frontends/terminal/line_editor.h"
+#include "frontends/terminal/panel/line_editor.h"
 #include "frontends/terminal/terminal_device.h"
 #include "frontends/terminal/terminal_text.h"
 #include "frontends/terminal/typed_path.h"
@@ -15,17 +15,6 @@
 #include "ui/shell.h"
 
 namespace karawaku {
-
-// How the terminal is used, from the options and the environment.
-struct TerminalStyle {
-  bool cursor = true;          // cursor moves, the title and the status line
-  bool colour = true;          // colour sequences
-  bool quiet = false;          // no panel lines; with arguments errors only
-  bool verbose = false;        // with arguments: each folder made or removed listed
-  bool statusLine = true;      // with arguments: a terminal for the status line, not TERM=dumb
-  bool confirmRemoval = true;  // the y/N question before a removal
-  bool dryRun = false;         // nothing on disk changes, a new destination neither
-};
 
 class TerminalDialogs {
  public:

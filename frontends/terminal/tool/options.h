@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace karawaku {
@@ -35,8 +36,12 @@ struct ParsedOptions {
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
 
-// --help and --version texts, each ending in a newline.
-std::string HelpText();
+// --help in the locale's language, with the names of the history files as
+// shown; --version. Each ends in a newline.
+std::string HelpText(const std::string& listName, const std::string& countName, const std::string& logName);
 std::string VersionText();
+// The completion of "zsh" or "fish", from the option table; empty for
+// another shell.
+std::string CompletionScript(std::string_view shell);
 
 }  // namespace karawaku

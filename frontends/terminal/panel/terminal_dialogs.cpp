@@ -1,14 +1,13 @@
 // The dialogs as terminal prompts.
 // Terminal side of the shell seam.
-#include "frontends/terminal/terminal_dialogs.h"
+#include "frontends/terminal/panel/terminal_dialogs.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/texts.h"
-#include "job/core/removal_count.h"
-#include "services/work_files.h"
+#include "job/driver/recorded_history.h"
 #include "ui/dialog_rules.h"
 #include "ui/number_text.h"
 
@@ -118,26 +117,11 @@ bool TerminalDialogs::ConfirmRemoval() {
   char buffer[kPathBuffer + 1];
   const std::uint32_t length = os_.GetCurrentDirectoryA(sizeof buffer, buffer);
   if (length == 0 || length >= sizeof buffer) return true;
-  const Text here(buffer, length);
-  double count = 0;
-  Text first, last;
-  try {
-    WorkFiles files(os_);
-    if (files.IsExistingFile(here + kHistoryListName) == 0) return true;  // nothing to remove: the run says so
-    files.OpenWorkFile(here + kHistoryCountName, 1, "I");
-    count = files.ReadNumberField(1);
-    files.CloseWorkFiles();
-    const double lines = RemovalEntryCount(count);
-    if (ListFallsShort(files, here + kHistoryListName, lines)) return true;  // the run reports it at once
-    files.OpenWorkFile(here + kHistoryListName, 1, "I");
-    for (double read = 0; read < lines; ++read) {
-      last = files.ReadTextLine(1);
-      if (read == 0) first = last;
-    }
-    files.CloseWorkFiles();
-  } catch (const Failure&) {
-    return true;
-  }
+  const RemovalFacts facts = ReadRemovalFacts(os_, Text(buffer, length));
+  if (facts.history != RemovalFacts::History::kCounted) return true;  // the run says what it finds
+  const double count = facts.count;
+  const Text& first = facts.first;
+  const Text& last = facts.last;
   // The run's number text, without the sign's place and the trailing space.
   const Text shown = FormatNumber(count);
   Heading(kPromptRemovalHeading);
@@ -152,7 +136,7 @@ Text TerminalDialogs::FileDialog(FileDialogKind kind, const Text& title, const T
   const Text folder = InitialFolder(os_, initialFile);
   const Text name = FileNameField(os_, initialFile);
   Heading(title);
-  device_.Ask(text_.ToTerminal(kPromptFolder) + paths_.Shown(folder) + text_.ToTerminal(kPromptFileName + name) +
+  device_.Ask(text_.ToTerminal(kPromptFolder) + paths_.Readable(folder) + text_.ToTerminal(kPromptFileName + name) +
               "\r\n");
   // Two short lines: each fits 80 columns whole.
   Say(kPromptFolderHint1);
@@ -201,7 +185,7 @@ std::optional<Text> TerminalDialogs::TypedChoice(FileDialogKind kind, const std:
       (paths_.NameOf(*full) == name || (kind == FileDialogKind::kOpen && paths_.NameOf(*full).starts_with("000")))) {
     return *full;  // the dialog's own file name, or a removal
   }
-  device_.Ask(text_.ToTerminal(kPromptNoFolder) + paths_.Shown(*full) + "\r\n");
+  device_.Ask(text_.ToTerminal(kPromptNoFolder) + paths_.Readable(*full) + "\r\n");
   if (kind != FileDialogKind::kSave || !OfferToCreate(*full)) return std::nullopt;
   return paths_.Join(*full, name);
 }
@@ -212,7 +196,7 @@ bool TerminalDialogs::Accepts(FileDialogKind kind, const Text& chosen, int optio
   // As OFN_PATHMUSTEXIST, the folder must exist.
   const Text chosenFolder = paths_.FolderOf(chosen);
   if (!paths_.IsFolder(chosenFolder)) {
-    device_.Ask(text_.ToTerminal(kPromptNoFolder) + paths_.Shown(chosenFolder) + "\r\n");
+    device_.Ask(text_.ToTerminal(kPromptNoFolder) + paths_.Readable(chosenFolder) + "\r\n");
     return false;
   }
   if (chosen.size() >= kPathBuffer) {

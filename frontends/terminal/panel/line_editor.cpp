@@ -1,6 +1,6 @@
 // One line of input with editing, over GNU readline.
 // Terminal side of the shell seam.
-#include "frontends/terminal/line_editor.h"
+#include "frontends/terminal/panel/line_editor.h"
 
 #include <readline/history.h>
 #include <readline/readline.h>

@@ -1,6 +1,6 @@
 // The output panel on a terminal.
 // Terminal side of the shell seam.
-#include "frontends/terminal/terminal_painter.h"
+#include "frontends/terminal/panel/terminal_painter.h"
 
 #include <string>
 

@@ -1,0 +1,175 @@
+// The interactive panel's shell operations.
+// Terminal side of the shell seam.
+#include "frontends/terminal/panel/panel_shell.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <utility>
+#include <vector>
+
+#include "base/texts.h"
+#include "frontends/terminal/panel/terminal_painter.h"
+#include "services/directory_services.h"
+#include "services/failure.h"
+#include "services/path_text.h"
+#include "services/work_files.h"
+#include "ui/dialog_rules.h"
+
+namespace karawaku {
+
+namespace {
+constexpr std::int64_t kStatusAfterMs = 300;  // a short run shows no status line
+constexpr std::int64_t kStatusEveryMs = 16;   // once a frame at most
+
+}  // namespace
+
+void PanelShell::Open() {
+  // The window's title becomes the terminal's; the old one is pushed first.
+  if (style_.cursor) device_.Write("\x1b[22;0t\x1b]0;" + text_.ToTerminal(kWindowTitle) + "\x07");
+}
+
+void PanelShell::Close() {
+  ClearStatus();
+  if (style_.cursor) {
+    painter_.MoveTo(screen_.CursorRow(), screen_.CursorColumn());
+    if (painter_.Column() > 0) device_.Write("\r\n");
+    device_.Write("\x1b[23;0t");
+  } else if (screen_.CursorColumn() > 0 && !style_.quiet) {
+    device_.Write("\n");
+  }
+  device_.Flush();  // all on the terminal before stderr's last line
+}
+
+void PanelShell::YieldPoint() {
+  if (!cadence_.Due()) return;
+  if (device_.Closed()) throw ProgramEnd{0};
+  ShowStatus();
+  device_.FlushIfDue();  // the last lines, when none came since
+}
+
+void PanelShell::ShowStatus() {
+  const std::int64_t now = MonotonicMs();
+  if (startedMs_ < 0) startedMs_ = now;
+  if (style_.quiet || now - startedMs_ < kStatusAfterMs || now - statusMs_ < kStatusEveryMs) return;
+  if (os_.FoldersMade() + os_.FoldersRemoved() == 0) return;
+  statusMs_ = now;
+  // In the panel: on the line the next panel line takes.
+  if (!style_.cursor || screen_.CursorColumn() != 0) return;
+  painter_.MoveTo(screen_.CursorRow(), 0);
+  const std::uint32_t done = os_.FoldersMade() + os_.FoldersRemoved();
+  const double seconds = static_cast<double>(now - startedMs_) / 1000.0;
+  const int whole = static_cast<int>(seconds);
+  char status[96];  // CP932
+  std::snprintf(status, sizeof status, kStatusFormat, done, os_.FoldersRemoved() > 0 ? kStatusRemoved : kStatusMade,
+                done / seconds, whole / 60, whole % 60);
+  device_.Write(std::string(style_.colour ? "\x1b[2m" : "") + text_.ToTerminal(status) +
+                (style_.colour ? "\x1b[0m" : "") + "\x1b[K\r");
+  statusShown_ = true;
+}
+
+void PanelShell::ClearStatus() {
+  device_.ClearStatus();
+  if (!statusShown_) return;
+  device_.Write("\r\x1b[K");
+  statusShown_ = false;
+}
+
+void PanelShell::Complain(const std::string& what) {
+  ClearStatus();
+  device_.Flush();  // what the output holds first, and no status line under the words
+  const std::string line = "karawaku: " + what + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void PanelShell::ResolveWindow(int window) {
+  if (window != kMainWindow || device_.Closed()) RaiseFailure(kFailNoWindow);
+}
+
+void PanelShell::PutPanelText(std::string_view text) {
+  if (device_.Closed()) RaiseFailure(kFailNoWindow);
+  ClearStatus();
+  if (style_.quiet) {
+    screen_.Put(text);
+  } else if (style_.cursor) {
+    screen_.Put(text, &painter_);
+  } else {
+    // Plain lines: the device leaves out CR; colour only when asked for.
+    screen_.Put(text);
+    const bool visible = text.find_first_not_of("\r\n") != std::string_view::npos;
+    if (style_.colour && visible) {
+      device_.Write(ColourSequence(screen_.Colour()) + text_.ToTerminal(text) + "\x1b[0m");
+    } else {
+      device_.Write(text_.ToTerminal(text));
+    }
+  }
+}
+
+void PanelShell::SetTextColour(int window, int textColour, int, int, int, int mask) {
+  ResolveWindow(window);
+  ApplyTextColour(screen_, textColour, mask);
+}
+
+void PanelShell::WaitForKey() {
+  if (device_.Closed()) throw ProgramEnd{0};
+  if (!device_.AsksOnOutput()) return;  // no panel in view
+  ClearStatus();
+  painter_.MoveTo(screen_.CursorRow(), screen_.CursorColumn());
+  // The text cursor shows where the key is awaited.
+  if (device_.ReadKey(true, "\x1b[?25h") == TerminalDevice::kClosed) throw ProgramEnd{0};
+}
+
+template <class Show>
+auto PanelShell::AsDialog(Show&& show) {
+  ClearStatus();
+  if (style_.cursor) {
+    painter_.MoveTo(screen_.CursorRow(), screen_.CursorColumn());
+    if (painter_.Column() > 0) device_.Write("\r\n");
+  } else if (screen_.CursorColumn() > 0 && !style_.quiet) {
+    device_.Write("\n");
+  }
+  auto result = show();
+  painter_.LineIsRow(screen_.CursorRow());
+  return result;
+}
+
+Text PanelShell::OpenFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter,
+                                int option) {
+  ResolveWindow(window);
+  CheckFileDialog(title, initialFile, option);
+  BuildFilterList(os_, filter);
+  const Text chosen = AsDialog([&] { return dialogs_.FileDialog(FileDialogKind::kOpen, title, initialFile, option); });
+  return SplitPath(os_, chosen).name.starts_with("000") ? chosen : WithoutLinks(chosen);
+}
+
+Text PanelShell::SaveFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter,
+                                int option) {
+  ResolveWindow(window);
+  CheckFileDialog(title, initialFile, option);
+  BuildFilterList(os_, filter);
+  return WithoutLinks(AsDialog([&] { return dialogs_.FileDialog(FileDialogKind::kSave, title, initialFile, option); }));
+}
+
+Text PanelShell::WithoutLinks(const Text& chosen) {
+  return chosen == kCancelMark ? chosen : TypedPaths(os_, text_).WithoutLinks(chosen);
+}
+
+int PanelShell::MessageDialog(int window, const Text& caption, const Text& text, int buttons, int icon) {
+  ResolveWindow(window);
+  CheckMessageDialog(buttons, icon);
+  return AsDialog([&] { return dialogs_.MessageDialog(caption, text, buttons, icon); });
+}
+
+Text PanelShell::InputDialog(int window, const Text& title, const Text& label, const Text& defaultText) {
+  ResolveWindow(window);
+  CheckInputDialog(title, label, defaultText);
+  return AsDialog([&] { return dialogs_.InputDialog(title, label, defaultText); });
+}
+
+void PanelShell::ShowFailureBox(const Text&) {
+  // No terminal to show it in: the entry's line on the error stream says
+  // the same (the step and the code) in words.
+}
+
+}  // namespace karawaku
