@@ -638,7 +638,9 @@ bool Win32Platform::RemoveDirectoryA(const char* name) {
   }
   // Wine answers success on a read-only mount and in a parent without write
   // permission, and the folder stays: one look tells. Access denied, as
-  // Windows and the POSIX layer answer those cases (EROFS, EACCES).
+  // Windows and the POSIX layer answer those cases (EROFS, EACCES). A folder
+  // Windows keeps pending deletion while another handle is open fails the
+  // look (access denied) and counts as removed.
   const DWORD left = full.empty() ? ::GetFileAttributesA(name) : ::GetFileAttributesW(full.c_str());
   if (left != INVALID_FILE_ATTRIBUTES) return ::SetLastError(ERROR_ACCESS_DENIED), false;
   return true;

@@ -218,6 +218,21 @@ class Walk:
               "-C w.: the working folder named, step 5, code 55")
         equal(folders_on_disk(root), {"src", "src\\a", "x", "x.", "w.", "work", "dst"}, "folders")
 
+    def bracket_working_folder(self):
+        """-C 'work (old)': brackets in the working folder are names, so the
+        run records its folders there and --remove takes them."""
+        root = self.suite.case_dir("walk-bracket-work")
+        os.makedirs(os.path.join(root, "src", "a", "b"))
+        work = os.path.join(root, "work (old)")
+        os.makedirs(work)
+        result, stderr = self.run(root, ["-C", work, "../src", "../dst"])
+        equal((result.returncode, stderr), (0, []), "-C 'work (old)': exit code and stderr")
+        check(os.path.isfile(os.path.join(work, LIST)), "the list file in 'work (old)'")
+        equal(folders_on_disk(os.path.join(root, "dst")), {"a", "a\\b"}, "folders made")
+        result, stderr = self.run(root, ["-C", work, "--remove", "-y"])
+        equal((result.returncode, stderr), (0, []), "--remove: exit code and stderr")
+        equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders left by the removal")
+
     def cases(self):
         return [("walk: a folder that cannot be read is told, exit 1", self.unreadable),
                 ("walk: a listing that breaks off is told as not read, exit 1", self.listing_broken_off),
@@ -226,4 +241,5 @@ class Walk:
                 ("walk: a mount point in the source is told", self.mount_point),
                 ("walk: names Windows cannot hold are passed over in words", self.foreign_names),
                 ("walk: beyond the Windows limits, the folders rsync makes", self.beyond_windows_limits),
-                ("walk: a folder name ending in a dot is no other folder", self.trailing_dot_paths)]
+                ("walk: a folder name ending in a dot is no other folder", self.trailing_dot_paths),
+                ("walk: a working folder with brackets records and removes", self.bracket_working_folder)]
