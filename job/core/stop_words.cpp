@@ -110,7 +110,10 @@ StopWords MakeStop(Platform& os, const JobState& job, FailureCode code, std::uin
 }
 
 // A failure of a step on a history file.
-StopWords HistoryStop(const Text& file, FailureCode code, StepNumber step, std::uint32_t systemError) {
+StopWords HistoryStop(const Text& file, const FailureTrap& failure) {
+  const FailureCode code = failure.CurrentFailureCode();
+  const StepNumber step = failure.FailureStepNumber();
+  const std::uint32_t systemError = failure.FailureSystemError();
   if (code == kFailAccessDenied) return {InUse(systemError) ? Stop::kHistoryInUse : Stop::kNotAllowed, file};
   if ((step == 195 && code == kFailPastEnd) || (step == 194 && code == kFailNotFound)) return {Stop::kNoCount, file};
   if (step == 198 && code == kFailBadArgument) return {Stop::kCountBelowOne, file};
@@ -130,12 +133,14 @@ const StopFacts& FactsOf(Stop stop) {
   return kStops[0];
 }
 
-StopWords ReadStop(Platform& os, const JobState& job, FailureCode code, StepNumber step, std::uint32_t systemError) {
+StopWords ReadStop(Platform& os, const JobState& job, const FailureTrap& failure) {
+  const FailureCode code = failure.CurrentFailureCode();
+  const std::uint32_t systemError = failure.FailureSystemError();
   // Memory, the window and the disk say the same wherever they fail.
   if (code == kFailNoWindow || code == kFailWrongWindow) return {};
   if (code == kFailOutOfMemory || code == kFailNoItemMemory) return {Stop::kNoMemory, {}};
   // clang-format off
-  switch (step) {
+  switch (failure.FailureStepNumber()) {
     case 64: case 145:
       if (code == kFailDiskFull) return {Stop::kDiskFull, job.FolderInHand};
       return MakeStop(os, job, code, systemError);
@@ -159,10 +164,10 @@ StopWords ReadStop(Platform& os, const JobState& job, FailureCode code, StepNumb
       break;
     case 180: case 181: case 184: case 187: case 193: case 200: case 202:
       if (code == kFailDiskFull) return {Stop::kDiskFull, job.HistoryListFile};
-      return HistoryStop(job.HistoryListFile, code, step, systemError);
+      return HistoryStop(job.HistoryListFile, failure);
     case 95: case 182: case 185: case 194: case 195: case 198:
       if (code == kFailDiskFull) return {Stop::kDiskFull, job.HistoryCountFile};
-      return HistoryStop(job.HistoryCountFile, code, step, systemError);
+      return HistoryStop(job.HistoryCountFile, failure);
     default:
       break;
   }

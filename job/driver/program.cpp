@@ -8,9 +8,7 @@ namespace karawaku {
 int Program::Run() {
   // The failure report says in words what stopped the job.
   runtime_.trap.SetReportWords([this] {
-    const FailureTrap& trap = runtime_.trap;
-    job_.Stopped =
-        ReadStop(runtime_.os, job_, trap.CurrentFailureCode(), trap.FailureStepNumber(), trap.FailureSystemError());
+    job_.Stopped = ReadStop(runtime_.os, job_, runtime_.trap);
     return StopLine(job_.Stopped);
   });
   std::int16_t exitCode = 0;
