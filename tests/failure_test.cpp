@@ -383,6 +383,25 @@ TEST_F(StopWordsTest, TheLineIsTheWordsThenThePath) {
   EXPECT_EQ(DescribedRows(), (std::vector<std::string>{"  145 行でエラー 55 発生"}));
 }
 
+// A removal that finds no count says how many whole lines the list holds
+// (a line cut short is none) and the count that undoes them.
+TEST_F(StopWordsTest, ACountMissingSaysHowManyFoldersTheListNamesAndHowToUndoThem) {
+  WriteFile(Path("作成歴1.TXT"), Path("a") + "\r\n" + Path("b") + "\r\n" + Path("c"));
+  WriteFile(Path("作成歴2.TXT"), "\x1a");
+  shell.AnswerOpen(Path("x") + "\\0001.txt");
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Job().Stopped.stop, Stop::kNoCount);
+  EXPECT_EQ(Job().Stopped.lines, 2);
+  const Text line =
+      "作成歴2.TXTに数がありません(複写が途中で止まりました)。作成歴1.TXTの 2 行のﾌｫﾙﾀﾞを削除するには、"
+      "作成歴2.TXTに 2 と書いて下さい : " +
+      Path("作成歴2.TXT");
+  EXPECT_EQ(StopLine(Job().Stopped), line);
+  EXPECT_EQ(DescribedRows(),
+            (std::vector<std::string>{"", "KARAWAKU [195行]:エラー[54]", "任意のキーを押してください"}));
+  EXPECT_FALSE(WordsRows().empty());
+}
+
 #ifndef _WIN32
 // A folder the system refuses to remove for a reason of its own is logged as
 // a cause the program does not know, in red: a mount point (EBUSY) and an

@@ -204,6 +204,7 @@ int Main(const std::vector<std::string>& arguments) {
     const TrackingPlatform::FailedCall& call = os.LastFailure();
     FailureFacts facts;
     facts.stop = program.Job().Stopped.stop;
+    facts.lines = program.Job().Stopped.lines;
     facts.code = trap.CurrentFailureCode();
     facts.step = trap.FailureStepNumber();
     facts.systemError = trap.FailureSystemError();

@@ -51,7 +51,8 @@ const StopFacts& FactsOf(Stop stop);
 // A failure read into its row, with the folder or file it names.
 struct StopWords {
   Stop stop = Stop::kNone;
-  Text subject;  // full path, CP932; empty: nothing to name
+  Text subject;             // full path, CP932; empty: nothing to name
+  std::int64_t lines = -1;  // kNoCount: the whole lines of the list file, the folders to undo; -1: not known
 };
 
 // The row for the failure the trap holds: its code, its step and the system
