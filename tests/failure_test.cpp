@@ -183,6 +183,23 @@ TEST_F(TrapTest, FailureAfterAHandlerLeftWithoutContinuingIsReported) {
   EXPECT_EQ(shell.KeyWaits(), 1);
 }
 
+// The job's words for the failure are the report's message text: a line of
+// their own below the report line, or a line feed and the words in the box.
+TEST_F(TrapTest, TheReportCarriesTheWordsItIsGiven) {
+  trap.SetReportWords([&] { return Text("words of " + std::to_string(trap.CurrentFailureCode())); });
+  EXPECT_EQ(Ended([&] { trap.Step(195, [] { RaiseFailure(54); }); }), 0);
+  const std::vector<std::string> rows = {"KARAWAKU [195行]:エラー[54]", "words of 54", "任意のキーを押してください"};
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    EXPECT_EQ(shell.Screen().RowText(static_cast<int>(row) + 1).substr(0, rows[row].size()), rows[row]);
+  }
+
+  shell.CloseWindowAtYield(shell.YieldCount() + 2);
+  trap.Step(5, [] {});
+  EXPECT_EQ(Ended([&] { trap.Step(6, [] { RaiseFailure(27); }); }), 0);
+  ASSERT_EQ(shell.FailureBoxes().size(), 1u);
+  EXPECT_EQ(shell.FailureBoxes()[0], "\r\nKARAWAKU [6行]:エラー[27]\nwords of 27");
+}
+
 TEST_F(TrapTest, ContinueWithoutAFailureIsCode20) {
   EXPECT_EQ(Ended([&] { trap.Step(7, [&] { trap.ContinueWithNextStep(); }); }), 0);
   const std::string report = "KARAWAKU [7行]:エラー[20]";
