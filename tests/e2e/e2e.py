@@ -716,6 +716,9 @@ class Suite:
                        "the client area follows the window manager's maximize")
             self.env.robot("settle", "10")
             run.shot("maximized")
+            # No history: said in words after the summary, then where it looked.
+            run.row_shows(1, "  0 個のフォルダを削除しました")
+            run.row_shows(2, " " + TEXTS["kStopNoHistory"] + TEXTS["kStopSeparator"])
             path = panel_rows(f"{win}\\{'w' * 110}\\{LIST}")
             run.row_shows(3, path[0])  # its 120th column lies beyond the old client area
             run.row_shows(4, path[1])
