@@ -100,8 +100,9 @@ void FitTitle(HWND dialog) {
   ReleaseDC(dialog, dc);
   DeleteObject(font);
   if (!measured) return;
-  // A bolder or wider face than the system's takes up to a quarter more.
-  const int needed = extent.cx * 5 / 4 + 4 * GetSystemMetrics(SM_CXSIZE) + 2 * GetSystemMetrics(SM_CXFIXEDFRAME);
+  // An eighth more for a bolder face than the system's; an icon and three
+  // buttons, each about as wide as the caption is high; the frame.
+  const int needed = extent.cx * 9 / 8 + 4 * GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CXFIXEDFRAME);
   RECT outer{};
   GetWindowRect(dialog, &outer);
   if (outer.right - outer.left >= needed) return;
