@@ -183,6 +183,23 @@ TEST_F(TrapTest, FailureAfterAHandlerLeftWithoutContinuingIsReported) {
   EXPECT_EQ(shell.KeyWaits(), 1);
 }
 
+// The job's words for the failure are the report's message text: a line of
+// their own below the report line, or a line feed and the words in the box.
+TEST_F(TrapTest, TheReportCarriesTheWordsItIsGiven) {
+  trap.SetReportWords([&] { return Text("words of " + std::to_string(trap.CurrentFailureCode())); });
+  EXPECT_EQ(Ended([&] { trap.Step(195, [] { RaiseFailure(54); }); }), 0);
+  const std::vector<std::string> rows = {"KARAWAKU [195行]:エラー[54]", "words of 54", "任意のキーを押してください"};
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    EXPECT_EQ(shell.Screen().RowText(static_cast<int>(row) + 1).substr(0, rows[row].size()), rows[row]);
+  }
+
+  shell.CloseWindowAtYield(shell.YieldCount() + 2);
+  trap.Step(5, [] {});
+  EXPECT_EQ(Ended([&] { trap.Step(6, [] { RaiseFailure(27); }); }), 0);
+  ASSERT_EQ(shell.FailureBoxes().size(), 1u);
+  EXPECT_EQ(shell.FailureBoxes()[0], "\r\nKARAWAKU [6行]:エラー[27]\nwords of 27");
+}
+
 TEST_F(TrapTest, ContinueWithoutAFailureIsCode20) {
   EXPECT_EQ(Ended([&] { trap.Step(7, [&] { trap.ContinueWithNextStep(); }); }), 0);
   const std::string report = "KARAWAKU [7行]:エラー[20]";
@@ -381,6 +398,25 @@ TEST_F(StopWordsTest, TheLineIsTheWordsThenThePath) {
   if (rows.back().empty()) rows.pop_back();  // a line that fills its row; the empty rows after it are not kept
   EXPECT_EQ(WordsRows(), rows);
   EXPECT_EQ(DescribedRows(), (std::vector<std::string>{"  145 行でエラー 55 発生"}));
+}
+
+// A removal that finds no count says how many whole lines the list holds
+// (a line cut short is none) and the count that undoes them.
+TEST_F(StopWordsTest, ACountMissingSaysHowManyFoldersTheListNamesAndHowToUndoThem) {
+  WriteFile(Path("作成歴1.TXT"), Path("a") + "\r\n" + Path("b") + "\r\n" + Path("c"));
+  WriteFile(Path("作成歴2.TXT"), "\x1a");
+  shell.AnswerOpen(Path("x") + "\\0001.txt");
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Job().Stopped.stop, Stop::kNoCount);
+  EXPECT_EQ(Job().Stopped.lines, 2);
+  const Text line =
+      "作成歴2.TXTに数がありません(複写が途中で止まりました)。作成歴1.TXTの 2 行のﾌｫﾙﾀﾞを削除するには、"
+      "作成歴2.TXTに 2 と書いて下さい : " +
+      Path("作成歴2.TXT");
+  EXPECT_EQ(StopLine(Job().Stopped), line);
+  EXPECT_EQ(DescribedRows(),
+            (std::vector<std::string>{"", "KARAWAKU [195行]:エラー[54]", "任意のキーを押してください"}));
+  EXPECT_FALSE(WordsRows().empty());
 }
 
 #ifndef _WIN32

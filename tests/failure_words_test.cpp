@@ -153,6 +153,8 @@ TEST(FailureWords, TheStopGivesTheReasonAndWhatToDo) {
             "2.TXT': holds no count; the replication stopped before it wrote one "
             "(step 195, error 54)");
   EXPECT_EQ(AdviceLine(facts), FactsOf(Stop::kNoCount).advice);
+  facts.lines = 2;
+  EXPECT_EQ(AdviceLine(facts), "the list holds 2 whole lines: write 2 into the count file, then remove again");
   for (int stop = static_cast<int>(Stop::kFileInTheWay); stop <= static_cast<int>(kLastStop); ++stop) {
     if (static_cast<Stop>(stop) == Stop::kOther) continue;  // the code's own words, nothing to add
     const StopFacts& row = FactsOf(static_cast<Stop>(stop));

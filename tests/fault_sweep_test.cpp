@@ -106,6 +106,7 @@ std::string Describe(const std::vector<model::Line>& lines) {
 // Whether text (a panel line, or a line of the report) is the words of a stop.
 bool IsStopWords(const Text& text) {
   const Text bare = text.starts_with(' ') ? text.substr(1) : text;
+  if (bare.starts_with(kStopNoCountLead)) return true;  // the missing count with the list's lines
   for (int stop = static_cast<int>(Stop::kFileInTheWay); stop <= static_cast<int>(kLastStop); ++stop) {
     if (bare.starts_with(FactsOf(static_cast<Stop>(stop)).words)) return true;
   }

@@ -37,6 +37,11 @@ std::string FailureLine(const FailureFacts& facts) {
 }
 
 std::string AdviceLine(const FailureFacts& facts) {
+  if (facts.stop == Stop::kNoCount && facts.lines > 0) {
+    const std::string count = std::to_string(facts.lines);
+    return "the list holds " + CountOf(static_cast<std::uint64_t>(facts.lines), "whole line", "whole lines") +
+           ": write " + count + " into the count file, then remove again";
+  }
   const char* advice = FactsOf(facts.stop).advice;
   return advice == nullptr ? std::string() : Tr(advice);
 }

@@ -21,6 +21,7 @@ struct FailureFacts {
   const char* verb = nullptr;     // the failed call behind systemError ("create", ...); nullptr: none
   std::string subject;            // the folder, file or name it concerns, as shown; empty: not known
   Stop stop = Stop::kNone;        // what the job read the failure as
+  std::int64_t lines = -1;        // kNoCount: the list's whole lines; -1: not known
 };
 
 // The reason for a Win32 error number (the error list's words); with the

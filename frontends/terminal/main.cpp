@@ -206,6 +206,7 @@ int Outcome(const Options& options, const TerminalDevice& device, TrackingPlatfo
     const TrackingPlatform::FailedCall& call = os.LastFailure();
     FailureFacts facts;
     facts.stop = program.Job().Stopped.stop;
+    facts.lines = program.Job().Stopped.lines;
     facts.code = trap.CurrentFailureCode();
     facts.step = trap.FailureStepNumber();
     facts.systemError = trap.FailureSystemError();

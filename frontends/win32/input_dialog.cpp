@@ -82,11 +82,39 @@ Text FieldText(HWND dialog, bool* cut) {
   return Text(text, static_cast<std::size_t>(end - text));
 }
 
+// A window manager draws the caption itself, in a font of its own and beside
+// an icon and three buttons, and cuts a title that does not fit: the dialog
+// grows to the right until the whole title has room there.
+void FitTitle(HWND dialog) {
+  char title[kTextBuffer];
+  const int length = GetWindowTextA(dialog, title, kTextBuffer);
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (length <= 0 || !SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return;
+  HFONT font = CreateFontIndirectA(&metrics.lfCaptionFont);
+  HDC dc = GetDC(dialog);
+  const HGDIOBJ before = SelectObject(dc, font);
+  SIZE extent{};
+  const bool measured = GetTextExtentPoint32A(dc, title, length, &extent) != 0;
+  SelectObject(dc, before);
+  ReleaseDC(dialog, dc);
+  DeleteObject(font);
+  if (!measured) return;
+  // An eighth more for a bolder face than the system's; an icon and three
+  // buttons, each about as wide as the caption is high; the frame.
+  const int needed = extent.cx * 9 / 8 + 4 * GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CXFIXEDFRAME);
+  RECT outer{};
+  GetWindowRect(dialog, &outer);
+  if (outer.right - outer.left >= needed) return;
+  SetWindowPos(dialog, nullptr, 0, 0, needed, outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 INT_PTR CALLBACK InputDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       SetWindowLongPtrA(dialog, DWLP_USER, lParam);
       SendDlgItemMessageA(dialog, kEditId, EM_LIMITTEXT, kMaxChars, 0);
+      FitTitle(dialog);
       return TRUE;
     case WM_COMMAND: {
       auto* data = reinterpret_cast<InputDialogData*>(GetWindowLongPtrA(dialog, DWLP_USER));

@@ -1,6 +1,7 @@
-// MAINFORM: created from its fixed description; painting and destruction are
-// its only handlers, so no program code runs from a window event, save the
-// closing of the work files when the session ends.
+// MAINFORM: created from its fixed description; painting, following the
+// window manager's maximize and destruction are its only handlers, so no
+// program code runs from a window event, save the closing of the work files
+// when the session ends.
 #include "frontends/win32/main_window.h"
 
 #include <cstring>
@@ -100,6 +101,16 @@ LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam,
 LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: OnPaint(); return 0;
+    case WM_SYSCOMMAND:
+      // The window manager maximizes or restores the frame it draws and asks
+      // the window to follow, also while a dialog has it disabled, which the
+      // default handling refuses: the client area then stays at its old size
+      // inside a larger frame.
+      if ((wParam & 0xFFF0) == SC_MAXIMIZE || (wParam & 0xFFF0) == SC_RESTORE) {
+        ShowWindow(window_, (wParam & 0xFFF0) == SC_MAXIMIZE ? SW_MAXIMIZE : SW_RESTORE);
+        return 0;
+      }
+      return DefWindowProcA(window_, message, wParam, lParam);
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
       // The files end as at the end of the program (the history gets its

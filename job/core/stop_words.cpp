@@ -1,6 +1,8 @@
 // What stopped a run, in words.
 #include "job/core/stop_words.h"
 
+#include <string>
+
 #include "base/texts.h"
 #include "job/core/job_state.h"
 #include "services/path_text.h"
@@ -88,6 +90,26 @@ Text FolderOf(const Text& drive, const Text& dir) {
   return folder;
 }
 
+// The whole lines of a file (each ended by CR LF), as the removal counts
+// them; a cut last line is none. -1 when the file cannot be read.
+std::int64_t WholeLines(Platform& os, const Text& path) {
+  const SystemHandle file = os.CreateFileA(path.c_str(), kAccessRead, kShareRead | kShareWrite, kOpenExisting);
+  if (file == kInvalidHandle) return -1;
+  std::int64_t lines = 0;
+  bool carriageReturn = false;
+  char block[4096];
+  std::uint32_t read = 0;
+  bool readable = true;
+  while ((readable = os.ReadFile(file, block, sizeof block, &read)) && read > 0) {
+    for (std::uint32_t i = 0; i < read; ++i) {
+      if (carriageReturn && block[i] == '\n') ++lines;
+      carriageReturn = block[i] == '\r';
+    }
+  }
+  os.CloseHandle(file);
+  return readable ? lines : -1;
+}
+
 bool InUse(std::uint32_t systemError) {
   return systemError == kErrorSharingViolation || systemError == kErrorLockViolation;
 }
@@ -110,9 +132,14 @@ StopWords MakeStop(Platform& os, const JobState& job, FailureCode code, std::uin
 }
 
 // A failure of a step on a history file.
-StopWords HistoryStop(const Text& file, FailureCode code, StepNumber step, std::uint32_t systemError) {
+StopWords HistoryStop(Platform& os, const JobState& job, const Text& file, const FailureTrap& failure) {
+  const FailureCode code = failure.CurrentFailureCode();
+  const StepNumber step = failure.FailureStepNumber();
+  const std::uint32_t systemError = failure.FailureSystemError();
   if (code == kFailAccessDenied) return {InUse(systemError) ? Stop::kHistoryInUse : Stop::kNotAllowed, file};
-  if ((step == 195 && code == kFailPastEnd) || (step == 194 && code == kFailNotFound)) return {Stop::kNoCount, file};
+  if ((step == 195 && code == kFailPastEnd) || (step == 194 && code == kFailNotFound)) {
+    return {Stop::kNoCount, file, WholeLines(os, job.HistoryListFile)};
+  }
   if (step == 198 && code == kFailBadArgument) return {Stop::kCountBelowOne, file};
   if (step == 202 && code == kFailPastEnd) return {Stop::kFewerLines, file};
   if (code == kFailBadNumberField || code == kFailOverflow || code == kFailLineTooLong || code == kFailNotOpen) {
@@ -130,12 +157,14 @@ const StopFacts& FactsOf(Stop stop) {
   return kStops[0];
 }
 
-StopWords ReadStop(Platform& os, const JobState& job, FailureCode code, StepNumber step, std::uint32_t systemError) {
+StopWords ReadStop(Platform& os, const JobState& job, const FailureTrap& failure) {
+  const FailureCode code = failure.CurrentFailureCode();
+  const std::uint32_t systemError = failure.FailureSystemError();
   // Memory, the window and the disk say the same wherever they fail.
   if (code == kFailNoWindow || code == kFailWrongWindow) return {};
   if (code == kFailOutOfMemory || code == kFailNoItemMemory) return {Stop::kNoMemory, {}};
   // clang-format off
-  switch (step) {
+  switch (failure.FailureStepNumber()) {
     case 64: case 145:
       if (code == kFailDiskFull) return {Stop::kDiskFull, job.FolderInHand};
       return MakeStop(os, job, code, systemError);
@@ -159,10 +188,10 @@ StopWords ReadStop(Platform& os, const JobState& job, FailureCode code, StepNumb
       break;
     case 180: case 181: case 184: case 187: case 193: case 200: case 202:
       if (code == kFailDiskFull) return {Stop::kDiskFull, job.HistoryListFile};
-      return HistoryStop(job.HistoryListFile, code, step, systemError);
+      return HistoryStop(os, job, job.HistoryListFile, failure);
     case 95: case 182: case 185: case 194: case 195: case 198:
       if (code == kFailDiskFull) return {Stop::kDiskFull, job.HistoryCountFile};
-      return HistoryStop(job.HistoryCountFile, code, step, systemError);
+      return HistoryStop(os, job, job.HistoryCountFile, failure);
     default:
       break;
   }
@@ -174,6 +203,11 @@ StopWords ReadStop(Platform& os, const JobState& job, FailureCode code, StepNumb
 Text StopLine(const StopWords& stopped) {
   if (stopped.stop == Stop::kNone) return {};
   Text line = FactsOf(stopped.stop).words;
+  if (stopped.stop == Stop::kNoCount && stopped.lines > 0) {
+    // How many folders the list names, and the count that undoes them.
+    const Text number = " " + std::to_string(stopped.lines) + " ";
+    line = kStopNoCountLead + number + kStopNoCountMiddle + number + kStopNoCountEnd;
+  }
   if (!stopped.subject.empty()) line += kStopSeparator + stopped.subject;
   return line;
 }

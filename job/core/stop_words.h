@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/text.h"
+#include "job/core/failure_trap.h"
 #include "services/failure.h"
 #include "services/platform.h"
 
@@ -50,14 +51,16 @@ const StopFacts& FactsOf(Stop stop);
 // A failure read into its row, with the folder or file it names.
 struct StopWords {
   Stop stop = Stop::kNone;
-  Text subject;  // full path, CP932; empty: nothing to name
+  Text subject;             // full path, CP932; empty: nothing to name
+  std::int64_t lines = -1;  // kNoCount: the whole lines of the list file, the folders to undo; -1: not known
 };
 
-// The row for a failure of code at step with the system error behind it. A
+// The row for the failure the trap holds: its code, its step and the system
+// error behind it. A
 // folder that could not be made is looked at on disk (each folder on its way,
 // from the drive down), so the line names the file, link or missing folder
 // that stopped it.
-StopWords ReadStop(Platform& os, const JobState& job, FailureCode code, StepNumber step, std::uint32_t systemError);
+StopWords ReadStop(Platform& os, const JobState& job, const FailureTrap& failure);
 
 // The words line without its line end: the row's words, then " : " and the
 // subject when there is one. Empty for kNone.

@@ -8,10 +8,8 @@ namespace karawaku {
 int Program::Run() {
   // The failure report says in words what stopped the job.
   runtime_.trap.SetReportWords([this] {
-    const FailureTrap& trap = runtime_.trap;
     JobState& job = job_.State();
-    job.Stopped =
-        ReadStop(runtime_.os, job, trap.CurrentFailureCode(), trap.FailureStepNumber(), trap.FailureSystemError());
+    job.Stopped = ReadStop(runtime_.os, job, runtime_.trap);
     return StopLine(job.Stopped);
   });
   std::int16_t exitCode = 0;

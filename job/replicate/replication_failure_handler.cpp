@@ -22,8 +22,7 @@ void ReplicationRun::ReplicationFailureHandler() {
   history_.Settle();  // the count goes out with the failure line, before the closing box
   // The same failure in words, in the same colour.
   trap.Step([&] {
-    job_.Stopped =
-        ReadStop(rt_.os, job_, trap.CurrentFailureCode(), trap.FailureStepNumber(), trap.FailureSystemError());
+    job_.Stopped = ReadStop(rt_.os, job_, trap);
     const StopWords& stopped = job_.Stopped;
     const Text words = FactsOf(stopped.stop).words;
     if (stopped.stop == Stop::kNone) return;

@@ -19,6 +19,8 @@ Each case sets up all it needs, so any of them runs alone. Exit status 0 when
 all chosen cases passed, 77 when all were skipped.
 """
 import argparse
+import ctypes
+import ctypes.util
 import os
 import re
 import shutil
@@ -30,7 +32,7 @@ from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import wine_session  # noqa: E402
-from checks import CheckFailed, check, equal, run_case, summary, wait_until  # noqa: E402
+from checks import CheckFailed, Skipped, check, equal, run_case, summary, wait_until  # noqa: E402
 from history_files import creation_order, folders_on_disk, history_count, history_list, make_tree, read  # noqa: E402
 from texts import DESTINATION_TITLE as DEST, NESTED_CAPTION as REFUSED, PARENT_CAPTION as PARENT  # noqa: E402
 from texts import RENAME_TITLE as RENAME, SOURCE_TITLE as SOURCE, WINDOW_TITLE as MAIN  # noqa: E402
@@ -136,6 +138,54 @@ class Environment:
             self.robot("settle", "10")
         subprocess.run(["import", "-display", f":{self.display}", "-window", "root",
                         os.path.join(self.shots, name + ".png")], env=self.env, check=True)
+
+
+def ask_maximize(env, title):
+    """Asks the window manager to maximize the window so titled, as its
+    title bar's button does: a _NET_WM_STATE message to the root window."""
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                       ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                       ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                       ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 16)]
+
+    display = x11.XOpenDisplay(env["DISPLAY"].encode())
+    check(display, "the X display opens", env["DISPLAY"])
+    try:
+        atom = lambda name: x11.XInternAtom(display, name, 0)  # noqa: E731
+        root = x11.XDefaultRootWindow(display)
+
+        def prop(window, name, kind):
+            got, size, count, after, data = (ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong(),
+                                             ctypes.c_void_p())
+            x11.XGetWindowProperty(display, window, atom(name), 0, 65536, 0, kind, ctypes.byref(got),
+                                   ctypes.byref(size), ctypes.byref(count), ctypes.byref(after), ctypes.byref(data))
+            return count.value, data
+
+        count, data = prop(root, b"_NET_CLIENT_LIST", 33)  # XA_WINDOW
+        windows = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[:count] if count else []
+        named = [w for w in windows
+                 if (lambda n, d: n and ctypes.string_at(d, n) == title.encode())(*prop(w, b"_NET_WM_NAME",
+                                                                                       atom(b"UTF8_STRING")))]
+        check(named, "the window manager lists the window", title)
+        message = ClientMessage(type=33, window=named[0], message_type=atom(b"_NET_WM_STATE"), format=32)
+        message.data[:] = [1, atom(b"_NET_WM_STATE_MAXIMIZED_VERT"), atom(b"_NET_WM_STATE_MAXIMIZED_HORZ"), 1, 0]
+        x11.XSendEvent(display, root, 0, (1 << 20) | (1 << 19), ctypes.byref(message))  # SubstructureRedirect|Notify
+    finally:
+        x11.XCloseDisplay(display)
 
 
 def panel_rows(line):
@@ -805,6 +855,68 @@ class Suite:
             equal(width, 640, f"{name} frame: outer width")
             equal((left, top), ((1024 - width) // 2, (768 - height) // 2), f"{name} frame: centred")
 
+    # Under a window manager (Wine's windows managed, openbox on the display):
+    # the input dialog makes room for its whole title in the manager's frame,
+    # and a maximize by the manager while the closing box is shown grows the
+    # client area, all of it painted.
+    def window_manager(self):
+        if shutil.which("openbox") is None:
+            raise Skipped("no window manager here: openbox is not installed")
+        manager = subprocess.Popen(["openbox"], env=self.env.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        driver = "HKCU\\Software\\Wine\\X11 Driver"
+        self.env.reg_set(driver, "Managed", "Y")
+        try:
+            self.title_room()
+            self.maximized_closing_box()
+        finally:
+            self.env.reg_set(driver, "Managed", "N")
+            manager.terminate()
+            manager.wait(10)
+
+    def title_room(self):
+        root, win = self.case_dir("wm-input")
+        make_tree(os.path.join(root, "src"), {"a": {}})
+        run = Run(self.env, "wm-input", os.path.join(root, "work"))
+        try:
+            run.file_dialog(SOURCE, win + "\\src\\DUMMY")
+            run.press(PARENT, IDYES)
+            self.env.robot("find", RENAME, "15")
+            width = int(self.env.robot("size", RENAME).stdout.split()[0])
+            edit = int(self.env.robot("size", RENAME, EDIT).stdout.split()[0])
+            run.shot("input")
+            # The template: 190 dialog units, the edit field 174 of them.
+            check(width > edit * 190 // 174 + 16, "the dialog grew beyond its template for its title",
+                  f"{width} px wide, the edit field {edit} px")
+            self.env.robot("press", RENAME, IDCANCEL)
+            self.env.robot("press", SOURCE, IDCANCEL)
+            run.exit_code(0)
+        finally:
+            run.kill()
+
+    def maximized_closing_box(self):
+        root, win = self.case_dir("wm-maximize")
+        work = os.path.join(root, "w" * 110)  # the line naming its history reaches the 120th column
+        os.makedirs(work)
+        run = Run(self.env, "wm-maximize", work)
+        try:
+            run.file_dialog(SOURCE, win + "\\0001.txt")
+            self.env.robot("find", CLOSING, "15")
+            ask_maximize(self.env.env, MAIN)
+            wait_until(lambda: int(self.env.robot("geometry").stdout.split()[4]) >= 1000, 15,
+                       "the client area follows the window manager's maximize")
+            self.env.robot("settle", "10")
+            run.shot("maximized")
+            # No history: said in words after the summary, then where it looked.
+            run.row_shows(1, "  0 個のフォルダを削除しました")
+            run.row_shows(2, " " + TEXTS["kStopNoHistory"] + TEXTS["kStopSeparator"])
+            path = panel_rows(f"{win}\\{'w' * 110}\\{LIST}")
+            run.row_shows(3, path[0])  # its 120th column lies beyond the old client area
+            run.row_shows(4, path[1])
+            self.env.robot("press", CLOSING, IDOK)
+            run.exit_code(0)
+        finally:
+            run.kill()
+
     # "_" is seen in Wine's own edit fields (an underscore adds ink where a
     # space adds none) and inside its own cell on the panel.
     def underscores(self):
@@ -887,7 +999,8 @@ class Suite:
                   ("window size: 35 rows under any frame", self.window_size),
                   ("manifest: not DPI aware, GDI scaling", self.manifest),
                   ("underscores show in edit fields and on the panel", self.underscores),
-                  ("dialog rules through real calls", self.dialog_checks)]
+                  ("dialog rules through real calls", self.dialog_checks),
+                  ("under a window manager: the input dialog's title, a maximize", self.window_manager)]
         return cases
 
     def chosen(self, patterns, names=()):

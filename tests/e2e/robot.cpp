@@ -10,6 +10,7 @@
 //   robot geometry                    the main window: left top width height, client width height
 //   robot resize WIDTH HEIGHT         size the main window so that its client area is so
 //                                     large (as a user dragging its border); prints it
+//   robot size TITLE [ID]             the window's (or its control's) outer width and height
 //   robot manifest EXE                print the program file's application manifest
 //   robot cell ROW COLUMN [SAMPLES]   lit pixels of that panel cell at their most over
 //                                     SAMPLES looks 50 ms apart (30), and the caret's
@@ -391,6 +392,16 @@ int wmain(int argc, wchar_t** argv) {
     SetWindowPos(main, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     GetClientRect(main, &client);
     std::printf("%ld %ld\n", client.right, client.bottom);
+    return 0;
+  }
+  if (command == L"size" && argc >= 3) {
+    HWND window = FindTitled(argv[2]);
+    if (!window) return Fail("no such window", argv[2]);
+    if (argc >= 4) window = GetDlgItem(window, ParseId(argv[3]));
+    if (!window) return Fail("no such control", argv[3]);
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    std::printf("%ld %ld\n", outer.right - outer.left, outer.bottom - outer.top);
     return 0;
   }
   if (command == L"manifest" && argc >= 3) {

@@ -15,7 +15,7 @@ import subprocess
 from checks import Skipped
 from completion import complete
 from support import COUNT, LIST, LOG, TREE, check, creation_order, equal, folders_on_disk, history_count, \
-    history_list, make_tree, read, until, z_form
+    history_list, make_tree, read, removal_log, until, z_form
 
 LONG = 300.0  # seconds for a run over a large tree
 
@@ -471,6 +471,39 @@ class Arguments:
               "exit code and stderr")
         equal(sorted(os.listdir(os.path.join(root, "work"))), [], "no history of a run that made nothing")
 
+    # Folders the system will not remove for reasons of its own, a mount point
+    # (EBUSY) and an immutable folder (EPERM): each said as the system says
+    # it, and logged as a cause the program does not know, not as a folder
+    # that holds files. As root only, in a mount namespace of the run's own.
+    def busy_and_immutable(self):
+        if os.geteuid() != 0 or shutil.which("chattr") is None:
+            raise Skipped("chattr +i and mount --bind need root")
+        root = self.fixture("busy-immutable")
+        for name in ("busy", "fixed", "other"):
+            os.makedirs(os.path.join(root, "dst", name))
+        busy, fixed = z_form(os.path.join(root, "dst", "busy")), z_form(os.path.join(root, "dst", "fixed"))
+        with open(os.path.join(root, "work", LIST), "wb") as file:
+            file.write(history_list([fixed, busy]))
+        with open(os.path.join(root, "work", COUNT), "wb") as file:
+            file.write(history_count(2))
+        fixed_path = os.path.join(root, "dst", "fixed")
+        if subprocess.run(["chattr", "+i", fixed_path], capture_output=True).returncode != 0:
+            raise Skipped("this file system takes no immutable flag")
+        try:
+            mounted = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                       'mount --bind "$0" "$1" && shift && exec "$@"',
+                       os.path.join(root, "dst", "other"), os.path.join(root, "dst", "busy")]
+            result = self.run(os.path.join(root, "work"), ["--remove", "--yes"], wrapper=mounted)
+        finally:
+            subprocess.run(["chattr", "-i", fixed_path])
+        if b"mount" in result.stderr and b"karawaku:" not in result.stderr:
+            raise Skipped(f"no bind mount in a mount namespace here: {result.stderr.decode().strip()!r}")
+        equal((result.returncode, result.stderr.decode()),
+              (1, f"karawaku: cannot remove '{root}/dst/busy': Device or resource busy\n"
+                  f"karawaku: cannot remove '{root}/dst/fixed': Operation not permitted\n"
+                  "karawaku: 2 folders could not be removed; see 削除ｴﾗｰ.TXT\n"), "exit code and stderr")
+        equal(read(os.path.join(root, "work", LOG)), removal_log("　　　原因不明", [busy, fixed]), "the log's reasons")
+
     # A pipe whose reader has gone (as after head): the run ends quietly with
     # the code of a filter ended by SIGPIPE. A full disk is a write error,
     # said in words.
@@ -715,6 +748,7 @@ class Arguments:
                  self.summary_after_recording_failure),
                 ("arguments: output to a pipe", self.pipe),
                 ("arguments: a destination on a read-only file system", self.read_only_destination),
+                ("arguments: a mount point and an immutable folder in the removal", self.busy_and_immutable),
                 ("arguments: a destination through a link", self.destination_through_link),
                 ("arguments: a second run beside a running replication: refused at once", self.two_programs),
                 *self.foreign_work_files(),
