@@ -499,6 +499,28 @@ class Arguments:
         equal(removal.returncode, 0, f"removal exit code (stderr {removal.stderr!r})")
         equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders left by the removal")
 
+    # Lock calls that fail for want of locks (ENOLCK, injected by strace
+    # into every fcntl): a replication, a removal and a listing stop before
+    # anything is made or removed, saying so, exit 1.
+    def no_file_locks(self):
+        wrapper = ("strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=fcntl", "-e", "inject=fcntl:error=ENOLCK")
+        if shutil.which("strace") is None or subprocess.run([*wrapper, "true"], capture_output=True).returncode != 0:
+            raise Skipped("strace cannot trace here")
+        root = self.fixture("no-file-locks", history=True)
+        work, dst = os.path.join(root, "work"), os.path.join(root, "dst")
+        os.mkdir(os.path.join(root, "dst2"))
+        before = {name: read(os.path.join(work, name)) for name in os.listdir(work)}
+        folders = folders_on_disk(dst)
+        words = f"karawaku: '{os.path.realpath(work)}' is on a file system (".encode()
+        for arguments in (["-q", "../src", "../dst2"], ["-q", "--remove", "--yes"], ["--list"]):
+            result = self.run(work, arguments, wrapper=wrapper)
+            equal(result.returncode, 1, f"exit code of {' '.join(arguments)} (stderr {result.stderr!r})")
+            check(result.stderr.startswith(words) and b") that keeps no file locks (No locks available)" in
+                  result.stderr and result.stdout == b"", "the refusal in words", result.stderr)
+        equal(os.listdir(os.path.join(root, "dst2")), [], "folders made")
+        equal(folders_on_disk(dst), folders, "folders left by the removal")
+        equal({name: read(os.path.join(work, name)) for name in os.listdir(work)}, before, "work files")
+
     # A work file that is a link, a FIFO or a folder is never followed,
     # opened blocking or deleted through: the step fails with 75, at once,
     # and the file outside keeps its bytes.
@@ -550,6 +572,7 @@ class Arguments:
                 ("arguments: a destination on a read-only file system", self.read_only_destination),
                 ("arguments: a destination through a link", self.destination_through_link),
                 ("arguments: a second run beside a running replication: refused at once", self.two_programs),
+                ("arguments: a working folder without file locks: refused at once", self.no_file_locks),
                 *self.foreign_work_files(),
                 ("arguments: a pipe closed early", self.closed_pipe),
                 ("arguments: --list on names with spaces and CP932", self.list_history),
