@@ -4,6 +4,7 @@ the history bytes), the plain output to a pipe, and --help against the man
 page. Test side of the seam: the program is run with its output captured,
 no terminal.
 """
+import fcntl
 import os
 import re
 import shutil
@@ -499,6 +500,20 @@ class Arguments:
         equal(removal.returncode, 0, f"removal exit code (stderr {removal.stderr!r})")
         equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders left by the removal")
 
+    # A record lock of a program that is neither karawaku nor Wine's server
+    # on the writer's byte of the list file: named as another program.
+    def other_program_holds(self):
+        root = self.fixture("other-program", history=True)
+        work = os.path.join(root, "work")
+        before = read(os.path.join(work, LIST))
+        with open(os.path.join(work, LIST), "r+b") as held:
+            fcntl.lockf(held, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0x7FFFFFFFFFFFFFF7 + 1)  # the writer's sharing byte
+            result = self.run(work, ["-q", "--remove", "--yes"])
+        equal((result.returncode, result.stderr), (1, f"karawaku: '{os.path.realpath(work)}' is in use by another "
+                                                       "program, which holds its history open\n".encode()), "refusal")
+        equal(read(os.path.join(work, LIST)), before, "the list file")
+        check(len(folders_on_disk(os.path.join(root, "dst"))) > 0, "the recorded folders stay")
+
     # Lock calls that fail for want of locks (ENOLCK, injected by strace
     # into every fcntl): a replication, a removal and a listing stop before
     # anything is made or removed, saying so, exit 1.
@@ -573,6 +588,7 @@ class Arguments:
                 ("arguments: a destination through a link", self.destination_through_link),
                 ("arguments: a second run beside a running replication: refused at once", self.two_programs),
                 ("arguments: a working folder without file locks: refused at once", self.no_file_locks),
+                ("arguments: a history another program holds: refused in words", self.other_program_holds),
                 *self.foreign_work_files(),
                 ("arguments: a pipe closed early", self.closed_pipe),
                 ("arguments: --list on names with spaces and CP932", self.list_history),
