@@ -469,7 +469,9 @@ class Arguments:
         os.mkdir(os.path.join(root, "dst2"))
         work = os.path.join(root, "work")
         environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        first = subprocess.Popen([self.program, "../src", "../dst"], cwd=work, stdout=subprocess.PIPE,
+        # Its -v lines fill a pipe read only at the end: it waits part way
+        # however fast it runs, and SIGSTOP holds it besides.
+        first = subprocess.Popen([self.program, "-v", "../src", "../dst"], cwd=work, stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE, env=environment)
         busy = f"karawaku: '{os.path.realpath(work)}' is in use by another karawaku run\n".encode()
         try:
