@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "services/sharing_bytes.h"
 #include "services/win32/windows_gateway.h"
 #include "tests/support/test_folder.h"
 
@@ -107,6 +108,68 @@ TEST_F(Win32PlatformTest, FoldersHeldThroughoutShareOneBoundedWait) {
   // Five folders take the second, four pauses each; the rest fail at once.
   EXPECT_EQ(pauses, std::vector<int>(20, 50));
   EXPECT_EQ(pausesBefore, (std::vector<std::size_t>{0, 4, 8, 12, 16, 20, 20, 20, 20, 20, 20, 20}));
+}
+
+// The opens of the POSIX layer as Wine shows them to a Win32 program: locks
+// on the sharing bytes, here of a handle that reads and shares everything,
+// so that the share mode alone would allow every open and the delete. The layer honours
+// them beside the share mode, and takes its own bytes until it closes.
+TEST_F(Win32PlatformTest, TheSharingBytesOfOtherOpensAreHonoured) {
+  const std::string name = At("list");
+  ASSERT_TRUE(WriteBytes(system(), name, "line"));
+  const HANDLE other = ::CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  auto at = [](std::uint64_t byte) {
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(kShareBytes + byte);
+    place.OffsetHigh = static_cast<DWORD>((kShareBytes + byte) >> 32);
+    return place;
+  };
+  auto lock = [&](std::uint64_t byte, bool exclusive) {
+    OVERLAPPED place = at(byte);
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    return ::LockFileEx(other, flags, 0, 1, 0, &place) != FALSE;
+  };
+  auto unlock = [&](std::uint64_t byte) {
+    OVERLAPPED place = at(byte);
+    return ::UnlockFileEx(other, 0, 1, 0, &place) != FALSE;
+  };
+  auto open_error = [&](std::uint32_t access, std::uint32_t share) {
+    const SystemHandle file = system().CreateFileA(name.c_str(), access, share, kOpenExisting);
+    if (file == kInvalidHandle) return system().GetLastError();
+    EXPECT_TRUE(system().CloseHandle(file));
+    return 0u;
+  };
+  struct Case {
+    const char* holder;
+    std::uint64_t byte;
+    bool exclusive;
+    std::uint32_t writer, reader;  // the errors of an open as "O" asks it (write, sharing read) and as "I"
+    bool delete_refused;
+  } cases[] = {
+      {"a writer", kHasWrite, true, 32, 0, true},
+      {"a reader", kHasRead, false, 0, 0, true},
+      {"a delete", kDeleting, false, 32, 32, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(lock(c.byte, c.exclusive)) << c.holder;
+    EXPECT_EQ(open_error(kAccessWrite, kShareRead), c.writer) << "a writer beside " << c.holder;
+    EXPECT_EQ(open_error(kAccessRead, kShareRead | kShareWrite), c.reader) << "a reader beside " << c.holder;
+    if (c.delete_refused) {
+      EXPECT_FALSE(system().DeleteFileA(name.c_str())) << "delete beside " << c.holder;
+      EXPECT_EQ(system().GetLastError(), 32u) << "delete beside " << c.holder;
+    }
+    EXPECT_TRUE(unlock(c.byte)) << c.holder;
+  }
+  const SystemHandle writer = system().CreateFileA(name.c_str(), kAccessWrite, kShareRead, kOpenExisting);
+  ASSERT_NE(writer, kInvalidHandle);
+  EXPECT_FALSE(lock(kHasWrite, false)) << "the writer's own byte";
+  EXPECT_FALSE(lock(kDeniesWrite, false)) << "the byte of its denial";
+  EXPECT_TRUE(system().CloseHandle(writer));
+  EXPECT_TRUE(lock(kHasWrite, true) && unlock(kHasWrite)) << "given back at the close";
+  ::CloseHandle(other);
+  EXPECT_TRUE(system().DeleteFileA(name.c_str()));
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "services/posix/internal.h"
@@ -270,7 +272,11 @@ PosixPlatform::Writer PosixPlatform::WriterOf(const char* name) {
                     lock.l_type != F_UNLCK;
   ::close(fd);
   if (!held) return Writer::kNone;
-  return lock.l_pid > 0 ? Writer::kWine : Writer::kThisLayer;  // an open file description lock names no process
+  if (lock.l_pid <= 0) return Writer::kThisLayer;  // an open file description lock names no process
+  std::ifstream command("/proc/" + std::to_string(lock.l_pid) + "/comm");
+  std::string program;
+  std::getline(command, program);
+  return program.rfind("wineserver", 0) == 0 ? Writer::kWine : Writer::kOther;
 }
 
 }  // namespace karawaku

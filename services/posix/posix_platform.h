@@ -58,10 +58,10 @@ class PosixPlatform : public Platform {
   int LastErrno() const { return last_errno_; }
 
   // Who else holds the file name open for writing, as its sharing bytes
-  // show: nobody (or no such file), an open of this layer, or one that
-  // Wine's server holds for a Win32 program. Not a seam call either: the
-  // terminal front end asks before a run.
-  enum class Writer { kNone, kThisLayer, kWine };
+  // show: nobody (or no such file), an open of this layer, one that Wine's
+  // server holds for a Win32 program, or another program's record lock. Not
+  // a seam call either: the terminal front end asks before a run.
+  enum class Writer { kNone, kThisLayer, kWine, kOther };
   Writer WriterOf(const char* name);
 
  private:

@@ -93,6 +93,7 @@ std::string WorkFolderRefusal() {
   switch (system.WriterOf(kHistoryListName + 1)) {
     case PosixPlatform::Writer::kThisLayer: return here + " is in use by another karawaku run";
     case PosixPlatform::Writer::kWine: return here + " is in use by a run of KARAWAKU.EXE under Wine";
+    case PosixPlatform::Writer::kOther: return here + " is in use by another program, which holds its history open";
     default: break;
   }
   if (const int refused = LocksRefused()) {

@@ -3,7 +3,6 @@
 
 #include <string>
 
-
 namespace karawaku {
 
 // Words for why no run may start in the current directory, empty when one

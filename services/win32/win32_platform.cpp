@@ -402,8 +402,9 @@ void ReleaseSharing(HANDLE file, unsigned held) {
 }
 
 // Whether another open holds the byte at all: an exclusive lock taken and
-// given back at once. From a handle without write access Wine sets it on
-// the Unix file as a read lock, which meets only the write locks of the
+// given back at once (an open that looks at the byte in that moment takes it
+// for held: the safe side). From a handle without write access Wine sets it
+// on the Unix file as a read lock, which meets only the write locks of the
 // POSIX layer (its write-only opens hold every byte so).
 bool HeldByAnother(HANDLE file, std::uint64_t byte) {
   const DWORD error = LockByte(file, byte, true);

@@ -4,6 +4,7 @@ the history bytes), the plain output to a pipe, and --help against the man
 page. Test side of the seam: the program is run with its output captured,
 no terminal.
 """
+import fcntl
 import os
 import pwd
 import re
@@ -663,7 +664,9 @@ class Arguments:
         os.mkdir(os.path.join(root, "dst2"))
         work = os.path.join(root, "work")
         environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        first = subprocess.Popen([self.program, "../src", "../dst"], cwd=work, stdout=subprocess.PIPE,
+        # Its -v lines fill a pipe read only at the end: it waits part way
+        # however fast it runs, and SIGSTOP holds it besides.
+        first = subprocess.Popen([self.program, "-v", "../src", "../dst"], cwd=work, stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE, env=environment)
         busy = f"karawaku: '{os.path.realpath(work)}' is in use by another karawaku run\n".encode()
         try:
@@ -693,6 +696,42 @@ class Arguments:
         removal = self.run(work, ["-q", "--remove", "--yes"])
         equal(removal.returncode, 0, f"removal exit code (stderr {removal.stderr!r})")
         equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders left by the removal")
+
+    # A record lock of a program that is neither karawaku nor Wine's server
+    # on the writer's byte of the list file: named as another program.
+    def other_program_holds(self):
+        root = self.fixture("other-program", history=True)
+        work = os.path.join(root, "work")
+        before = read(os.path.join(work, LIST))
+        with open(os.path.join(work, LIST), "r+b") as held:
+            fcntl.lockf(held, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0x7FFFFFFFFFFFFFF7 + 1)  # the writer's sharing byte
+            result = self.run(work, ["-q", "--remove", "--yes"])
+        equal((result.returncode, result.stderr), (1, f"karawaku: '{os.path.realpath(work)}' is in use by another "
+                                                       "program, which holds its history open\n".encode()), "refusal")
+        equal(read(os.path.join(work, LIST)), before, "the list file")
+        check(len(folders_on_disk(os.path.join(root, "dst"))) > 0, "the recorded folders stay")
+
+    # Lock calls that fail for want of locks (ENOLCK, injected by strace
+    # into every fcntl): a replication, a removal and a listing stop before
+    # anything is made or removed, saying so, exit 1.
+    def no_file_locks(self):
+        wrapper = ("strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=fcntl", "-e", "inject=fcntl:error=ENOLCK")
+        if shutil.which("strace") is None or subprocess.run([*wrapper, "true"], capture_output=True).returncode != 0:
+            raise Skipped("strace cannot trace here")
+        root = self.fixture("no-file-locks", history=True)
+        work, dst = os.path.join(root, "work"), os.path.join(root, "dst")
+        os.mkdir(os.path.join(root, "dst2"))
+        before = {name: read(os.path.join(work, name)) for name in os.listdir(work)}
+        folders = folders_on_disk(dst)
+        words = f"karawaku: '{os.path.realpath(work)}' is on a file system (".encode()
+        for arguments in (["-q", "../src", "../dst2"], ["-q", "--remove", "--yes"], ["--list"]):
+            result = self.run(work, arguments, wrapper=wrapper)
+            equal(result.returncode, 1, f"exit code of {' '.join(arguments)} (stderr {result.stderr!r})")
+            check(result.stderr.startswith(words) and b") that keeps no file locks (No locks available)" in
+                  result.stderr and result.stdout == b"", "the refusal in words", result.stderr)
+        equal(os.listdir(os.path.join(root, "dst2")), [], "folders made")
+        equal(folders_on_disk(dst), folders, "folders left by the removal")
+        equal({name: read(os.path.join(work, name)) for name in os.listdir(work)}, before, "work files")
 
     # A work file that is a link, a FIFO or a folder is never followed,
     # opened blocking or deleted through: the step fails with 75, at once,
@@ -751,6 +790,8 @@ class Arguments:
                 ("arguments: a mount point and an immutable folder in the removal", self.busy_and_immutable),
                 ("arguments: a destination through a link", self.destination_through_link),
                 ("arguments: a second run beside a running replication: refused at once", self.two_programs),
+                ("arguments: a working folder without file locks: refused at once", self.no_file_locks),
+                ("arguments: a history another program holds: refused in words", self.other_program_holds),
                 *self.foreign_work_files(),
                 ("arguments: a pipe closed early", self.closed_pipe),
                 ("arguments: --list on names with spaces and CP932", self.list_history),

@@ -247,7 +247,9 @@ class CrossHistory:
         make_tree(os.path.join(root, "src"), LONG)
         os.makedirs(os.path.join(root, "dst2"))
         work = os.path.join(root, "work")
-        first = subprocess.Popen([self.suite.program, "-q", "../src", "../dst"], cwd=work, stdout=subprocess.PIPE,
+        # Its -v lines fill a pipe read only at the end: it waits part way
+        # however fast it runs, and SIGSTOP holds it besides.
+        first = subprocess.Popen([self.suite.program, "-v", "../src", "../dst"], cwd=work, stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE, env=TOOL_ENV)
         try:
             until(lambda: os.path.exists(os.path.join(work, LIST)) and os.path.getsize(os.path.join(work, LIST)) > 0,
