@@ -115,7 +115,7 @@ TEST_F(Win32PlatformTest, FoldersHeldThroughoutShareOneBoundedWait) {
 // so that the share mode alone would allow every open and the delete. The layer honours
 // them beside the share mode, and takes its own bytes until it closes.
 TEST_F(Win32PlatformTest, TheSharingBytesOfOtherOpensAreHonoured) {
-  const std::string name = At("list");
+  const std::string name = Path("list");
   ASSERT_TRUE(WriteBytes(system(), name, "line"));
   const HANDLE other = ::CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
