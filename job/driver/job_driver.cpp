@@ -125,8 +125,9 @@ JobDriver::SourceOutcome JobDriver::SelectSource() {
     AssignParts(rt_.os, job_.SourceChoice, job_.SourceDrive, job_.SourceDir, job_.SourceName, job_.SourceExt);
   });
   bool removal = false;
-  rt_.Step(17,
-           [&] { removal = request_ ? request_->kind == JobRequest::Kind::kRemoval : job_.SourceName.starts_with("000"); });
+  rt_.Step(17, [&] {
+    removal = request_ ? request_->kind == JobRequest::Kind::kRemoval : job_.SourceName.starts_with("000");
+  });
   if (removal) return SourceOutcome::Removal;
   rt_.Step(19, [&] {  // steps 19 to 22
     job_.SourceRoot = FolderOf(job_.SourceDrive, job_.SourceDir);
@@ -156,8 +157,8 @@ bool JobDriver::AskParentFolder() {
       answer = request_->parent ? kResultYes : kResultNo;
       return;
     }
-    answer =
-        rt_.shell.MessageDialog(kMainWindow, kParentCaption, kParentText + job_.ParentSegment, kButtonsYesNo, kIconQuestion);
+    answer = rt_.shell.MessageDialog(kMainWindow, kParentCaption, kParentText + job_.ParentSegment, kButtonsYesNo,
+                                     kIconQuestion);
   });
   bool no = false;
   // Only Yes goes on to the rename box: Esc or a close box that a window
@@ -190,8 +191,9 @@ bool JobDriver::SelectDestination() {
   Text title;
   rt_.Step(46, [&] { title = kDestinationTitle; });
   rt_.Step(47, [&] {
-    job_.DestinationChoice = request_ ? InFolder(rt_.os, request_->destination, kDialogFileName)
-                                 : rt_.shell.SaveFileDialog(kMainWindow, title, kDialogFileName, "(*.*)", kFileDialogAnyName);
+    job_.DestinationChoice =
+        request_ ? InFolder(rt_.os, request_->destination, kDialogFileName)
+                 : rt_.shell.SaveFileDialog(kMainWindow, title, kDialogFileName, "(*.*)", kFileDialogAnyName);
   });
   bool cancelled = false;
   rt_.Step(48, [&] { cancelled = job_.DestinationChoice == kCancelMark; });
