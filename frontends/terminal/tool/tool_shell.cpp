@@ -82,7 +82,8 @@ ToolShell::ToolShell(TrackingPlatform& os, TerminalDevice& device, const Termina
       text_(text),
       style_(style),
       options_(options),
-      removal_(options.mode == Options::Mode::kRemove) {
+      removal_(options.mode == Options::Mode::kRemove),
+      listsOnTerminal_(device.ShowsOutput()) {
   os_.OnFolderChanged([this](const char* path, bool made) { FolderChanged(path, made); });
 }
 
@@ -93,8 +94,7 @@ void ToolShell::FolderChanged(const char* path, bool made) {
   if (current_.empty()) startedMs_ = MonotonicMs();  // the rate counts from the first folder
   current_ = path;
   // One line each, whatever its length: a path as on disk, for grep and xargs.
-  if (style_.verbose && !style_.quiet)
-    device_.Write(TypedPaths(os_, text_).Listed(current_, device_.ShowsOutput()) + "\n");
+  if (style_.verbose && !style_.quiet) device_.Write(TypedPaths(os_, text_).Listed(current_, listsOnTerminal_) + "\n");
 }
 
 void ToolShell::Close(const JobState& job) {

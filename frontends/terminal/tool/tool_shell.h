@@ -65,6 +65,7 @@ class ToolShell : public Shell, public RequestQuestions {
   TerminalStyle style_;
   const Options& options_;
   bool removal_;
+  bool listsOnTerminal_;         // -v's lines go to a terminal: quoted as ls quotes them
   bool runEnded_ = false;        // the run came to its closing box
   std::string current_;          // the folder made or removed last (CP932)
   std::int64_t startedMs_ = -1;  // the first folder, for the rate
