@@ -26,6 +26,7 @@
 #include "frontends/terminal/tool/tool_text.h"
 #include "frontends/terminal/tracking_platform.h"
 #include "frontends/terminal/typed_path.h"
+#include "job/core/step_role.h"
 #include "job/driver/program.h"
 #include "services/posix/posix_platform.h"
 #include "services/posix/work_folder.h"
@@ -60,25 +61,13 @@ int Print(const std::string& text) {
 std::string Concerned(const FailureTrap& trap, const JobState& job, const TypedPaths& paths, const TerminalText& text) {
   const FailureCode code = trap.CurrentFailureCode();
   if (code == kFailNoWindow || code == kFailOutOfMemory || code == kFailNoItemMemory) return {};
-  // clang-format off
-  switch (trap.FailureStepNumber()) {
-    case 64:
-      if (code == kFailBadFileName) return QuotedBody(text.ToTerminal(job.ParentSegment.substr(1)));
-      return paths.ShownBody(job.DestinationRoot + job.ParentSegment);
-    case 5:
-      return paths.ShownBody(job.WorkDir);
-    case 19: case 41: case 74:
-      return paths.ShownBody(job.SourceRoot);
-    case 51:
-      return paths.ShownBody(job.DestinationRoot);
-    case 180: case 181: case 184: case 187: case 193: case 200: case 202:
-      return paths.ShownBody(job.HistoryListFile);
-    case 95: case 182: case 185: case 194: case 195: case 198:
-      return paths.ShownBody(job.HistoryCountFile);
-    default:
-      return {};
+  const StepSubject subject = RoleOfStep(trap.FailureStepNumber()).subject;
+  // A parent name that is no folder name is told as typed, not as a path.
+  if (subject == StepSubject::kParentFolder && code == kFailBadFileName) {
+    return QuotedBody(text.ToTerminal(job.ParentSegment.substr(1)));
   }
-  // clang-format on
+  const Text path = SubjectPath(job, subject);
+  return path.empty() ? std::string() : paths.ShownBody(path);
 }
 
 // count in words by one of the forms one and many ("%s folder ...").
