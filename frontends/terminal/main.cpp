@@ -61,7 +61,8 @@ int Print(const std::string& text) {
 std::string Concerned(const FailureTrap& trap, const JobState& job, const TypedPaths& paths, const TerminalText& text) {
   const FailureCode code = trap.CurrentFailureCode();
   if (code == kFailNoWindow || code == kFailOutOfMemory || code == kFailNoItemMemory) return {};
-  const StepSubject subject = RoleOfStep(trap.FailureStepNumber()).subject;
+  const StepNumber failed = trap.FailureStepNumber();
+  const StepSubject subject = RoleOfStep(failed).subject;
   // A parent name that is no folder name is told as typed, not as a path.
   if (subject == StepSubject::kParentFolder && code == kFailBadFileName) {
     return QuotedBody(text.ToTerminal(job.ParentSegment.substr(1)));
