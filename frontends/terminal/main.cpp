@@ -84,6 +84,10 @@ std::string NoticeLine(const WalkNotice& notice, const TypedPaths& paths, int ca
   if (notice.kind == WalkNotice::Kind::kUnread) {
     return Format(Tr("cannot read %s: %s"), {folder, SystemReason(notice.systemError, cause)});
   }
+  if (notice.kind == WalkNotice::Kind::kTooLong) {
+    return Format(Tr("passed over %s: its path would be longer than the %s bytes a path may hold"),
+                  {folder, std::to_string(notice.limit)});
+  }
   std::string why;
   switch (notice.fault) {
     case NameFault::kDots: why = Tr("a name of dots only, which Windows takes for another folder"); break;

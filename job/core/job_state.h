@@ -16,11 +16,16 @@ namespace karawaku {
 
 // What the walk met and went on past, told to the front end as it happens.
 struct WalkNotice {
-  enum class Kind { kUnread, kPassedOver };
+  enum class Kind {
+    kUnread,      // its listing could not be read
+    kPassedOver,  // its name is not one Windows holds
+    kTooLong,     // its path, or the path made for it, would pass the walk's path limit
+  };
   Kind kind;
   Text folder;                         // the source folder, full path
   std::uint32_t systemError = 0;       // kUnread: why its listing could not be read
   NameFault fault = NameFault::kNone;  // kPassedOver: why its name is not one Windows holds
+  std::size_t limit = 0;               // kTooLong: the path limit it would pass, in bytes
 };
 
 // The walk's limits and its course at a name Windows cannot hold: a setting
@@ -34,7 +39,8 @@ struct WalkSetting {
   std::size_t subfolderLimit = kWalkPositions;    // 0: any number
   std::size_t levelLimit = kWalkLevels;           // 0: any depth
   std::size_t pathLimit = kMaxPath;               // bytes of a path made, listed or removed
-  bool passOverForeignNames = false;              // true: such a name is told and its folder passed over
+  bool passOverForeignNames = false;              // true: such a name, or a path over the limit, is told and its
+                                                  // folder passed over
   std::function<void(const WalkNotice&)> notify;  // empty: the panel alone tells
 };
 

@@ -7,6 +7,7 @@ namespace karawaku {
 
 namespace {
 constexpr int kFindSlot = 1;
+constexpr std::size_t kListingPatternBytes = 4;  // "\*.*" after a folder listed
 }
 
 FolderWalk::FolderWalk(Runtime& runtime, JobState& job, FolderAction replicateFolder, UnreadAction unreadFolder)
@@ -75,6 +76,17 @@ void FolderWalk::ListSubfolders(StepNumber openStep) {
           if (Setting.notify) {
             Setting.notify({WalkNotice::Kind::kPassedOver, SourceRoot + CurrentPath + "\\" + name, 0, fault});
           }
+          return;
+        }
+        // A path beyond the limit, where the folder would be listed or
+        // made: told and passed over too, and the folders after it made.
+        const Text found = SourceRoot + CurrentPath + "\\" + name;
+        const std::size_t longest =
+            std::max(found.size() + kListingPatternBytes,
+                     job_.DestinationRoot.size() + job_.ParentSegment.size() + CurrentPath.size() + 1 + name.size());
+        if (longest > Setting.pathLimit) {
+          ++job_.PassedOverCount;
+          if (Setting.notify) Setting.notify({WalkNotice::Kind::kTooLong, found, 0, NameFault::kNone, Setting.pathLimit});
           return;
         }
       }

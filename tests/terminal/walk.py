@@ -198,6 +198,35 @@ class Walk:
         equal((result.returncode, stderr), (0, []), "removal: exit code and stderr")
         equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders left after the removal")
 
+    def beyond_the_path_limit(self):
+        """A folder whose path would pass Linux's 4,095 bytes is passed over in
+        words naming it, and the folders after it are made: exit 1, as rsync
+        goes on past a name it cannot take."""
+        root = self.suite.case_dir("walk-path-limit")
+        src = os.path.join(root, "src")
+        deep = src
+        while len((root + "/dst" + deep[len(src):]).encode()) < 4095 - 250:
+            deep = os.path.join(deep, "d" * 200)
+        too_long = os.path.join(deep, "x" * 250)
+        os.makedirs(deep)
+        fd = os.open(deep, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            os.mkdir("x" * 250, dir_fd=fd)  # its own path is over PATH_MAX: made relative to its parent
+        finally:
+            os.close(fd)
+        check(len((root + "/dst" + too_long[len(src):]).encode()) > 4095, "a destination path over 4,095 bytes")
+        os.makedirs(os.path.join(src, "z-after"))
+        result, stderr = self.run(root, ["../src", "../dst"])
+        equal(result.returncode, 1, f"exit code (stderr {stderr!r})")
+        equal(stderr, [f"karawaku: passed over '{too_long}': its path would be longer than the 4095 bytes a path may hold",
+                       "karawaku: 1 folder passed over"], "stderr")
+        made = folders_on_disk(os.path.join(root, "dst"))
+        check("z-after" in made, "the folder after the long one is made", made)
+        check(not any(part.endswith("x" * 250) for part in made), "nothing made for the long one", made)
+        result, stderr = self.run(root, ["--remove", "--yes"])
+        equal((result.returncode, stderr), (0, []), "removal: exit code and stderr")
+        equal(folders_on_disk(os.path.join(root, "dst")), set(), "folders left after the removal")
+
     def trailing_dot_paths(self):
         """x. never means x: a source or destination so typed is refused in
         words (2), a working folder so named at step 5 with 55 (1); x is
@@ -239,6 +268,7 @@ class Walk:
 
                 ("walk: a folder that can be listed but not entered is told, exit 1", self.unentered),
                 ("walk: a mount point in the source is told", self.mount_point),
+                ("walk: a path beyond Linux's limit is passed over in words, the rest made", self.beyond_the_path_limit),
                 ("walk: names Windows cannot hold are passed over in words", self.foreign_names),
                 ("walk: beyond the Windows limits, the folders rsync makes", self.beyond_windows_limits),
                 ("walk: a folder name ending in a dot is no other folder", self.trailing_dot_paths),
