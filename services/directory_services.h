@@ -20,7 +20,10 @@ struct PathParts {
   Text extension;  // from the last "." of the rest, or empty
 };
 
-PathParts SplitPath(Platform& os, const Text& path);
+PathParts SplitPath(const Text& path);
+inline PathParts SplitPath(Platform&, const Text& path) {  // for callers that hold a platform
+  return SplitPath(path);
+}
 
 // Three characters: D or -, R or -, A or -.
 Text AttributeText(std::uint32_t attributes);

@@ -138,9 +138,9 @@ void Win32Shell::ShowFailureBox(const Text& report) {
   char module[MAX_PATH + 1] = {};
   GetModuleFileNameA(nullptr, module, MAX_PATH);
   Text name = module;
-  const std::size_t separator = FindLastChar(os_, name, "\\:");
+  const std::size_t separator = FindLastChar(name, "\\:");
   if (separator != kNotFound) name.erase(0, separator + 1);
-  const std::size_t dot = FindLastChar(os_, name, ".");
+  const std::size_t dot = FindLastChar(name, ".");
   if (dot != kNotFound) name.erase(dot);
   const Text caption = name + ".EXE";
   MessageBoxA(nullptr, report.c_str(), caption.c_str(), MB_TASKMODAL | MB_ICONEXCLAMATION);

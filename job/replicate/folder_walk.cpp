@@ -69,7 +69,7 @@ void FolderWalk::ListSubfolders(StepNumber openStep) {
       // A name Windows cannot hold: told and passed over where the front
       // end says so, else made and refused at 145 with 55.
       if (Setting.passOverForeignNames) {
-        const NameFault fault = FolderNameFault(rt_.os, name);
+        const NameFault fault = FolderNameFault(name);
         if (fault != NameFault::kNone) {
           ++job_.PassedOverCount;
           if (Setting.notify) {

@@ -89,7 +89,7 @@ void ReplicationRun::CreateAndShow(StepNumber makeStep, const Text& path, const 
     job_.FolderInHand = path;
   });
   rt_.Step(makeStep, [&] {
-    if (!IsOneFolderName(rt_.os, name)) RaiseFailure(kFailBadFileName);
+    if (!IsOneFolderName(name)) RaiseFailure(kFailBadFileName);
     try {
       rt_.dirs.MakeFolder(path, like);
     } catch (const Failure& failure) {

@@ -445,9 +445,7 @@ std::uint32_t PosixPlatform::GetLastError() {
 }
 
 const char* PosixPlatform::CharNextA(const char* text) {
-  if (*text == '\0') return text;
-  if (IsCp932LeadByte(static_cast<unsigned char>(*text)) && text[1] != '\0') return text + 2;
-  return text + 1;
+  return Cp932CharNext(text);
 }
 
 }  // namespace karawaku
