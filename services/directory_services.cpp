@@ -112,8 +112,8 @@ Text DirectoryServices::FindEntryField(int slot, int kind) {
   if (kind < 0 || kind > 4) RaiseFailure(kFailBadArgument);
   FindSlot& found = OpenSlot(slot);
   switch (kind) {
-    case 0: return found.entry.name;
-    case 4:
+    case kEntryName: return found.entry.name;
+    case kEntryAttributeText:
       if (found.entry.unknown != 0) os_.FindEntryDetails(found.search.Get(), &found.entry);
       return AttributeText(found.entry.attributes);
     default: return Text();  // kinds 1 to 3 are never read

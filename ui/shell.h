@@ -73,4 +73,11 @@ class Shell {
   virtual void ShowFailureBox(const Text& report) = 0;
 };
 
+// SetTextColour for the text colour alone: with kMaskTextColour the
+// background, drawing and attribute arguments are never read.
+inline void SetTextColourOnly(Shell& shell, int textColour) {
+  constexpr int kNotRead = 0;
+  shell.SetTextColour(kMainWindow, textColour, kNotRead, kNotRead, kNotRead, kMaskTextColour);
+}
+
 }  // namespace karawaku
