@@ -9,12 +9,7 @@
 namespace karawaku {
 
 void Win32Shell::YieldPoint() {
-  if (pumpCountdown_ != 0) {
-    --pumpCountdown_;
-    return;
-  }
-  pumpCountdown_ = 10;
-  if (!ProcessMessages()) throw ProgramEnd{0};
+  if (cadence_.Due() && !ProcessMessages()) throw ProgramEnd{0};
 }
 
 bool Win32Shell::ProcessMessages() {
