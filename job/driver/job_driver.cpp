@@ -124,8 +124,9 @@ JobDriver::SourceOutcome JobDriver::SelectSource() {
   rt_.Step(15,
            [&] { AssignParts(job_.SourceChoice, job_.SourceDrive, job_.SourceDir, job_.SourceName, job_.SourceExt); });
   bool removal = false;
-  rt_.Step(17,
-           [&] { removal = request_ ? request_->kind == JobRequest::Kind::kRemoval : job_.SourceName.starts_with("000"); });
+  rt_.Step(17, [&] {
+    removal = request_ ? request_->kind == JobRequest::Kind::kRemoval : job_.SourceName.starts_with("000");
+  });
   if (removal) return SourceOutcome::Removal;
   rt_.Step(19, [&] {  // steps 19 to 22
     job_.SourceRoot = FolderOf(job_.SourceDrive, job_.SourceDir);
@@ -155,8 +156,8 @@ bool JobDriver::AskParentFolder() {
       answer = request_->parent ? kResultYes : kResultNo;
       return;
     }
-    answer =
-        rt_.shell.MessageDialog(kMainWindow, kParentCaption, kParentText + job_.ParentSegment, kButtonsYesNo, kIconQuestion);
+    answer = rt_.shell.MessageDialog(kMainWindow, kParentCaption, kParentText + job_.ParentSegment, kButtonsYesNo,
+                                     kIconQuestion);
   });
   bool no = false;
   // Only Yes goes on to the rename box: Esc or a close box that a window
