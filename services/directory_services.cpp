@@ -6,12 +6,12 @@
 
 namespace karawaku {
 
-PathParts SplitPath(Platform& os, const Text& path) {
+PathParts SplitPath(const Text& path) {
   PathParts parts;
   std::size_t driveEnd = 0;
   if (path.starts_with("\\\\")) {
-    std::size_t server = FindFirstChar(os, path, "\\", 2);
-    std::size_t share = server == kNotFound ? kNotFound : FindFirstChar(os, path, "\\", server + 1);
+    std::size_t server = FindFirstChar(path, "\\", 2);
+    std::size_t share = server == kNotFound ? kNotFound : FindFirstChar(path, "\\", server + 1);
     driveEnd = server == kNotFound || share == kNotFound ? path.size() : share;
   } else if (path.size() >= 2 && path[1] == ':' &&
              ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
@@ -19,12 +19,12 @@ PathParts SplitPath(Platform& os, const Text& path) {
   }
   parts.drive = path.substr(0, driveEnd);
   Text rest = path.substr(driveEnd);
-  std::size_t lastSeparator = FindLastChar(os, rest, "\\");
+  std::size_t lastSeparator = FindLastChar(rest, "\\");
   if (lastSeparator != kNotFound) {
     parts.directory = rest.substr(0, lastSeparator + 1);
     rest.erase(0, lastSeparator + 1);
   }
-  std::size_t dot = FindLastChar(os, rest, ".");
+  std::size_t dot = FindLastChar(rest, ".");
   if (dot != kNotFound) {
     parts.extension = rest.substr(dot);
     rest.erase(dot);
@@ -112,8 +112,8 @@ Text DirectoryServices::FindEntryField(int slot, int kind) {
   if (kind < 0 || kind > 4) RaiseFailure(kFailBadArgument);
   FindSlot& found = OpenSlot(slot);
   switch (kind) {
-    case 0: return found.entry.name;
-    case 4:
+    case kEntryName: return found.entry.name;
+    case kEntryAttributeText:
       if (found.entry.unknown != 0) os_.FindEntryDetails(found.search.Get(), &found.entry);
       return AttributeText(found.entry.attributes);
     default: return Text();  // kinds 1 to 3 are never read

@@ -20,10 +20,17 @@ struct PathParts {
   Text extension;  // from the last "." of the rest, or empty
 };
 
-PathParts SplitPath(Platform& os, const Text& path);
+PathParts SplitPath(const Text& path);
+inline PathParts SplitPath(Platform&, const Text& path) {  // for callers that hold a platform
+  return SplitPath(path);
+}
 
 // Three characters: D or -, R or -, A or -.
 Text AttributeText(std::uint32_t attributes);
+
+// The kinds of FindEntryField: the entry's name, its attribute text.
+inline constexpr int kEntryName = 0;
+inline constexpr int kEntryAttributeText = 4;
 
 class DirectoryServices {
  public:
@@ -48,7 +55,7 @@ class DirectoryServices {
   // gone, an I/O error), at its first entry or part-way; 0 when it was
   // listed to its end, also when it held no entry (2, 18).
   std::uint32_t FindSlotError(int slot);
-  Text FindEntryField(int slot, int kind);  // kind 0 the name, 4 the attribute text
+  Text FindEntryField(int slot, int kind);  // kind kEntryName or kEntryAttributeText
   // -1 when the current entry is a link, junction or mount point (the
   // reparse-point attribute), else 0.
   std::int16_t FindEntryIsLink(int slot);

@@ -1,42 +1,42 @@
-// Scans over CP932 paths through the platform's next-character function.
+// Scans over CP932 paths by the code page's character rule.
 #include "services/path_text.h"
 
 #include "base/cp932.h"
 
 namespace karawaku {
 
-std::size_t NextCharOffset(Platform& os, const std::string& text, std::size_t offset) {
+std::size_t NextCharOffset(const std::string& text, std::size_t offset) {
   const char* start = text.c_str();
-  std::size_t next = static_cast<std::size_t>(os.CharNextA(start + offset) - start);
+  std::size_t next = static_cast<std::size_t>(Cp932CharNext(start + offset) - start);
   return next > offset ? next : offset + 1;  // an embedded NUL is one byte
 }
 
-std::size_t FindFirstChar(Platform& os, const std::string& text, std::string_view bytes, std::size_t from) {
-  for (std::size_t at = from; at < text.size(); at = NextCharOffset(os, text, at)) {
+std::size_t FindFirstChar(const std::string& text, std::string_view bytes, std::size_t from) {
+  for (std::size_t at = from; at < text.size(); at = NextCharOffset(text, at)) {
     if (bytes.find(text[at]) != std::string_view::npos) return at;
   }
   return kNotFound;
 }
 
-std::size_t FindLastChar(Platform& os, const std::string& text, std::string_view bytes) {
+std::size_t FindLastChar(const std::string& text, std::string_view bytes) {
   std::size_t last = kNotFound;
-  for (std::size_t at = 0; at < text.size(); at = NextCharOffset(os, text, at)) {
+  for (std::size_t at = 0; at < text.size(); at = NextCharOffset(text, at)) {
     if (bytes.find(text[at]) != std::string_view::npos) last = at;
   }
   return last;
 }
 
-std::size_t LastCharBefore(Platform& os, const std::string& text, std::size_t end) {
+std::size_t LastCharBefore(const std::string& text, std::size_t end) {
   std::size_t last = kNotFound;
-  for (std::size_t at = 0; at < end && at < text.size(); at = NextCharOffset(os, text, at)) last = at;
+  for (std::size_t at = 0; at < end && at < text.size(); at = NextCharOffset(text, at)) last = at;
   return last;
 }
 
-NameFault FolderNameFault(Platform& os, const std::string& name) {
+NameFault FolderNameFault(const std::string& name) {
   static constexpr std::string_view kRefused = "\\/:*?\"<>|";
   bool dotsOnly = true;
   for (std::size_t at = 0; at < name.size();) {
-    const std::size_t next = NextCharOffset(os, name, at);
+    const std::size_t next = NextCharOffset(name, at);
     const auto byte = static_cast<unsigned char>(name[at]);
     if (next - at == 1) {
       if (byte < 0x20 || kRefused.find(name[at]) != std::string_view::npos) return NameFault::kCharacter;
@@ -55,8 +55,8 @@ NameFault FolderNameFault(Platform& os, const std::string& name) {
   return NameFault::kNone;
 }
 
-bool IsOneFolderName(Platform& os, const std::string& name) {
-  return FolderNameFault(os, name) == NameFault::kNone;
+bool IsOneFolderName(const std::string& name) {
+  return FolderNameFault(name) == NameFault::kNone;
 }
 
 bool IsDeviceName(const std::string& name) {
@@ -71,10 +71,10 @@ bool IsDeviceName(const std::string& name) {
   return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' && stem[3] <= '9';
 }
 
-bool HoldsNameEndingInDotOrSpace(Platform& os, const std::string& path) {
+bool HoldsNameEndingInDotOrSpace(const std::string& path) {
   std::size_t start = 0;
   for (;;) {
-    const std::size_t end = FindFirstChar(os, path, "\\/", start);
+    const std::size_t end = FindFirstChar(path, "\\/", start);
     const std::string name = path.substr(start, end == kNotFound ? kNotFound : end - start);
     if (name != "." && name != ".." && !name.empty() && (name.back() == '.' || name.back() == ' ')) return true;
     if (end == kNotFound) return false;
@@ -82,19 +82,19 @@ bool HoldsNameEndingInDotOrSpace(Platform& os, const std::string& path) {
   }
 }
 
-std::size_t FindIgnoringAsciiCase(Platform& os, const std::string& haystack, const std::string& needle) {
+std::size_t FindIgnoringAsciiCase(const std::string& haystack, const std::string& needle) {
   auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; };
-  for (std::size_t at = 0; at + needle.size() <= haystack.size(); at = NextCharOffset(os, haystack, at)) {
+  for (std::size_t at = 0; at + needle.size() <= haystack.size(); at = NextCharOffset(haystack, at)) {
     bool same = true;
     // Character by character through both, so a second byte is never folded.
     for (std::size_t i = 0; same && i < needle.size();) {
-      const std::size_t next = NextCharOffset(os, needle, i);
+      const std::size_t next = NextCharOffset(needle, i);
       const std::size_t length = next - i;
       if (length == 1)
         same = upper(haystack[at + i]) == upper(needle[i]);
       else
         same = haystack.compare(at + i, length, needle, i, length) == 0;
-      same = same && NextCharOffset(os, haystack, at + i) == at + next;
+      same = same && NextCharOffset(haystack, at + i) == at + next;
       i = next;
     }
     if (same) return at;
@@ -112,26 +112,26 @@ std::string HeldFolder(Platform& os, const std::string& folder) {
   std::string given = folder + "\\";
   std::string held = HeldPath(os, given);
   if (held.empty()) return given;
-  const std::size_t last = LastCharBefore(os, held, held.size());
+  const std::size_t last = LastCharBefore(held, held.size());
   if (last == kNotFound || held[last] != '\\') held += "\\";
   return held;
 }
 
-std::string HolderOf(Platform& os, const std::string& folder) {
-  const std::size_t end = LastCharBefore(os, folder, folder.size());  // the trailing "\"
+std::string HolderOf(const std::string& folder) {
+  const std::size_t end = LastCharBefore(folder, folder.size());  // the trailing "\"
   std::size_t separator = kNotFound;
-  for (std::size_t at = FindFirstChar(os, folder, "\\"); at != kNotFound && at < end;
-       at = FindFirstChar(os, folder, "\\", at + 1)) {
+  for (std::size_t at = FindFirstChar(folder, "\\"); at != kNotFound && at < end;
+       at = FindFirstChar(folder, "\\", at + 1)) {
     separator = at;
   }
   if (separator == kNotFound) return std::string();
   std::string holder = folder.substr(0, separator + 1);
-  if (holder.starts_with("\\\\") && FindFirstChar(os, holder, "\\", 2) + 1 >= holder.size()) return std::string();
+  if (holder.starts_with("\\\\") && FindFirstChar(holder, "\\", 2) + 1 >= holder.size()) return std::string();
   return holder;
 }
 
 bool IsOrLiesIn(Platform& os, const std::string& held, const FileIdentity& target, const FileIdentity* stop) {
-  for (std::string at = held; !at.empty(); at = HolderOf(os, at)) {
+  for (std::string at = held; !at.empty(); at = HolderOf(at)) {
     FileIdentity id;
     if (!os.GetFileIdentityA(at.c_str(), &id)) continue;
     if (id == target) return true;

@@ -32,8 +32,8 @@ bool IsLetter(char c) {
 
 // Equal ignoring the case of single-byte letters; double-byte characters
 // compare exactly.
-bool SamePathIgnoringCase(Platform& os, const Text& a, const Text& b) {
-  return a.size() == b.size() && FindIgnoringAsciiCase(os, a, b) == 0;
+bool SamePathIgnoringCase(const Text& a, const Text& b) {
+  return a.size() == b.size() && FindIgnoringAsciiCase(a, b) == 0;
 }
 
 // The platform's full path (260 bytes), or the system failure.
@@ -120,20 +120,20 @@ OpenMode OpenModeOf(char letter) {
 // above it are the user's and taken as they are ("work (old)", "Program
 // Files (x86)"). It is checked but left in the path: the file opened is
 // always the file named, the one the delete and the is-file test see.
-void CheckWorkFileName(Platform& os, const Text& path) {
-  const std::size_t separator = FindLastChar(os, path, "\\");
+void CheckWorkFileName(const Text& path) {
+  const std::size_t separator = FindLastChar(path, "\\");
   const std::size_t nameStart = separator == kNotFound ? 0 : separator + 1;
-  for (std::size_t open = FindFirstChar(os, path, "(", nameStart); open != kNotFound;
-       open = FindFirstChar(os, path, "(", open + 1)) {
-    std::size_t close = FindFirstChar(os, path, ")", open + 1);
+  for (std::size_t open = FindFirstChar(path, "(", nameStart); open != kNotFound;
+       open = FindFirstChar(path, "(", open + 1)) {
+    std::size_t close = FindFirstChar(path, ")", open + 1);
     if (close == kNotFound || !IsRecordLength(std::string_view(path).substr(open + 1, close - open - 1))) {
       RaiseFailure(kFailBadArgument);
     }
     open = close;
   }
-  std::size_t colon = FindFirstChar(os, path, ":");
+  std::size_t colon = FindFirstChar(path, ":");
   if (colon != kNotFound && !(colon == 1 && IsLetter(path[0]))) RaiseFailure(kFailBadArgument);
-  if (FindFirstChar(os, path, "?*") != kNotFound) RaiseFailure(kFailBadFileName);
+  if (FindFirstChar(path, "?*") != kNotFound) RaiseFailure(kFailBadFileName);
 }
 
 // A work file is the program's own regular file: an entry at fullPath that is
@@ -143,7 +143,7 @@ void CheckWorkFileName(Platform& os, const Text& path) {
 // folder) and a link to nothing not at all (18, where a missing name gives
 // 2). A FIFO or a device the system layers' open refuses. No entry passes.
 void RefuseForeignEntry(Platform& os, const Text& fullPath) {
-  if (FindFirstChar(os, fullPath, "*?") != kNotFound) return;
+  if (FindFirstChar(fullPath, "*?") != kNotFound) return;
   FindData found;
   SearchHandle search(os, os.FindFirstFileA(fullPath.c_str(), &found));
   if (!search) {
@@ -154,12 +154,12 @@ void RefuseForeignEntry(Platform& os, const Text& fullPath) {
   if ((found.attributes & (kAttributeDirectory | kAttributeReparsePoint)) != 0) {
     RaiseSystemFailure(kErrorAccessDenied);
   }
-  const std::size_t separator = FindLastChar(os, fullPath, "\\");
+  const std::size_t separator = FindLastChar(fullPath, "\\");
   if (separator == kNotFound) return;
   const Text held = HeldPath(os, fullPath);
   if (held.empty()) return;
   const Text folder = HeldPath(os, fullPath.substr(0, separator + 1));  // with its "\"
-  if (!folder.empty() && !SamePathIgnoringCase(os, held, folder + found.name)) {
+  if (!folder.empty() && !SamePathIgnoringCase(held, folder + found.name)) {
     RaiseSystemFailure(kErrorAccessDenied);
   }
 }
@@ -172,7 +172,7 @@ void WorkFiles::OpenWorkFile(const Text& path, int fileNumber, const Text& mode)
   if (files_[fileNumber]) RaiseFailure(kFailAlreadyOpen);
   const char letter = mode[0];
   const OpenMode open = OpenModeOf(letter);
-  CheckWorkFileName(os_, path);
+  CheckWorkFileName(path);
 
   Text fullPath = FullPath(os_, path);
   RefuseForeignEntry(os_, fullPath);
@@ -370,13 +370,13 @@ void WorkFiles::DeleteWorkFile(const Text& path) {
     RaiseFailure(kFailNotFound);
   }
   for (auto& file : files_) {
-    if (file && SamePathIgnoringCase(os_, file->fullPath, fullPath)) RaiseFailure(kFailAlreadyOpen);
+    if (file && SamePathIgnoringCase(file->fullPath, fullPath)) RaiseFailure(kFailAlreadyOpen);
   }
   if (!os_.DeleteFileA(path.c_str())) RaiseSystemFailure(os_.GetLastError());
 }
 
 std::int32_t WorkFiles::IsExistingFile(const Text& path) {
-  if (FindFirstChar(os_, path, "*?") != kNotFound) RaiseFailure(kFailBadFileName);
+  if (FindFirstChar(path, "*?") != kNotFound) RaiseFailure(kFailBadFileName);
   FindData found;
   if (!SearchHandle(os_, os_.FindFirstFileA(path.c_str(), &found))) return 0;
   return (found.attributes & kAttributeDirectory) ? 0 : -1;

@@ -17,25 +17,23 @@ Text Bytes(const char (&literal)[N]) {
 class DialogRulesTest : public FolderTest {};
 
 TEST_F(DialogRulesTest, FilterLists) {
-  Platform& os = SystemPlatform();
-  EXPECT_EQ(BuildFilterList(os, "(*.*)"), Bytes("(*.*)\0*.*\0\0"));
-  EXPECT_EQ(BuildFilterList(os, "文書(*.txt, *.doc);すべて(*.*)"),
+  EXPECT_EQ(BuildFilterList("(*.*)"), Bytes("(*.*)\0*.*\0\0"));
+  EXPECT_EQ(BuildFilterList("文書(*.txt, *.doc);すべて(*.*)"),
             Bytes("文書(*.txt, *.doc)\0*.txt;*.doc\0すべて(*.*)\0*.*\0\0"));
-  EXPECT_EQ(BuildFilterList(os, ""), Bytes("すべてのﾌｧｲﾙ(*.*)\0*.*\0\0"));
-  EXPECT_EQ(CodeOf([&] { BuildFilterList(os, "no patterns"); }), 5);
-  EXPECT_EQ(CodeOf([&] { BuildFilterList(os, "(*.*" + Text(508, 'x') + ")"); }), 5);  // 512 bytes
-  EXPECT_EQ(CodeOf([&] { BuildFilterList(os, "(*.*" + Text(506, 'x') + ")"); }), 0);  // 511 bytes
+  EXPECT_EQ(BuildFilterList(""), Bytes("すべてのﾌｧｲﾙ(*.*)\0*.*\0\0"));
+  EXPECT_EQ(CodeOf([&] { BuildFilterList("no patterns"); }), 5);
+  EXPECT_EQ(CodeOf([&] { BuildFilterList("(*.*" + Text(508, 'x') + ")"); }), 5);  // 512 bytes
+  EXPECT_EQ(CodeOf([&] { BuildFilterList("(*.*" + Text(506, 'x') + ")"); }), 0);  // 511 bytes
 }
 
 TEST_F(DialogRulesTest, InitialFolderAndFileName) {
   Platform& os = SystemPlatform();
   ChangeDirectory(Root());
   EXPECT_EQ(InitialFolder(os, "DUMMY"), Root());
-  EXPECT_EQ(FileNameField(os, "DUMMY"), "DUMMY");
+  EXPECT_EQ(FileNameField("DUMMY"), "DUMMY");
   EXPECT_EQ(InitialFolder(os, "Z:\\DUMMY"), "Z:\\");
-  EXPECT_EQ(FileNameField(os, Root() + "\\ソ"), "ソ");
-  EXPECT_EQ(FileNameField(os,
-                          "Z:\\a\\\x83\x5C"
+  EXPECT_EQ(FileNameField(Root() + "\\ソ"), "ソ");
+  EXPECT_EQ(FileNameField("Z:\\a\\\x83\x5C"
                           "b"),
             "\x83\x5C"
             "b");  // 5C as a second byte is no separator

@@ -63,7 +63,8 @@ TEST_F(DirectoryServicesTest, MakesEnumeratesAndRemovesANameWithA5CSecondByte) {
   dirs.OpenFindSlot(folder + "\\*.*", 1);
   std::vector<Text> entries;
   for (dirs.NextFindEntry(1); !dirs.FindSlotEnded(1); dirs.NextFindEntry(1)) {
-    entries.push_back(dirs.FindEntryField(1, 0) + " " + dirs.FindEntryField(1, 4).substr(0, 1));
+    entries.push_back(dirs.FindEntryField(1, kEntryName) + " " +
+                      dirs.FindEntryField(1, kEntryAttributeText).substr(0, 1));
   }
   dirs.CloseFindSlot(1);
   std::sort(entries.begin(), entries.end());
@@ -93,7 +94,7 @@ TEST_F(DirectoryServicesTest, SlotStates) {
       {"slot 17", [&] { dirs.OpenFindSlot("x", 17); }, 50},
       {"slot 0", [&] { dirs.NextFindEntry(0); }, 50},
       {"closed slot", [&] { dirs.NextFindEntry(2); }, 57},
-      {"field of a closed slot", [&] { dirs.FindEntryField(2, 0); }, 57},
+      {"field of a closed slot", [&] { dirs.FindEntryField(2, kEntryName); }, 57},
       {"field kind 5", [&] { dirs.FindEntryField(2, 5); }, 5},
       {"pattern over 260", [&] { dirs.OpenFindSlot(Text(261, 'p'), 2); }, 5},
       {"make over 260", [&] { dirs.MakeFolder(Text(261, 'p')); }, 5},

@@ -338,7 +338,7 @@ TEST(PosixPathRules, DotsLeftAfterCollapsingAreAnInvalidName) {
   EXPECT_EQ(posix::ToDiskPath(inner).error, kErrorInvalidName);
   std::u16string last = u"Z:\\a\\...";
   posix::CollapsePath(last, 3);
-  EXPECT_EQ(posix::ToDiskPath(last).unix_path, "/a/");
+  EXPECT_EQ(posix::ToDiskPath(last).unixPath, "/a/");
 }
 
 // Wine's match_filename.

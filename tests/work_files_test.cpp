@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "services/failure.h"
-#include "services/path_text.h"
 #include "tests/doubles/short_write_platform.h"
 #include "tests/support/folder_test.h"
 
@@ -204,22 +203,6 @@ TEST_F(WorkFilesTest, ArgumentFailures) {
   // clang-format on
   for (const Case& c : cases) EXPECT_EQ(CodeOf(c.call), c.code) << c.what;
   EXPECT_EQ(files.OpenCount(), 1);
-}
-
-// The names Win32 opens as a device in any folder, which a delete refuses
-// and the walk passes over, beside names that only look like one.
-TEST(DeviceNames, TheStemDecidesInAnyCase) {
-  struct Case {
-    const char* name;
-    bool device;
-  } cases[] = {
-      {"CON", true},      {"con", true},      {"Nul.txt", true},  {"PRN  ", true},   {"AUX:", true},
-      {"COM1", true},     {"lpt9.log", true}, {"CONIN$", true},   {"conout$", true}, {"CONIN$.txt", true},
-      {"CONOUT$ ", true}, {"CONIN$:", true},  {"COM0", false},    {"LPT10", false},  {"CONS", false},
-      {"CONIN", false},   {"CONOUT", false},  {"CONIN$$", false}, {"xCON", false},   {"CON x", false},
-      {"", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(IsDeviceName(c.name), c.device) << c.name;
 }
 
 TEST_F(WorkFilesTest, AValidOptionListIsCheckedButTheFileNamedIsOpened) {

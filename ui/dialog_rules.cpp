@@ -36,16 +36,16 @@ void CheckInputDialog(const Text& title, const Text& label, const Text& defaultT
   }
 }
 
-Text BuildFilterList(Platform& os, const Text& filterText) {
+Text BuildFilterList(const Text& filterText) {
   if (filterText.size() > kMaxFilterText) RaiseFailure(kFailBadArgument);
   const Text text = filterText.empty() ? Text(kAllFilesFilter) : filterText;
   Text list;
   for (std::size_t start = 0; start <= text.size();) {
-    std::size_t end = FindFirstChar(os, text, ";", start);
+    std::size_t end = FindFirstChar(text, ";", start);
     if (end == kNotFound) end = text.size();
     const Text entry = text.substr(start, end - start);
-    std::size_t open = FindFirstChar(os, entry, "(");
-    std::size_t close = FindLastChar(os, entry, ")");
+    std::size_t open = FindFirstChar(entry, "(");
+    std::size_t close = FindLastChar(entry, ")");
     if (open == kNotFound || close == kNotFound || close < open) RaiseFailure(kFailBadArgument);
     list += entry;
     list += '\0';
@@ -66,18 +66,18 @@ Text InitialFolder(Platform& os, const Text& initialFile) {
   char buffer[kMaxInitialFile + 1];
   std::uint32_t length = os.GetFullPathNameA(initialFile.c_str(), sizeof buffer, buffer);
   Text folder = length > 0 && length < sizeof buffer ? Text(buffer, length) : initialFile;
-  std::size_t cut = FindLastChar(os, folder, "\\:");
+  std::size_t cut = FindLastChar(folder, "\\:");
   folder.erase(cut == kNotFound ? 0 : cut + 1);
-  std::size_t last = LastCharBefore(os, folder, folder.size());
+  std::size_t last = LastCharBefore(folder, folder.size());
   if (last != kNotFound) {
-    std::size_t before = LastCharBefore(os, folder, last);
+    std::size_t before = LastCharBefore(folder, last);
     if (before == kNotFound || folder[before] != ':') folder.erase(last);
   }
   return folder;
 }
 
-Text FileNameField(Platform& os, const Text& initialFile) {
-  std::size_t cut = FindLastChar(os, initialFile, "\\:");
+Text FileNameField(const Text& initialFile) {
+  std::size_t cut = FindLastChar(initialFile, "\\:");
   return cut == kNotFound ? initialFile : initialFile.substr(cut + 1);
 }
 

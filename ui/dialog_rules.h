@@ -22,12 +22,20 @@ void ApplyTextColour(TextScreen& screen, int textColour, int mask);
 
 // The system filter list for a filter text: description NUL patterns NUL,
 // per entry, and a final NUL. Raises 5 for an invalid text.
-Text BuildFilterList(Platform& os, const Text& filterText);
+Text BuildFilterList(const Text& filterText);
 
 // The folder a file dialog starts in: the initial file made absolute, cut
 // after its last "\" or ":", without the final "\" unless it follows ":".
 Text InitialFolder(Platform& os, const Text& initialFile);
 // The part of the initial file after its last "\" or ":".
-Text FileNameField(Platform& os, const Text& initialFile);
+Text FileNameField(const Text& initialFile);
+
+// The same for callers that hold a platform (the rules need none).
+inline Text BuildFilterList(Platform&, const Text& filterText) {
+  return BuildFilterList(filterText);
+}
+inline Text FileNameField(Platform&, const Text& initialFile) {
+  return FileNameField(initialFile);
+}
 
 }  // namespace karawaku

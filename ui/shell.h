@@ -73,4 +73,30 @@ class Shell {
   virtual void ShowFailureBox(const Text& report) = 0;
 };
 
+// When a yield point processes messages: at the first and then at every
+// eleventh, the rhythm of the window's run loop.
+class MessageCadence {
+ public:
+  static constexpr int kEvery = 11;
+
+  bool Due() {
+    if (countdown_ != 0) {
+      --countdown_;
+      return false;
+    }
+    countdown_ = kEvery - 1;
+    return true;
+  }
+
+ private:
+  int countdown_ = 0;  // 0 at start: the first yield point is due
+};
+
+// SetTextColour for the text colour alone: with kMaskTextColour the
+// background, drawing and attribute arguments are never read.
+inline void SetTextColourOnly(Shell& shell, int textColour) {
+  constexpr int kNotRead = 0;
+  shell.SetTextColour(kMainWindow, textColour, kNotRead, kNotRead, kNotRead, kMaskTextColour);
+}
+
 }  // namespace karawaku

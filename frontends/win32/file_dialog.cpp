@@ -51,9 +51,9 @@ class CurrentDirectoryKeeper {
 Text ShowFileDialog(Platform& os, const FileDialogRequest& request) {
   CheckFileDialog(request.title, request.initialFile, request.option);
   const Text folder = InitialFolder(os, request.initialFile);
-  const Text name = FileNameField(os, request.initialFile);
+  const Text name = FileNameField(request.initialFile);
   const DWORD flags = FileDialogFlags(request.kind, request.option);
-  const Text filters = BuildFilterList(os, request.filter);
+  const Text filters = BuildFilterList(request.filter);
 
   char path[kPathBuffer] = {};
   std::strncpy(path, StartingPath(folder, name).c_str(), kPathBuffer - 1);

@@ -9,12 +9,7 @@
 namespace karawaku {
 
 void Win32Shell::YieldPoint() {
-  if (pumpCountdown_ != 0) {
-    --pumpCountdown_;
-    return;
-  }
-  pumpCountdown_ = 10;
-  if (!ProcessMessages()) throw ProgramEnd{0};
+  if (cadence_.Due() && !ProcessMessages()) throw ProgramEnd{0};
 }
 
 bool Win32Shell::ProcessMessages() {
@@ -138,9 +133,9 @@ void Win32Shell::ShowFailureBox(const Text& report) {
   char module[MAX_PATH + 1] = {};
   GetModuleFileNameA(nullptr, module, MAX_PATH);
   Text name = module;
-  const std::size_t separator = FindLastChar(os_, name, "\\:");
+  const std::size_t separator = FindLastChar(name, "\\:");
   if (separator != kNotFound) name.erase(0, separator + 1);
-  const std::size_t dot = FindLastChar(os_, name, ".");
+  const std::size_t dot = FindLastChar(name, ".");
   if (dot != kNotFound) name.erase(dot);
   const Text caption = name + ".EXE";
   MessageBoxA(nullptr, report.c_str(), caption.c_str(), MB_TASKMODAL | MB_ICONEXCLAMATION);

@@ -35,7 +35,7 @@ class Win32Shell : public Shell {
 
   Platform& os_;
   MainWindow& window_;
-  int pumpCountdown_ = 0;  // 0 at start: the first yield point processes messages
+  MessageCadence cadence_;
 };
 
 }  // namespace karawaku

@@ -77,7 +77,7 @@ StopWords WhatStandsInTheWay(Platform& os, const JobState& job, const Text& path
       case Found::kMissing: return {Stop::kFolderMissing, folder};
     }
     if (end >= path.size()) return {Stop::kFolderMissing, path};
-    end = FindFirstChar(os, path, "\\", end + 1);
+    end = FindFirstChar(path, "\\", end + 1);
     if (end == Text::npos) end = path.size();
   }
 }

@@ -17,8 +17,8 @@ namespace {
 constexpr char kDialogFileName[] = "DUMMY";  // the file name both file dialogs propose
 constexpr int kCountFileNumber = 2;          // the count file, as the replication numbers it
 
-void AssignParts(Platform& os, const Text& path, Text& drive, Text& directory, Text& name, Text& extension) {
-  PathParts parts = SplitPath(os, path);
+void AssignParts(const Text& path, Text& drive, Text& directory, Text& name, Text& extension) {
+  PathParts parts = SplitPath(path);
   drive = std::move(parts.drive);
   directory = std::move(parts.directory);
   name = std::move(parts.name);
@@ -40,7 +40,7 @@ Text WithoutLinks(Platform& os, const Text& folder) {
   const std::uint32_t length = os.GetPathWithoutLinksA(given.c_str(), sizeof buffer, buffer);
   if (length == 0 || length >= sizeof buffer || Text(buffer, length) == given) return folder;
   Text reached(buffer, length);
-  const std::size_t last = LastCharBefore(os, reached, reached.size());
+  const std::size_t last = LastCharBefore(reached, reached.size());
   if (last != kNotFound && reached[last] == '\\') reached.erase(last);
   return reached;
 }
@@ -57,13 +57,13 @@ bool IsInside(Platform& os, const Text& destinationRoot, const Text& sourceRoot)
   const Text folder = HeldFolder(os, destinationRoot);
   const Text source = HeldFolder(os, sourceRoot);
   FileIdentity sourceId;
-  if (!os.GetFileIdentityA(source.c_str(), &sourceId)) return FindIgnoringAsciiCase(os, folder, source) != kNotFound;
+  if (!os.GetFileIdentityA(source.c_str(), &sourceId)) return FindIgnoringAsciiCase(folder, source) != kNotFound;
   return IsOrLiesIn(os, folder, sourceId);
 }
 
 // The name a file dialog left in folder returns: folder, a separator, name.
-Text InFolder(Platform& os, const Text& folder, const char* name) {
-  const std::size_t last = folder.empty() ? kNotFound : LastCharBefore(os, folder, folder.size());
+Text InFolder(const Text& folder, const char* name) {
+  const std::size_t last = folder.empty() ? kNotFound : LastCharBefore(folder, folder.size());
   return last != kNotFound && folder[last] == '\\' ? folder + name : folder + "\\" + name;
 }
 
@@ -82,7 +82,7 @@ void JobDriver::StartUp() {
     job_.WorkDir.assign(buffer, length);
     // A folder name ending in a dot or a space: Windows would write the
     // history into the folder without it.
-    if (HoldsNameEndingInDotOrSpace(rt_.os, job_.WorkDir)) RaiseFailure(kFailBadFileName);
+    if (HoldsNameEndingInDotOrSpace(job_.WorkDir)) RaiseFailure(kFailBadFileName);
   });
   // At a drive root WorkDir ends in "\", and the paths hold two in a row.
   rt_.Step(6, [&] { job_.HistoryListFile = job_.WorkDir + kHistoryListName; });
@@ -115,15 +115,14 @@ JobDriver::SourceOutcome JobDriver::SelectSource() {
     if (!request_) {
       job_.SourceChoice = rt_.shell.OpenFileDialog(kMainWindow, title, kDialogFileName, "(*.*)", kFileDialogAnyName);
     } else if (request_->kind == JobRequest::Kind::kReplication) {
-      job_.SourceChoice = InFolder(rt_.os, request_->source, kDialogFileName);
+      job_.SourceChoice = InFolder(request_->source, kDialogFileName);
     }
   });
   rt_.Step(14, [&] {
     if (job_.SourceChoice == kCancelMark) EndProgram(0);
   });
-  rt_.Step(15, [&] {
-    AssignParts(rt_.os, job_.SourceChoice, job_.SourceDrive, job_.SourceDir, job_.SourceName, job_.SourceExt);
-  });
+  rt_.Step(15,
+           [&] { AssignParts(job_.SourceChoice, job_.SourceDrive, job_.SourceDir, job_.SourceName, job_.SourceExt); });
   bool removal = false;
   rt_.Step(17, [&] {
     removal = request_ ? request_->kind == JobRequest::Kind::kRemoval : job_.SourceName.starts_with("000");
@@ -132,7 +131,7 @@ JobDriver::SourceOutcome JobDriver::SelectSource() {
   rt_.Step(19, [&] {  // steps 19 to 22
     job_.SourceRoot = FolderOf(job_.SourceDrive, job_.SourceDir);
     // "x." would be listed as "x" by Windows: one folder name, one folder.
-    if (HoldsNameEndingInDotOrSpace(rt_.os, job_.SourceRoot)) RaiseFailure(kFailBadFileName);
+    if (HoldsNameEndingInDotOrSpace(job_.SourceRoot)) RaiseFailure(kFailBadFileName);
     job_.SourceRoot = WithoutLinks(rt_.os, job_.SourceRoot);
   });
   rt_.Step(24, [&] {  // steps 24 to 34
@@ -140,7 +139,7 @@ JobDriver::SourceOutcome JobDriver::SelectSource() {
       // The last folder name: between the separator before the trailing one
       // and the trailing one, found by characters.
       const std::size_t trailing = job_.SourceDir.size() - 1;
-      const std::size_t before = FindLastChar(rt_.os, job_.SourceDir.substr(0, trailing), "\\");
+      const std::size_t before = FindLastChar(job_.SourceDir.substr(0, trailing), "\\");
       const std::size_t nameStart = before == kNotFound ? 0 : before + 1;
       job_.ParentSegment = "\\" + job_.SourceDir.substr(nameStart, trailing - nameStart);
     } else {
@@ -192,19 +191,19 @@ bool JobDriver::SelectDestination() {
   rt_.Step(46, [&] { title = kDestinationTitle; });
   rt_.Step(47, [&] {
     job_.DestinationChoice =
-        request_ ? InFolder(rt_.os, request_->destination, kDialogFileName)
+        request_ ? InFolder(request_->destination, kDialogFileName)
                  : rt_.shell.SaveFileDialog(kMainWindow, title, kDialogFileName, "(*.*)", kFileDialogAnyName);
   });
   bool cancelled = false;
   rt_.Step(48, [&] { cancelled = job_.DestinationChoice == kCancelMark; });
   if (cancelled) return false;
   rt_.Step(49, [&] {
-    AssignParts(rt_.os, job_.DestinationChoice, job_.DestinationDrive, job_.DestinationDir, job_.DestinationName,
+    AssignParts(job_.DestinationChoice, job_.DestinationDrive, job_.DestinationDir, job_.DestinationName,
                 job_.DestinationExt);
   });
   rt_.Step(51, [&] {  // steps 51 to 53
     job_.DestinationRoot = FolderOf(job_.DestinationDrive, job_.DestinationDir);
-    if (HoldsNameEndingInDotOrSpace(rt_.os, job_.DestinationRoot)) RaiseFailure(kFailBadFileName);
+    if (HoldsNameEndingInDotOrSpace(job_.DestinationRoot)) RaiseFailure(kFailBadFileName);
     job_.DestinationRoot = WithoutLinks(rt_.os, job_.DestinationRoot);
   });
   bool refused = false;

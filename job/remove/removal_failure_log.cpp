@@ -12,7 +12,7 @@ constexpr int kFileNumber = 1;
 
 void RemovalRun::RemovalFailureHandler() {
   auto& trap = rt_.trap;
-  auto colour = [&](int number) { rt_.shell.SetTextColour(kMainWindow, number, 0, 0, 0, kMaskTextColour); };
+  auto colour = [&](int number) { SetTextColourOnly(rt_.shell, number); };
   rt_.Step(231, [] {});
   rt_.Step(232, [&] { FailurePending = 1; });
   rt_.Step(233, [&] {
@@ -57,7 +57,7 @@ void RemovalRun::LogRemovalFailure() {
   // cleared here, so the next folder shows and counts its own outcome.
   rt_.Step(250, [&] {
     FailurePending = 0;
-    rt_.shell.SetTextColour(kMainWindow, kColourWhite, 0, 0, 0, kMaskTextColour);
+    SetTextColourOnly(rt_.shell, kColourWhite);
   });  // back to step 214
 }
 

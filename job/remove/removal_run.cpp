@@ -75,7 +75,7 @@ void RemovalRun::RemoveListedFolders() {
   for (bool more = true; more;) {
     rt_.Step(210, [&] { rt_.dirs.RemoveFolder(entry()); });
     rt_.Step(211, [&] { rt_.PanelLine(" ", entry()); });
-    rt_.Step(212, [&] { rt_.shell.SetTextColour(kMainWindow, kColourWhite, 0, 0, 0, kMaskTextColour); });
+    rt_.Step(212, [&] { SetTextColourOnly(rt_.shell, kColourWhite); });
     rt_.Step(213, [&] {
       if (FailurePending == 1) LogRemovalFailure();
     });

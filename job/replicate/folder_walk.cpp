@@ -65,12 +65,12 @@ void FolderWalk::ListSubfolders(StepNumber openStep) {
       if (ended) unread = dirs.FindSlotError(kFindSlot);
       // A link is passed over like a file: neither made nor entered.
       if (ended || dirs.FindEntryIsLink(kFindSlot) != 0 || dirs.FindEntryIsFolder(kFindSlot) == 0) return;
-      Text name = dirs.FindEntryField(kFindSlot, 0);
+      Text name = dirs.FindEntryField(kFindSlot, kEntryName);
       if (name == "." || name == "..") return;
       // A name Windows cannot hold: told and passed over where the front
       // end says so, else made and refused at 145 with 55.
       if (Setting.passOverForeignNames) {
-        const NameFault fault = FolderNameFault(rt_.os, name);
+        const NameFault fault = FolderNameFault(name);
         if (fault != NameFault::kNone) {
           ++job_.PassedOverCount;
           if (Setting.notify) {

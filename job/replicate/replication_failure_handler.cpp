@@ -12,7 +12,7 @@ void ReplicationRun::ReplicationFailureHandler() {
   trap.Step([&] { CreationFailed = 1; });
   trap.Step([&] {
     if (trap.CurrentFailureCode() != kFailExists) return;
-    rt_.shell.SetTextColour(kMainWindow, kColourYellow, 0, 0, 0, kMaskTextColour);
+    SetTextColourOnly(rt_.shell, kColourYellow);
     trap.ContinueWithNextStep();
   });
   trap.Step([&] {

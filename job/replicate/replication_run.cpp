@@ -31,9 +31,9 @@ void ReplicationRun::Run() {
   rt_.Step([&] { rt_.PanelLine(""); });
   rt_.Step([&] { rt_.PanelLine(" ", kCreatedLead, job_.CreatedCount, kCreatedText); });
   if (job_.UnreadFolderCount > 0) {
-    rt_.Step([&] { rt_.shell.SetTextColour(kMainWindow, kColourRed, 0, 0, 0, kMaskTextColour); });
+    rt_.Step([&] { SetTextColourOnly(rt_.shell, kColourRed); });
     rt_.Step([&] { rt_.PanelLine(" ", kUnreadCountLead, job_.UnreadFolderCount, kUnreadCountText); });
-    rt_.Step([&] { rt_.shell.SetTextColour(kMainWindow, kColourWhite, 0, 0, 0, kMaskTextColour); });
+    rt_.Step([&] { SetTextColourOnly(rt_.shell, kColourWhite); });
   }
   if (job_.CreatedCount > 0) history_.WriteCountRecord();
   rt_.Step(98, [] {});
@@ -53,9 +53,9 @@ void ReplicationRun::ShowUnreadFolder(const Text& relativePath, std::uint32_t sy
   rt_.Step([&] {
     if (job_.Walk.notify) job_.Walk.notify({WalkNotice::Kind::kUnread, folder, systemError, NameFault::kNone});
   });
-  rt_.Step([&] { rt_.shell.SetTextColour(kMainWindow, kColourRed, 0, 0, 0, kMaskTextColour); });
+  rt_.Step([&] { SetTextColourOnly(rt_.shell, kColourRed); });
   rt_.Step([&] { rt_.PanelLine(" ", kUnreadLead, folder); });
-  rt_.Step([&] { rt_.shell.SetTextColour(kMainWindow, kColourWhite, 0, 0, 0, kMaskTextColour); });
+  rt_.Step([&] { SetTextColourOnly(rt_.shell, kColourWhite); });
 }
 
 // Whether path, a folder already there, is the source or lies inside it (a
@@ -89,7 +89,7 @@ void ReplicationRun::CreateAndShow(StepNumber makeStep, const Text& path, const 
     job_.FolderInHand = path;
   });
   rt_.Step(makeStep, [&] {
-    if (!IsOneFolderName(rt_.os, name)) RaiseFailure(kFailBadFileName);
+    if (!IsOneFolderName(name)) RaiseFailure(kFailBadFileName);
     try {
       rt_.dirs.MakeFolder(path, like);
     } catch (const Failure& failure) {
@@ -99,7 +99,7 @@ void ReplicationRun::CreateAndShow(StepNumber makeStep, const Text& path, const 
   });
   if (CreationFailed == 0) history_.RecordCreatedFolder(path);
   rt_.Step([&] { rt_.PanelLine(" ", path); });
-  rt_.Step([&] { rt_.shell.SetTextColour(kMainWindow, kColourWhite, 0, 0, 0, kMaskTextColour); });
+  rt_.Step([&] { SetTextColourOnly(rt_.shell, kColourWhite); });
 }
 
 }  // namespace karawaku

@@ -78,27 +78,27 @@ std::u16string Utf8ToUtf16(const std::string& text) {
 }  // namespace posix
 
 PosixPlatform::Converters::Converters()
-    : to_wide(::iconv_open("UTF-16LE", "CP932")), to_ansi(::iconv_open("CP932", "UTF-16LE")) {}
+    : toWide(::iconv_open("UTF-16LE", "CP932")), toAnsi(::iconv_open("CP932", "UTF-16LE")) {}
 
 PosixPlatform::Converters::~Converters() {
-  if (to_wide != reinterpret_cast<iconv_t>(-1)) ::iconv_close(to_wide);
-  if (to_ansi != reinterpret_cast<iconv_t>(-1)) ::iconv_close(to_ansi);
+  if (toWide != reinterpret_cast<iconv_t>(-1)) ::iconv_close(toWide);
+  if (toAnsi != reinterpret_cast<iconv_t>(-1)) ::iconv_close(toAnsi);
 }
 
 namespace {
 
 // Whole-string conversion; false when any byte sequence has no mapping.
-bool Run(iconv_t cd, const char* in, std::size_t in_size, std::string* out) {
+bool Run(iconv_t cd, const char* in, std::size_t inSize, std::string* out) {
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  out->assign(in_size * 2 + 8, '\0');
-  char* in_ptr = const_cast<char*>(in);
-  char* out_ptr = out->data();
-  std::size_t in_left = in_size;
-  std::size_t out_left = out->size();
-  if (::iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) return false;
-  if (::iconv(cd, nullptr, nullptr, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) return false;
-  out->resize(out->size() - out_left);
+  out->assign(inSize * 2 + 8, '\0');
+  char* inPtr = const_cast<char*>(in);
+  char* outPtr = out->data();
+  std::size_t inLeft = inSize;
+  std::size_t outLeft = out->size();
+  if (::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return false;
+  if (::iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return false;
+  out->resize(out->size() - outLeft);
   return true;
 }
 
@@ -112,23 +112,23 @@ bool PosixPlatform::Converters::ToWide(const char* ansi, std::u16string* wide) {
     return true;
   }
   std::string bytes;
-  if (!Run(to_wide, ansi, size, &bytes)) return false;
+  if (!Run(toWide, ansi, size, &bytes)) return false;
   wide->assign(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
   // Only a name that comes back as the same bytes names one thing.
   std::string back;
-  return Run(to_ansi, bytes.data(), bytes.size(), &back) && back == std::string(ansi, size);
+  return Run(toAnsi, bytes.data(), bytes.size(), &back) && back == std::string(ansi, size);
 }
 
-std::uint32_t PosixPlatform::Converters::WideName(const char* name, std::uint32_t empty_error, std::u16string* wide) {
+std::uint32_t PosixPlatform::Converters::WideName(const char* name, std::uint32_t emptyError, std::u16string* wide) {
   if (!ToWide(name, wide)) return kErrorInvalidName;
-  if (wide->size() > longest_name) return kErrorFilenameExcedRange;
-  if (wide->empty()) return empty_error;
+  if (wide->size() > longestName) return kErrorFilenameExcedRange;
+  if (wide->empty()) return emptyError;
   return 0;
 }
 
-posix::DiskPath PosixPlatform::Converters::Resolve(const char* name, std::uint32_t empty_error) {
+posix::DiskPath PosixPlatform::Converters::Resolve(const char* name, std::uint32_t emptyError) {
   std::u16string wide;
-  if (const std::uint32_t error = WideName(name, empty_error, &wide)) return {{}, error};
+  if (const std::uint32_t error = WideName(name, emptyError, &wide)) return {{}, error};
   return posix::ToDiskPath(posix::FullPathWide(wide));
 }
 
@@ -139,7 +139,7 @@ bool PosixPlatform::Converters::ToAnsiExact(const std::u16string& wide, std::str
   }
   const char* units = reinterpret_cast<const char*>(wide.data());
   std::string back;
-  return Run(to_ansi, units, wide.size() * 2, ansi) && Run(to_wide, ansi->data(), ansi->size(), &back) &&
+  return Run(toAnsi, units, wide.size() * 2, ansi) && Run(toWide, ansi->data(), ansi->size(), &back) &&
          back == std::string(units, wide.size() * 2);
 }
 

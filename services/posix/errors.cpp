@@ -42,26 +42,26 @@ std::uint32_t TranslateErrno(int error) {
 
 namespace {
 
-bool IsDirectory(const std::string& unix_path) {
+bool IsDirectory(const std::string& unixPath) {
   struct stat info;
-  return ::stat(unix_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return ::stat(unixPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string ParentOf(std::string unix_path) {
-  while (unix_path.size() > 1 && unix_path.back() == '/') unix_path.pop_back();
-  const std::size_t slash = unix_path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : unix_path.substr(0, slash);
+std::string ParentOf(std::string unixPath) {
+  while (unixPath.size() > 1 && unixPath.back() == '/') unixPath.pop_back();
+  const std::size_t slash = unixPath.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : unixPath.substr(0, slash);
 }
 
 }  // namespace
 
-std::uint32_t MissingError(const std::string& unix_path) {
-  return IsDirectory(ParentOf(unix_path)) ? kErrorFileNotFound : kErrorPathNotFound;
+std::uint32_t MissingError(const std::string& unixPath) {
+  return IsDirectory(ParentOf(unixPath)) ? kErrorFileNotFound : kErrorPathNotFound;
 }
 
-bool IsMissing(int error, const std::string& unix_path) {
+bool IsMissing(int error, const std::string& unixPath) {
   struct stat info;
-  return error == ENOENT || (error == EROFS && ::lstat(unix_path.c_str(), &info) != 0);
+  return error == ENOENT || (error == EROFS && ::lstat(unixPath.c_str(), &info) != 0);
 }
 
 }  // namespace posix

@@ -86,16 +86,16 @@ int JoinSharing(int fd, std::uint32_t access, std::uint32_t share) {
   const bool writes = (access & kAccessWrite) != 0;
   if (!reads && !writes) return 0;
   const short type = reads ? F_RDLCK : F_WRLCK;
-  const bool shares_read = (share & kShareRead) != 0;
-  const bool shares_write = (share & kShareWrite) != 0;
+  const bool sharesRead = (share & kShareRead) != 0;
+  const bool sharesWrite = (share & kShareWrite) != 0;
   for (const auto& [takes, byte] : {std::pair{reads, kHasRead}, std::pair{writes, kHasWrite},
-                                    std::pair{!shares_read, kDeniesRead}, std::pair{!shares_write, kDeniesWrite}}) {
+                                    std::pair{!sharesRead, kDeniesRead}, std::pair{!sharesWrite, kDeniesWrite}}) {
     if (!takes) continue;
     if (const int taken = TakeByte(fd, byte, type)) return taken;
   }
   const bool conflict = (reads && HeldByAnother(fd, {kDeniesRead})) || (writes && HeldByAnother(fd, {kDeniesWrite})) ||
-                        (!shares_read && HeldByAnother(fd, {kHasRead})) ||
-                        (!shares_write && HeldByAnother(fd, {kHasWrite})) || HeldByAnother(fd, {kDeleting});
+                        (!sharesRead && HeldByAnother(fd, {kHasRead})) ||
+                        (!sharesWrite && HeldByAnother(fd, {kHasWrite})) || HeldByAnother(fd, {kDeleting});
   return conflict ? -1 : 0;
 }
 
@@ -115,7 +115,7 @@ SystemHandle PosixPlatform::CreateFileA(const char* name, std::uint32_t access, 
   if (disk.error != 0) return fail(disk.error);
 
   struct stat info;
-  const bool exists = ::stat(disk.unix_path.c_str(), &info) == 0;
+  const bool exists = ::stat(disk.unixPath.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) return fail(creation == kCreateNew ? kErrorFileExists : kErrorAccessDenied);
   if (full.back() == u'\\') return fail(kErrorInvalidName);
 
@@ -135,7 +135,7 @@ SystemHandle PosixPlatform::CreateFileA(const char* name, std::uint32_t access, 
   // The truncation waits for the sharing check, which may refuse the open.
   const bool truncates = (flags & O_TRUNC) != 0;
   flags = (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-  const int fd = ::open(disk.unix_path.c_str(), flags, 0666);
+  const int fd = ::open(disk.unixPath.c_str(), flags, 0666);
   if (fd < 0) {
     const int error = errno;
     if (error == EEXIST) {
@@ -143,10 +143,10 @@ SystemHandle PosixPlatform::CreateFileA(const char* name, std::uint32_t access, 
       // file of ours, refused as the open of one would be.
       struct stat entry;
       const bool other =
-          ::lstat(disk.unix_path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode) && !S_ISDIR(entry.st_mode);
+          ::lstat(disk.unixPath.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode) && !S_ISDIR(entry.st_mode);
       return fail(other ? kErrorAccessDenied : kErrorFileExists);
     }
-    if (error == ENOENT) return fail(MissingError(disk.unix_path), error);
+    if (error == ENOENT) return fail(MissingError(disk.unixPath), error);
     if (error == ELOOP || error == ENXIO) return fail(kErrorAccessDenied);  // a link; a FIFO nobody reads
     return fail(TranslateErrno(error), error);
   }
@@ -157,15 +157,15 @@ SystemHandle PosixPlatform::CreateFileA(const char* name, std::uint32_t access, 
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (const int joined = JoinSharing(fd, access, share)) {
     if (joined < 0) return fail(kErrorSharingViolation);
-    if (creation == kCreateNew) ::unlink(disk.unix_path.c_str());  // made by this open (O_EXCL), for nothing
+    if (creation == kCreateNew) ::unlink(disk.unixPath.c_str());  // made by this open (O_EXCL), for nothing
     return FailErrno(joined), kInvalidHandle;
   }
   if (truncates && ::ftruncate(fd, 0) != 0) return FailErrno(errno), kInvalidHandle;
   if (creation == kCreateNew && writes) KeepFirstBlock(fd);
   // As Win32: success reports whether an existing file was opened or replaced.
   const bool replaced = exists && (creation == kCreateAlways || creation == kOpenAlways);
-  last_error_ = replaced ? std::uint32_t{kErrorAlreadyExists} : 0u;
-  last_errno_ = 0;
+  lastError_ = replaced ? std::uint32_t{kErrorAlreadyExists} : 0u;
+  lastErrno_ = 0;
   return Insert(std::move(open));
 }
 
@@ -232,13 +232,13 @@ bool PosixPlatform::DeleteFileA(const char* name) {
   const DiskPath disk = converters_->Resolve(name, kErrorPathNotFound);
   if (disk.error != 0) return Fail(disk.error);
   struct stat info;
-  if (::lstat(disk.unix_path.c_str(), &info) == 0) {
+  if (::lstat(disk.unixPath.c_str(), &info) == 0) {
     // Win32 refuses folders and read-only files (Wine: no write bit at all).
     if (S_ISDIR(info.st_mode) || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return Fail(kErrorAccessDenied);
   }
   // A file another open reads or writes stays (sharing above); a link is
   // deleted itself, never its target.
-  int fd = ::open(disk.unix_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = ::open(disk.unixPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat opened;
   if (fd >= 0 && (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))) {
     ::close(fd);  // a FIFO or a device: no open of this layer holds it
@@ -248,23 +248,23 @@ bool PosixPlatform::DeleteFileA(const char* name) {
     const int taken = TakeByte(fd, kDeleting, F_RDLCK);
     const bool held = taken < 0 || (taken == 0 && HeldByAnother(fd, {kHasRead, kHasWrite}));
     int error = taken;  // the lock's errno where the file system keeps none
-    if (taken == 0 && !held) error = ::unlink(disk.unix_path.c_str()) == 0 ? 0 : errno;
+    if (taken == 0 && !held) error = ::unlink(disk.unixPath.c_str()) == 0 ? 0 : errno;
     ::close(fd);
     if (held) return Fail(kErrorSharingViolation);
     if (error == 0) return true;
     errno = error;
-  } else if (::unlink(disk.unix_path.c_str()) == 0) {
+  } else if (::unlink(disk.unixPath.c_str()) == 0) {
     return true;
   }
   const int error = errno;
-  if (IsMissing(error, disk.unix_path)) return Fail(MissingError(disk.unix_path), ENOENT);
+  if (IsMissing(error, disk.unixPath)) return Fail(MissingError(disk.unixPath), ENOENT);
   return FailErrno(error);
 }
 
 PosixPlatform::Writer PosixPlatform::WriterOf(const char* name) {
   const DiskPath disk = converters_->Resolve(name, kErrorPathNotFound);
   if (disk.error != 0) return Writer::kNone;
-  const int fd = ::open(disk.unix_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::open(disk.unixPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return Writer::kNone;
   struct stat info;
   struct flock lock = ShareLock(kHasWrite, F_WRLCK);

@@ -25,10 +25,10 @@ inline constexpr std::size_t kMaxComponentBytes = 255;  // NAME_MAX, in UTF-8 by
 std::uint32_t TranslateErrno(int error);
 // ENOENT names no case of its own on Linux: Win32 says 2 for a missing entry
 // and 3 when the folder that should hold it is missing.
-std::uint32_t MissingError(const std::string& unix_path);
+std::uint32_t MissingError(const std::string& unixPath);
 // Linux checks a read-only file system before the name; Win32 reports the
 // missing name first.
-bool IsMissing(int error, const std::string& unix_path);
+bool IsMissing(int error, const std::string& unixPath);
 
 // encoding.cpp: UTF-8 on disk <-> UTF-16. A byte that starts no valid
 // sequence becomes U+FFFD, as Wine reads it.
@@ -62,7 +62,7 @@ std::u16string FullPathWide(const std::u16string& name);
 
 // Where a full Win32 path lies on disk, or the error a call on it gets.
 struct DiskPath {
-  std::string unix_path;  // "/..." (UTF-8) when error is 0
+  std::string unixPath;  // "/..." (UTF-8) when error is 0
   std::uint32_t error = 0;
 };
 // full is a GetFullPathNameW result. A name on a drive other than Z: is
@@ -71,7 +71,7 @@ DiskPath ToDiskPath(const std::u16string& full);
 
 // posix_platform.cpp: the components of an absolute unix path, without
 // empty ones.
-std::vector<std::string> Components(const std::string& unix_path);
+std::vector<std::string> Components(const std::string& unixPath);
 
 // Open folders from "/" down, each opened from the one above it without
 // following a link (O_NOFOLLOW | O_DIRECTORY), kept for the next call: the
@@ -137,10 +137,10 @@ struct PosixPlatform::Converters {
   bool ToWide(const char* ansi, std::u16string* wide);
   // The first steps of every call that takes a name: CP932 to UTF-16 (123
   // when it has no exact form), Wine's 260-character limit (206), an empty
-  // name (empty_error). 0 when the name passes.
-  std::uint32_t WideName(const char* name, std::uint32_t empty_error, std::u16string* wide);
+  // name (emptyError). 0 when the name passes.
+  std::uint32_t WideName(const char* name, std::uint32_t emptyError, std::u16string* wide);
   // The same, then the full path and its place on disk.
-  posix::DiskPath Resolve(const char* name, std::uint32_t empty_error);
+  posix::DiskPath Resolve(const char* name, std::uint32_t emptyError);
   // CP932 for wide only when it converts back to the same UTF-16: iconv's
   // one-way mappings (U+00A5 to 5C, U+301C to 81 60) would name another
   // folder.
@@ -150,9 +150,9 @@ struct PosixPlatform::Converters {
   // fit gives it: a name no call takes, never another name.
   std::string ToAnsi(const std::u16string& wide);
 
-  iconv_t to_wide;
-  iconv_t to_ansi;
-  std::size_t longest_name = posix::kMaxNameChars;  // the A calls' limit, in UTF-16 units
+  iconv_t toWide;
+  iconv_t toAnsi;
+  std::size_t longestName = posix::kMaxNameChars;  // the A calls' limit, in UTF-16 units
 };
 
 struct PosixPlatform::Open {
@@ -160,10 +160,10 @@ struct PosixPlatform::Open {
   int dir = -1;                     // search: the folder being read (O_RDONLY | O_DIRECTORY)
   std::unique_ptr<char[]> entries;  // search: getdents64's last answer, entries[next..used)
   long used = 0, next = 0;
-  int read_error = 0;       // search: the errno of a getdents64 that failed; 0 at the end
+  int readError = 0;        // search: the errno of a getdents64 that failed; 0 at the end
   std::u16string mask;      // search: last component of the pattern
   bool exact = false;       // search: mask without wildcards, one answer at most
-  bool at_root = false;     // search: folder is "/", which lists no "." and ".."
+  bool atRoot = false;      // search: folder is "/", which lists no "." and ".."
   posix::EntryStat folder;  // search: the folder's device and mount, to spot mount points
   std::string entry;        // search: the last entry answered (its name on disk)
 

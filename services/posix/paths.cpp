@@ -152,19 +152,19 @@ DiskPath ToDiskPath(const std::u16string& full) {
   }
   // Converted once: UTF-8 gives "\\" no other meaning, so the components are
   // the pieces between its "\\" bytes.
-  std::string unix_path = "/" + Utf16ToUtf8(rest);
+  std::string unixPath = "/" + Utf16ToUtf8(rest);
   // A component longer than NAME_MAX cannot exist: Wine answers "not found".
-  for (std::size_t begin = 1; begin <= unix_path.size();) {
-    std::size_t end = unix_path.find('\\', begin);
-    if (end == std::string::npos) end = unix_path.size();
+  for (std::size_t begin = 1; begin <= unixPath.size();) {
+    std::size_t end = unixPath.find('\\', begin);
+    if (end == std::string::npos) end = unixPath.size();
     if (end - begin > kMaxComponentBytes) {
-      return {{}, end == unix_path.size() ? kErrorFileNotFound : kErrorPathNotFound};
+      return {{}, end == unixPath.size() ? kErrorFileNotFound : kErrorPathNotFound};
     }
     begin = end + 1;
   }
-  unix_path.append(full.size() - 3 - rest.size(), '\\');  // the trailing separators
-  std::replace(unix_path.begin(), unix_path.end(), '\\', '/');
-  return {unix_path, 0};
+  unixPath.append(full.size() - 3 - rest.size(), '\\');  // the trailing separators
+  std::replace(unixPath.begin(), unixPath.end(), '\\', '/');
+  return {unixPath, 0};
 }
 
 }  // namespace posix

@@ -32,13 +32,13 @@ PosixPlatform::PosixPlatform(std::size_t longestName)
     : converters_(std::make_unique<Converters>()),
       made_(std::make_unique<FolderChain>()),
       listed_(std::make_unique<FolderChain>()) {
-  converters_->longest_name = longestName;
+  converters_->longestName = longestName;
 }
 PosixPlatform::~PosixPlatform() = default;
 
 bool PosixPlatform::Fail(std::uint32_t error, int cause) {
-  last_error_ = error;
-  last_errno_ = cause;
+  lastError_ = error;
+  lastErrno_ = cause;
   return false;
 }
 
@@ -55,10 +55,10 @@ PosixPlatform::Open* PosixPlatform::Lookup(SystemHandle handle, bool search) {
 }
 
 SystemHandle PosixPlatform::Insert(std::unique_ptr<Open> open) {
-  auto free_slot = std::find(handles_.begin(), handles_.end(), nullptr);
-  if (free_slot == handles_.end()) free_slot = handles_.insert(handles_.end(), nullptr);
-  *free_slot = std::move(open);
-  return static_cast<SystemHandle>((free_slot - handles_.begin() + 1) * 4);
+  auto freeSlot = std::find(handles_.begin(), handles_.end(), nullptr);
+  if (freeSlot == handles_.end()) freeSlot = handles_.insert(handles_.end(), nullptr);
+  *freeSlot = std::move(open);
+  return static_cast<SystemHandle>((freeSlot - handles_.begin() + 1) * 4);
 }
 
 std::uint32_t PosixPlatform::GetCurrentDirectoryA(std::uint32_t size, char* buffer) {
@@ -74,7 +74,7 @@ std::uint32_t PosixPlatform::GetFullPathNameA(const char* name, std::uint32_t si
   if (wide.empty()) return 0;  // Wine leaves the last error as it was
   const std::u16string full = FullPathWide(wide);
   if (full.empty()) return Fail(kErrorFileNotFound), 0;
-  if (full.size() + 1 > converters_->longest_name) return Fail(kErrorFilenameExcedRange), 0;
+  if (full.size() + 1 > converters_->longestName) return Fail(kErrorFilenameExcedRange), 0;
   return Answer(full, size, buffer);
 }
 
@@ -173,14 +173,14 @@ std::uint32_t PosixPlatform::GetLongPathNameA(const char* name, std::uint32_t si
   const DiskPath disk = converters_->Resolve(name, kErrorPathNotFound);
   if (disk.error != 0) return Fail(disk.error), 0;
   std::vector<char> real(PATH_MAX + 1);
-  if (::realpath(disk.unix_path.c_str(), real.data()) == nullptr) {
+  if (::realpath(disk.unixPath.c_str(), real.data()) == nullptr) {
     const int error = errno;
-    if (error == ENOENT) return Fail(MissingError(disk.unix_path), error), 0;
+    if (error == ENOENT) return Fail(MissingError(disk.unixPath), error), 0;
     return Fail(error == ENOTDIR ? kErrorPathNotFound : TranslateErrno(error), error), 0;
   }
   std::u16string wide = u"Z:" + Utf8ToUtf16(FromOwnRoot(real.data()));
   std::replace(wide.begin(), wide.end(), u'/', u'\\');
-  if (wide.back() != u'\\' && disk.unix_path.back() == '/') wide += u'\\';  // kept, as Win32 keeps it
+  if (wide.back() != u'\\' && disk.unixPath.back() == '/') wide += u'\\';  // kept, as Win32 keeps it
   return Answer(wide, size, buffer);
 }
 
@@ -189,12 +189,12 @@ std::uint32_t PosixPlatform::GetPathWithoutLinksA(const char* name, std::uint32_
   const DiskPath disk = converters_->Resolve(name, kErrorPathNotFound);
   if (disk.error != 0) return Fail(disk.error), 0;
   std::string prefix;
-  for (const std::string& part : Components(disk.unix_path)) {
+  for (const std::string& part : Components(disk.unixPath)) {
     prefix += "/" + part;
     struct stat entry;
     if (::lstat(prefix.c_str(), &entry) != 0) {
       const int error = errno;
-      if (error == ENOENT) return Fail(MissingError(disk.unix_path), error), 0;
+      if (error == ENOENT) return Fail(MissingError(disk.unixPath), error), 0;
       return Fail(error == ENOTDIR ? kErrorPathNotFound : TranslateErrno(error), error), 0;
     }
     if (S_ISLNK(entry.st_mode)) return GetLongPathNameA(name, size, buffer);
@@ -209,9 +209,9 @@ bool PosixPlatform::GetFileIdentityA(const char* name, FileIdentity* identity) {
   const DiskPath disk = converters_->Resolve(name, kErrorPathNotFound);
   if (disk.error != 0) return Fail(disk.error);
   struct stat info;
-  if (::stat(disk.unix_path.c_str(), &info) != 0) {
+  if (::stat(disk.unixPath.c_str(), &info) != 0) {
     const int error = errno;
-    if (error == ENOENT) return Fail(MissingError(disk.unix_path), error);
+    if (error == ENOENT) return Fail(MissingError(disk.unixPath), error);
     return Fail(error == ENOTDIR ? kErrorPathNotFound : TranslateErrno(error), error);
   }
   identity->volume = info.st_dev;
@@ -226,7 +226,7 @@ bool PosixPlatform::GetFileIdentityA(const char* name, FileIdentity* identity) {
 bool PosixPlatform::CreateDirectoryA(const char* name, const char* like) {
   const DiskPath disk = converters_->Resolve(name, kErrorPathNotFound);
   if (disk.error != 0) return Fail(disk.error);
-  const std::vector<std::string> parts = Components(disk.unix_path);
+  const std::vector<std::string> parts = Components(disk.unixPath);
   if (parts.empty()) return Fail(kErrorAlreadyExists);  // "/"
   const mode_t mode = like == nullptr ? 0777 : ModeOf(like);
   const char* const last = parts.back().c_str();
@@ -257,14 +257,14 @@ bool PosixPlatform::CreateDirectoryA(const char* name, const char* like) {
 // The owner keeps read, write and search, as the run must make the folders
 // below and the removal remove them.
 unsigned PosixPlatform::ModeOf(const char* like) {
-  const std::size_t prefix = listed_prefix_.size();
-  if (prefix > 0 && std::strncmp(like, listed_prefix_.c_str(), prefix) == 0) {
-    const auto listed = listed_modes_.find(like + prefix);
-    if (listed != listed_modes_.end()) return listed->second | S_IRWXU;
+  const std::size_t prefix = listedPrefix_.size();
+  if (prefix > 0 && std::strncmp(like, listedPrefix_.c_str(), prefix) == 0) {
+    const auto listed = listedModes_.find(like + prefix);
+    if (listed != listedModes_.end()) return listed->second | S_IRWXU;
   }
   const DiskPath disk = converters_->Resolve(like, kErrorPathNotFound);
   if (disk.error != 0) return 0777;
-  const std::vector<std::string> parts = Components(disk.unix_path);
+  const std::vector<std::string> parts = Components(disk.unixPath);
   const std::size_t above = parts.empty() ? 0 : parts.size() - 1;
   for (bool first = true;; first = false) {
     bool reused = false;
@@ -283,12 +283,12 @@ unsigned PosixPlatform::ModeOf(const char* like) {
 
 namespace posix {
 
-std::vector<std::string> Components(const std::string& unix_path) {
+std::vector<std::string> Components(const std::string& unixPath) {
   std::vector<std::string> parts;
-  for (std::size_t begin = 0; begin < unix_path.size();) {
-    std::size_t end = unix_path.find('/', begin);
-    if (end == std::string::npos) end = unix_path.size();
-    if (end > begin) parts.push_back(unix_path.substr(begin, end - begin));
+  for (std::size_t begin = 0; begin < unixPath.size();) {
+    std::size_t end = unixPath.find('/', begin);
+    if (end == std::string::npos) end = unixPath.size();
+    if (end > begin) parts.push_back(unixPath.substr(begin, end - begin));
     begin = end + 1;
   }
   return parts;
@@ -376,8 +376,8 @@ class FolderFd {
 // the way: in one call where the kernel has openat2, else one component at a
 // time. -1 with errno set when it fails.
 int OpenWithoutLinks(const std::vector<std::string>& parts, std::size_t count) {
-  static bool one_call = true;  // cleared when openat2 is missing or filtered
-  if (one_call) {
+  static bool oneCall = true;  // cleared when openat2 is missing or filtered
+  if (oneCall) {
     std::string path = "/";
     for (std::size_t i = 0; i < count; ++i) path += parts[i] + "/";
     open_how how = {};
@@ -385,7 +385,7 @@ int OpenWithoutLinks(const std::vector<std::string>& parts, std::size_t count) {
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
     if (fd >= 0) return static_cast<int>(fd);
-    if (errno == ENOSYS || errno == EPERM) one_call = false;
+    if (errno == ENOSYS || errno == EPERM) oneCall = false;
     if (errno != ENOSYS && errno != EPERM && errno != EAGAIN && errno != ENAMETOOLONG) return -1;
   }
   FolderFd folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -408,7 +408,7 @@ int OpenWithoutLinks(const std::vector<std::string>& parts, std::size_t count) {
 bool PosixPlatform::RemoveDirectoryA(const char* name) {
   const DiskPath disk = converters_->Resolve(name, kErrorInvalidName);
   if (disk.error != 0) return Fail(disk.error);
-  const std::vector<std::string> parts = Components(disk.unix_path);
+  const std::vector<std::string> parts = Components(disk.unixPath);
   if (parts.empty()) return Fail(kErrorAccessDenied);  // the root is never removed
   const FolderFd parent(OpenWithoutLinks(parts, parts.size() - 1));
   if (parent.Get() < 0) {
@@ -441,13 +441,11 @@ bool PosixPlatform::RemoveDirectoryA(const char* name) {
 }
 
 std::uint32_t PosixPlatform::GetLastError() {
-  return last_error_;
+  return lastError_;
 }
 
 const char* PosixPlatform::CharNextA(const char* text) {
-  if (*text == '\0') return text;
-  if (IsCp932LeadByte(static_cast<unsigned char>(*text)) && text[1] != '\0') return text + 2;
-  return text + 1;
+  return Cp932CharNext(text);
 }
 
 }  // namespace karawaku

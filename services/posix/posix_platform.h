@@ -55,7 +55,7 @@ class PosixPlatform : public Platform {
   // number itself (a name check, a Win32 rule, a link it does not follow).
   // Not a seam call: the front end that owns this layer reads it for the
   // system's reason in words; the Win32 number alone drives the job.
-  int LastErrno() const { return last_errno_; }
+  int LastErrno() const { return lastErrno_; }
 
   // Who else holds the file name open for writing, as its sharing bytes
   // show: nobody (or no such file), an open of this layer, one that Wine's
@@ -78,15 +78,15 @@ class PosixPlatform : public Platform {
   std::uint32_t Answer(const std::u16string& wide, std::uint32_t size, char* buffer);
   Open* Lookup(SystemHandle handle, bool search);
   SystemHandle Insert(std::unique_ptr<Open> open);
-  // kind_only: the type from the directory entry where it tells; the
+  // kindOnly: the type from the directory entry where it tells; the
   // read-only bit, which needs the mode, is then left unknown.
-  // kind_only: the walk's listing, which also follows no link.
-  SystemHandle FindFirst(const char* pattern, FindData* found, bool kind_only);
+  // kindOnly: the walk's listing, which also follows no link.
+  SystemHandle FindFirst(const char* pattern, FindData* found, bool kindOnly);
   // The folder to list, opened without following a link; -1 with the error set.
-  int OpenListedFolder(const std::string& unix_path, posix::EntryStat* info);
+  int OpenListedFolder(const std::string& unixPath, posix::EntryStat* info);
   // The permission bits of the folder like (07777), or 0777 when it has none to give.
   unsigned ModeOf(const char* like);
-  bool NextMatch(Open& search, FindData* found, bool kind_only);
+  bool NextMatch(Open& search, FindData* found, bool kindOnly);
   bool EndOfListing(const Open& search);
 
   std::unique_ptr<Converters> converters_;
@@ -95,11 +95,11 @@ class PosixPlatform : public Platform {
   std::unique_ptr<posix::FolderChain> listed_;  // the way to the folders listed
   // The subfolders of the walk's latest listing and their modes, so a folder
   // made like one of them needs no look of its own.
-  const Open* recording_ = nullptr;               // the search that records them
-  std::string listed_prefix_;                     // its pattern up to its last "\" (CP932)
-  std::map<std::string, unsigned> listed_modes_;  // CP932 name -> permission bits
-  std::uint32_t last_error_ = 0;
-  int last_errno_ = 0;  // beside last_error_, set with it
+  const Open* recording_ = nullptr;              // the search that records them
+  std::string listedPrefix_;                     // its pattern up to its last "\" (CP932)
+  std::map<std::string, unsigned> listedModes_;  // CP932 name -> permission bits
+  std::uint32_t lastError_ = 0;
+  int lastErrno_ = 0;  // beside lastError_, set with it
 };
 
 }  // namespace karawaku

@@ -13,40 +13,40 @@ namespace karawaku {
 
 namespace posix {
 
-bool MatchMask(const std::u16string& name_text, const std::u16string& mask_text) {
-  const char16_t* name = name_text.data();
-  const char16_t* const name_end = name + name_text.size();
-  const char16_t* mask = mask_text.data();
-  const char16_t* const mask_end = mask + mask_text.size();
-  const char16_t* last_joker = nullptr;
-  const char16_t* next_to_retry = nullptr;
-  while (name < name_end && mask < mask_end) {
+bool MatchMask(const std::u16string& nameText, const std::u16string& maskText) {
+  const char16_t* name = nameText.data();
+  const char16_t* const nameEnd = name + nameText.size();
+  const char16_t* mask = maskText.data();
+  const char16_t* const maskEnd = mask + maskText.size();
+  const char16_t* lastJoker = nullptr;
+  const char16_t* nextToRetry = nullptr;
+  while (name < nameEnd && mask < maskEnd) {
     if (*mask == u'*') {
       ++mask;
-      while (mask < mask_end && *mask == u'*') ++mask;
-      if (mask == mask_end) return true;
-      last_joker = mask;
-      while (name < name_end && AsciiUpper(*name) != AsciiUpper(*mask)) ++name;
-      next_to_retry = name;
+      while (mask < maskEnd && *mask == u'*') ++mask;
+      if (mask == maskEnd) return true;
+      lastJoker = mask;
+      while (name < nameEnd && AsciiUpper(*name) != AsciiUpper(*mask)) ++name;
+      nextToRetry = name;
     } else if (*mask == u'?') {
       ++mask;
       ++name;
     } else if (AsciiUpper(*mask) == AsciiUpper(*name)) {
       ++mask;
       ++name;
-      if (mask == mask_end) {
-        if (name == name_end) return true;
-        if (last_joker != nullptr) mask = last_joker;
+      if (mask == maskEnd) {
+        if (name == nameEnd) return true;
+        if (lastJoker != nullptr) mask = lastJoker;
       }
-    } else if (last_joker != nullptr) {
-      mask = last_joker;
-      name = ++next_to_retry;
+    } else if (lastJoker != nullptr) {
+      mask = lastJoker;
+      name = ++nextToRetry;
     } else {
       return false;
     }
   }
-  while (mask < mask_end && (*mask == u'.' || *mask == u'*')) ++mask;
-  return name == name_end && mask == mask_end;
+  while (mask < maskEnd && (*mask == u'.' || *mask == u'*')) ++mask;
+  return name == nameEnd && mask == maskEnd;
 }
 
 namespace {
@@ -70,7 +70,7 @@ SystemHandle PosixPlatform::FindFirstKindA(const char* pattern, FindData* found)
   return FindFirst(pattern, found, true);
 }
 
-SystemHandle PosixPlatform::FindFirst(const char* pattern, FindData* found, bool kind_only) {
+SystemHandle PosixPlatform::FindFirst(const char* pattern, FindData* found, bool kindOnly) {
   auto fail = [this](std::uint32_t error, int cause = 0) {
     Fail(error, cause);
     return kInvalidHandle;
@@ -89,17 +89,17 @@ SystemHandle PosixPlatform::FindFirst(const char* pattern, FindData* found, bool
   if (disk.error != 0) return fail(disk.error);
 
   auto open = std::make_unique<Open>();
-  if (kind_only) {
-    open->dir = OpenListedFolder(disk.unix_path, &open->folder);
+  if (kindOnly) {
+    open->dir = OpenListedFolder(disk.unixPath, &open->folder);
     if (open->dir < 0) return kInvalidHandle;
   } else {
-    open->dir = ::open(disk.unix_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    open->dir = ::open(disk.unixPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (open->dir < 0) {
       const int error = errno;
       struct stat info;
       if (error == ENOENT) return fail(kErrorPathNotFound, error);
       if (error == ENOTDIR) {  // Wine: 123 when the folder named is a file, 3 further up
-        return fail(::stat(disk.unix_path.c_str(), &info) == 0 ? kErrorInvalidName : kErrorPathNotFound, error);
+        return fail(::stat(disk.unixPath.c_str(), &info) == 0 ? kErrorInvalidName : kErrorPathNotFound, error);
       }
       return fail(TranslateErrno(error), error);
     }
@@ -107,18 +107,18 @@ SystemHandle PosixPlatform::FindFirst(const char* pattern, FindData* found, bool
   }
   open->exact = !HasWildcard(mask);
   open->mask = std::move(mask);
-  open->at_root = disk.unix_path == "/";
-  if (kind_only) {
+  open->atRoot = disk.unixPath == "/";
+  if (kindOnly) {
     recording_ = open.get();
-    listed_modes_.clear();
+    listedModes_.clear();
     const char* end = pattern;
     for (const char* p = pattern; *p != '\0'; p = CharNextA(p)) {
       if (*p == '\\') end = p + 1;
     }
-    listed_prefix_.assign(pattern, end);
+    listedPrefix_.assign(pattern, end);
   }
-  if (!NextMatch(*open, found, kind_only)) {
-    if (open->read_error != 0) return FailErrno(open->read_error), kInvalidHandle;
+  if (!NextMatch(*open, found, kindOnly)) {
+    if (open->readError != 0) return FailErrno(open->readError), kInvalidHandle;
     return fail(kErrorFileNotFound);
   }
   return Insert(std::move(open));
@@ -128,8 +128,8 @@ SystemHandle PosixPlatform::FindFirst(const char* pattern, FindData* found, bool
 // link, through the folders held from the listing before: a folder swapped
 // for a link while the run goes is not entered. A link on the way, or as the
 // folder, answers 3, a file as the folder 123 (as a listing of a file).
-int PosixPlatform::OpenListedFolder(const std::string& unix_path, EntryStat* info) {
-  const std::vector<std::string> parts = Components(unix_path);
+int PosixPlatform::OpenListedFolder(const std::string& unixPath, EntryStat* info) {
+  const std::vector<std::string> parts = Components(unixPath);
   for (bool first = true;; first = false) {
     bool reused = false;
     std::size_t failed = 0;
@@ -152,9 +152,9 @@ int PosixPlatform::OpenListedFolder(const std::string& unix_path, EntryStat* inf
       continue;
     }
     struct stat named;
-    const bool file_named = error == ENOTDIR && failed + 1 == parts.size() && ::lstat(unix_path.c_str(), &named) == 0 &&
-                            !S_ISLNK(named.st_mode);
-    if (file_named) return Fail(kErrorInvalidName), -1;
+    const bool fileNamed = error == ENOTDIR && failed + 1 == parts.size() && ::lstat(unixPath.c_str(), &named) == 0 &&
+                           !S_ISLNK(named.st_mode);
+    if (fileNamed) return Fail(kErrorInvalidName), -1;
     if (error == ENOENT || error == ENOTDIR) return Fail(kErrorPathNotFound, error), -1;  // gone, a file on the way
     if (error == ELOOP) return Fail(kErrorPathNotFound), -1;                              // a link on the way
     return FailErrno(error), -1;
@@ -168,7 +168,7 @@ const dirent64* ReadEntry(PosixPlatform::Open& search) {
   if (search.next >= search.used) {
     if (!search.entries) search.entries = std::make_unique<char[]>(kBlock);
     const long got = ::getdents64(search.dir, search.entries.get(), kBlock);
-    if (got < 0) search.read_error = errno;
+    if (got < 0) search.readError = errno;
     if (got <= 0) return nullptr;
     search.used = got;
     search.next = 0;
@@ -185,12 +185,12 @@ namespace {
 // What Wine answers from the entry's lstat (and, for a link, its target's).
 // A folder on another mount than the one listed is a mount point: another
 // device, or the same file system mounted again.
-std::uint32_t AttributesOf(int folder, const char* name, bool dot_or_dotdot, const EntryStat& listed, EntryStat& info) {
+std::uint32_t AttributesOf(int folder, const char* name, bool dotOrDotDot, const EntryStat& listed, EntryStat& info) {
   std::uint32_t attributes = 0;
   if (S_ISLNK(info.mode)) {
     attributes |= kAttributeReparsePoint;  // FILE_ATTRIBUTE_REPARSE_POINT, as Wine marks symbolic links
     if (!StatEntry(folder, name, 0, &info)) info.mode = S_IFREG | 0666;
-  } else if (S_ISDIR(info.mode) && !dot_or_dotdot && OnAnotherMount(info, listed)) {
+  } else if (S_ISDIR(info.mode) && !dotOrDotDot && OnAnotherMount(info, listed)) {
     attributes |= kAttributeReparsePoint;  // a mount point, as Wine reports it
   }
   attributes |= S_ISDIR(info.mode) ? kAttributeDirectory : kAttributeArchive;
@@ -214,31 +214,31 @@ bool IsDotOrDotDot(const char* name) {
 // gives it, and then names nothing a later call can open (123). A folder
 // always needs its lstat (the mount point is in st_dev); a file, when only
 // the kind is asked, does not.
-bool PosixPlatform::NextMatch(Open& search, FindData* found, bool kind_only) {
+bool PosixPlatform::NextMatch(Open& search, FindData* found, bool kindOnly) {
   if (search.exact && search.mask.empty()) return false;
   while (const dirent64* entry = ReadEntry(search)) {
-    const bool dot_or_dotdot = IsDotOrDotDot(entry->d_name);
-    if (search.at_root && (dot_or_dotdot || IsHiddenAtRoot(entry->d_name))) continue;
+    const bool dotOrDotDot = IsDotOrDotDot(entry->d_name);
+    if (search.atRoot && (dotOrDotDot || IsHiddenAtRoot(entry->d_name))) continue;
     const std::u16string name = Utf8ToUtf16(entry->d_name);
     if (!MatchMask(name, search.mask)) continue;
     std::uint32_t attributes = 0;
     mode_t mode = 0;
     found->unknown = 0;
-    if (kind_only && TypeTellsFile(entry->d_type)) {
+    if (kindOnly && TypeTellsFile(entry->d_type)) {
       attributes = kAttributeArchive;
       found->unknown = kAttributeReadOnly;
     } else {
       EntryStat info;
       const int folder = search.dir;
       if (!StatEntry(folder, entry->d_name, AT_SYMLINK_NOFOLLOW, &info)) continue;  // gone meanwhile
-      attributes = AttributesOf(folder, entry->d_name, dot_or_dotdot, search.folder, info);
+      attributes = AttributesOf(folder, entry->d_name, dotOrDotDot, search.folder, info);
       mode = info.mode;
     }
-    if (entry->d_name[0] == '.' && !dot_or_dotdot) attributes |= kAttributeHidden;
+    if (entry->d_name[0] == '.' && !dotOrDotDot) attributes |= kAttributeHidden;
     found->attributes = attributes;
     found->name = converters_->ToAnsi(name);
     if (&search == recording_ && (attributes & (kAttributeDirectory | kAttributeReparsePoint)) == kAttributeDirectory) {
-      listed_modes_[found->name] = mode & 07777;
+      listedModes_[found->name] = mode & 07777;
     }
     if (found->unknown != 0) search.entry = entry->d_name;
     if (search.exact) search.mask.clear();
@@ -249,7 +249,7 @@ bool PosixPlatform::NextMatch(Open& search, FindData* found, bool kind_only) {
 
 // The end of a listing, or the error that broke it off (EIO: 31).
 bool PosixPlatform::EndOfListing(const Open& search) {
-  return search.read_error != 0 ? FailErrno(search.read_error) : Fail(kErrorNoMoreFiles);
+  return search.readError != 0 ? FailErrno(search.readError) : Fail(kErrorNoMoreFiles);
 }
 
 bool PosixPlatform::FindNextFileA(SystemHandle search, FindData* found) {
@@ -273,8 +273,8 @@ void PosixPlatform::FindEntryDetails(SystemHandle search, FindData* found) {
   const int folder = open->dir;
   // Gone since it was listed: the bits the listing gave stay.
   if (StatEntry(folder, open->entry.c_str(), AT_SYMLINK_NOFOLLOW, &info)) {
-    const std::uint32_t looked_up = AttributesOf(folder, open->entry.c_str(), false, open->folder, info);
-    found->attributes = (found->attributes & ~found->unknown) | (looked_up & found->unknown);
+    const std::uint32_t lookedUp = AttributesOf(folder, open->entry.c_str(), false, open->folder, info);
+    found->attributes = (found->attributes & ~found->unknown) | (lookedUp & found->unknown);
   }
   found->unknown = 0;
 }

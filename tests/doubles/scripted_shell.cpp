@@ -20,13 +20,8 @@ const char* KindName(DialogKind kind) {
 
 void ScriptedShell::YieldPoint() {
   if (++yields_ == closeAtYield_) windowOpen_ = false;
-  // Messages are processed at the first yield and then at every eleventh.
-  if (pumpCountdown_ == 0) {
-    pumpCountdown_ = 10;
-    if (!windowOpen_) throw ProgramEnd{0};
-  } else {
-    --pumpCountdown_;
-  }
+  // A closed window is seen where the product's shells process messages.
+  if (cadence_.Due() && !windowOpen_) throw ProgramEnd{0};
 }
 
 void ScriptedShell::PutPanelText(std::string_view text) {

@@ -80,7 +80,7 @@ class ScriptedShell : public Shell {
   std::vector<Text> failureBoxes_;
   long yields_ = 0;
   long closeAtYield_ = -1;
-  int pumpCountdown_ = 0;
+  MessageCadence cadence_;
   int keyWaits_ = 0;
   bool windowOpen_ = true;
 };
