@@ -115,23 +115,6 @@ class TerminalDevice {
   int writeError_ = 0;
 };
 
-// When a yield point looks at the terminal: as the window's message
-// processing, the first, then every eleventh.
-class YieldCadence {
- public:
-  bool Due() {
-    if (countdown_ != 0) {
-      --countdown_;
-      return false;
-    }
-    countdown_ = 10;
-    return true;
-  }
-
- private:
-  int countdown_ = 0;
-};
-
 // How the terminal is used, from the options and the environment.
 struct TerminalStyle {
   bool cursor = true;          // cursor moves, the title and the status line

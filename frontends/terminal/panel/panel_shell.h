@@ -67,7 +67,7 @@ class PanelShell : public Shell {
   TextScreen screen_;
   TerminalPainter painter_;
   TerminalDialogs dialogs_;
-  YieldCadence cadence_;
+  MessageCadence cadence_;
 };
 
 }  // namespace karawaku

@@ -71,7 +71,7 @@ class ToolShell : public Shell, public RequestQuestions {
   std::int64_t startedMs_ = -1;  // the first folder, for the rate
   std::int64_t statusMs_ = 0;    // when the status line was last drawn
   TextScreen screen_;            // the job's grid, not shown
-  YieldCadence cadence_;
+  MessageCadence cadence_;
 };
 
 }  // namespace karawaku
