@@ -8,7 +8,7 @@ namespace karawaku {
 namespace {
 constexpr int kFindSlot = 1;
 constexpr std::size_t kListingPatternBytes = 4;  // "\*.*" after a folder listed
-}
+}  // namespace
 
 FolderWalk::FolderWalk(Runtime& runtime, JobState& job, FolderAction replicateFolder, UnreadAction unreadFolder)
     : rt_(runtime),
@@ -86,7 +86,8 @@ void FolderWalk::ListSubfolders(StepNumber openStep) {
                      job_.DestinationRoot.size() + job_.ParentSegment.size() + CurrentPath.size() + 1 + name.size());
         if (longest > Setting.pathLimit) {
           ++job_.PassedOverCount;
-          if (Setting.notify) Setting.notify({WalkNotice::Kind::kTooLong, found, 0, NameFault::kNone, Setting.pathLimit});
+          if (Setting.notify)
+            Setting.notify({WalkNotice::Kind::kTooLong, found, 0, NameFault::kNone, Setting.pathLimit});
           return;
         }
       }
