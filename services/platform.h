@@ -50,7 +50,10 @@ enum FileAttribute : std::uint32_t {
   kAttributeHidden = 0x02,
   kAttributeDirectory = 0x10,
   kAttributeArchive = 0x20,
-  kAttributeReparsePoint = 0x400,  // a link, junction or mount point: not a folder of the tree
+  // A link, junction or mount point: not a folder of the tree. The Win32
+  // layer sets it only for a name-surrogate reparse point; one of another
+  // kind (a cloud or deduplicated folder) is an ordinary folder.
+  kAttributeReparsePoint = 0x400,
 };
 
 // Which file or folder a name reaches: the same pair means the same one,

@@ -4,6 +4,7 @@
 // system layers must answer alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
@@ -11,7 +12,11 @@
 
 #include "tests/support/job_fixture.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <map>
+
+#include "services/win32/win32_calls.h"
+#else
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -226,6 +231,141 @@ TEST_F(LinksTest, ADriveLetterMappedIntoTheSourceIsRefused) {
   EXPECT_TRUE(test::RemoveHostTree(own));
   EXPECT_TRUE(test::RemoveHostTree(drive));
   EXPECT_EQ(ListFolders(Path("src")), (std::vector<Text>{"sub", "sub\\x"})) << "made inside the source";
+}
+
+// Folders that Wine lists as plain ones, shown to the Win32 layer as reparse
+// points by name, with the tag Windows would give them: a double of the
+// calls the layer looks at entries with. A name-surrogate one leads
+// elsewhere: its final path is another.
+class TaggedEntries {
+ public:
+  explicit TaggedEntries(std::map<std::wstring, DWORD> tags) : saved_(SystemCalls()) {
+    tags_ = std::move(tags);
+    real_ = saved_;
+    Win32Calls& calls = SystemCalls();
+    calls.findFirstFile = FindFirst;
+    calls.findNextFile = FindNext;
+    calls.getFileAttributes = Attributes;
+    calls.createFile = Open;
+    calls.finalPathNameByHandle = FinalPath;
+  }
+  ~TaggedEntries() {
+    SystemCalls() = saved_;
+    opened_.clear();
+  }
+  TaggedEntries(const TaggedEntries&) = delete;
+  TaggedEntries& operator=(const TaggedEntries&) = delete;
+
+ private:
+  static DWORD TagOf(const std::wstring& path) {
+    const std::size_t separator = path.find_last_of(L"\\/");
+    const auto found = tags_.find(path.substr(separator == std::wstring::npos ? 0 : separator + 1));
+    return found == tags_.end() ? 0 : found->second;
+  }
+  static bool ThroughALink(const std::wstring& path) {
+    for (std::size_t end = path.find(L'\\');; end = path.find(L'\\', end + 1)) {
+      if ((TagOf(path.substr(0, end)) & kReparseTagNameSurrogate) != 0) return true;
+      if (end == std::wstring::npos) return false;
+    }
+  }
+  static void Tag(LPWIN32_FIND_DATAW data) {
+    const DWORD tag = TagOf(data->cFileName);
+    if (tag == 0) return;
+    data->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    data->dwReserved0 = tag;
+  }
+  static HANDLE WINAPI FindFirst(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
+    const HANDLE search = real_.findFirstFile(pattern, data);
+    if (search != INVALID_HANDLE_VALUE) Tag(data);
+    return search;
+  }
+  static BOOL WINAPI FindNext(HANDLE search, LPWIN32_FIND_DATAW data) {
+    const BOOL found = real_.findNextFile(search, data);
+    if (found != FALSE) Tag(data);
+    return found;
+  }
+  static DWORD WINAPI Attributes(LPCWSTR path) {
+    const DWORD attributes = real_.getFileAttributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && TagOf(path) != 0 ? attributes | FILE_ATTRIBUTE_REPARSE_POINT
+                                                                     : attributes;
+  }
+  static HANDLE WINAPI Open(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD creation,
+                            DWORD flags, HANDLE model) {
+    const HANDLE file = real_.createFile(path, access, share, security, creation, flags, model);
+    if (file != INVALID_HANDLE_VALUE) opened_[file] = path;
+    return file;
+  }
+  static DWORD WINAPI FinalPath(HANDLE file, LPWSTR path, DWORD size, DWORD flags) {
+    const DWORD length = real_.finalPathNameByHandle(file, path, size, flags);
+    const auto opened = opened_.find(file);
+    if (length == 0 || length + 10 >= size || opened == opened_.end() || !ThroughALink(opened->second)) return length;
+    ::lstrcatW(path, L"-elsewhere");
+    return length + 10;
+  }
+
+  Win32Calls saved_;
+  static inline Win32Calls real_{};
+  static inline std::map<std::wstring, DWORD> tags_;
+  static inline std::map<HANDLE, std::wstring> opened_;
+};
+
+// On Windows 10 and 11 a cloud folder (OneDrive) or a deduplicated one is a
+// reparse point whose tag is no name surrogate: an ordinary folder, walked,
+// made into and removed. A symbolic link or a junction is passed over in
+// the walk, and nothing is made or removed through one.
+TEST_F(LinksTest, OnlyANameSurrogateReparsePointIsALink) {
+  MakeFolders({"src\\cloud\\in", "src\\dedup\\in", "src\\symlink\\in", "src\\junction\\in", "src\\plain",
+               "gone\\cloud\\in", "gone\\symlink", "gone\\junction\\in"});
+  const TaggedEntries tagged({{L"cloud", kReparseTagCloud},
+                              {L"dedup", kReparseTagDedup},
+                              {L"symlink", kReparseTagSymlink},
+                              {L"junction", kReparseTagMountPoint}});
+  const std::vector<Text> walked = {"p", "p\\cloud", "p\\dedup", "p\\plain", "p\\cloud\\in", "p\\dedup\\in"};
+  struct Case {
+    const char* destination;
+    std::string lastRow;
+    std::vector<Text> made;
+  } cases[] = {
+      {"to\\cloud", " フォルダは 6 個　複製されました", walked},
+      {"to\\dedup", " フォルダは 6 個　複製されました", walked},
+      {"to\\symlink", "  64 行でエラー 63 発生", {}},
+      {"to\\junction", "  64 行でエラー 63 発生", {}},
+  };
+  for (const Case& c : cases) {
+    MakeFolders({c.destination});
+    Replicate(c.destination, true);
+    EXPECT_EQ(LastRow(), c.lastRow) << c.destination;
+    std::vector<Text> made = ListFolders(Path(c.destination));
+    std::sort(made.begin(), made.end());
+    std::vector<Text> expected = c.made;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(made, expected) << c.destination;
+    if (c.made.empty()) continue;
+    // The removal takes them all, the tagged ones too.
+    shell = ScriptedShell(fault);
+    shell.AnswerOpen(Path("x") + "\\000");
+    shell.AnswerMessage(kResultOk);
+    EXPECT_EQ(RunJob(), 0) << c.destination;
+    EXPECT_EQ(ListFolders(Path(c.destination)), std::vector<Text>{}) << c.destination << ": left by the removal";
+    EXPECT_FALSE(IsFile(Path("削除ｴﾗｰ.TXT"))) << c.destination << ": " << ReadFile(Path("削除ｴﾗｰ.TXT"));
+  }
+  // Recorded folders: a cloud folder and one inside it are removed; one that
+  // is now a link, or lies behind one, is not there for the removal.
+  for (const char* name : {"作成歴1.TXT", "作成歴2.TXT"}) {
+    if (IsFile(Path(name))) RemoveFile(Path(name));
+  }
+  WriteFile(Path("作成歴1.TXT"), Path("gone\\cloud") + "\r\n" + Path("gone\\cloud\\in") + "\r\n" +
+                                     Path("gone\\symlink") + "\r\n" + Path("gone\\junction\\in") + "\r\n\x1a");
+  WriteFile(Path("作成歴2.TXT"), " 4 \r\n\x1a");
+  shell = ScriptedShell(fault);
+  shell.AnswerOpen(Path("x") + "\\000");
+  shell.AnswerMessage(kResultOk);
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_FALSE(IsFolder(Path("gone\\cloud")));
+  EXPECT_TRUE(IsFolder(Path("gone\\symlink")));
+  EXPECT_TRUE(IsFolder(Path("gone\\junction\\in")));
+  EXPECT_EQ(ReadFile(Path("削除ｴﾗｰ.TXT")), " 該当ﾌｫﾙﾀﾞ無し : " + Path("gone\\junction\\in") +
+                                               "\r\n 該当ﾌｫﾙﾀﾞ無し : " + Path("gone\\symlink") + "\r\n\x1a");
 }
 #else
 // A bind mount of a folder of the source used as the destination is that

@@ -8,9 +8,19 @@
 #include <string>
 
 #include "services/transient_retry.h"
+#include "services/win32/win32_calls.h"
 #include "services/win32/windows_gateway.h"
 
 namespace karawaku {
+
+Win32Calls& SystemCalls() {
+  // GetFinalPathNameByHandleW where the system has it (Vista and later).
+  static Win32Calls calls{::FindFirstFileW, ::FindNextFileW, ::GetFileAttributesW, ::CreateFileW,
+                          reinterpret_cast<Win32Calls::FinalPathName>(reinterpret_cast<void (*)()>(
+                              ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleW")))};
+  return calls;
+}
+
 namespace {
 
 constexpr int kMaxNameChars = 260;  // the A calls' limit: 261 characters give 206
@@ -58,27 +68,35 @@ SystemHandle FromHandle(HANDLE handle) {
   return handle == INVALID_HANDLE_VALUE ? kInvalidHandle : reinterpret_cast<SystemHandle>(handle);
 }
 
-void CopyFound(const WIN32_FIND_DATAW& data, FindData* found) {
-  found->attributes = data.dwFileAttributes;
-  ToAnsi(data.cFileName, -1, &found->name);
-  if (!found->name.empty()) found->name.pop_back();  // the NUL
+// Whether a reparse point with this tag may stand for another folder: a
+// name surrogate (a link, a junction, a mount point), or one without a tag,
+// as Wine gives its links and mount points. Any other tag (cloud files,
+// deduplication) is the folder itself, its reparse point the filter's.
+bool MayBeLink(DWORD tag) {
+  return tag == 0 || (tag & kReparseTagNameSurrogate) != 0;
 }
 
-// GetFinalPathNameByHandleW where the system has it (Vista and later).
-using FinalPathName = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
-FinalPathName FinalPathNameCall() {
-  static const auto call = reinterpret_cast<FinalPathName>(
-      reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleW")));
-  return call;
+// The attributes of a found entry, the reparse-point bit only for one that
+// may be a link.
+DWORD LinkAttributes(const WIN32_FIND_DATAW& data) {
+  const bool reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  return reparse && !MayBeLink(data.dwReserved0) ? data.dwFileAttributes & ~DWORD{FILE_ATTRIBUTE_REPARSE_POINT}
+                                                 : data.dwFileAttributes;
+}
+
+void CopyFound(const WIN32_FIND_DATAW& data, FindData* found) {
+  found->attributes = LinkAttributes(data);
+  ToAnsi(data.cFileName, -1, &found->name);
+  if (!found->name.empty()) found->name.pop_back();  // the NUL
 }
 
 // The path of an open file with links resolved, without the "\\?\" prefix;
 // empty when the system cannot tell, *missing set when the path is not there.
 std::wstring FinalPath(const std::wstring& path, bool* missing) {
-  const FinalPathName call = FinalPathNameCall();
+  const Win32Calls::FinalPathName call = SystemCalls().finalPathNameByHandle;
   if (call == nullptr) return std::wstring();
-  const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE file = SystemCalls().createFile(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -126,8 +144,8 @@ std::size_t RootLength(const std::wstring& full) {
 
 // The volume and file index of what path reaches, links followed.
 bool IdentityOf(const std::wstring& path, FileIdentity* identity) {
-  const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE file = SystemCalls().createFile(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   const BOOL ok = ::GetFileInformationByHandle(file, &info);
@@ -172,20 +190,44 @@ bool LeadsToItself(const std::wstring& path) {
   return !final.empty() && ::_wcsicmp(final.c_str(), path.c_str()) == 0;
 }
 
+// The attributes of path, the reparse-point bit only for one that may be
+// a link (MayBeLink), *tag its tag (0 for none).
+DWORD AttributesOf(const std::wstring& path, DWORD* tag) {
+  *tag = 0;
+  DWORD attributes = SystemCalls().getFileAttributes(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return attributes;
+  WIN32_FIND_DATAW data;
+  const HANDLE search = SystemCalls().findFirstFile(path.c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return attributes;
+  ::FindClose(search);
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) *tag = data.dwReserved0;
+  if (!MayBeLink(*tag)) attributes &= ~DWORD{FILE_ATTRIBUTE_REPARSE_POINT};
+  return attributes;
+}
+
+// Whether the component at path leads elsewhere: a reparse point that may be
+// a link, save a mount point or an untagged one that leads to itself (a
+// volume mounted there; Wine marks every Unix mount point so).
+bool IsLinkAt(const std::wstring& path, DWORD attributes, DWORD tag) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  return (tag != 0 && tag != kReparseTagMountPoint) || !LeadsToItself(path);
+}
+
 // 0 when the components of full after its root lead to the folder without a
-// link or junction and the folder is no reparse point itself; else the error
-// of a path that is not there: 3 for one on the way, 2 for the last. A volume
+// link or junction and the folder is no link itself; else the error of a
+// path that is not there: 3 for one on the way, 2 for the last. A volume
 // mounted on the way is passed (under Wine a /tmp or /home of its own is
 // one). A component that is not there ends the check: the removal reports it.
 DWORD LinkOnTheWay(const std::wstring& full) {
   for (std::size_t end = full.find(L'\\', RootLength(full));; end = full.find(L'\\', end + 1)) {
     const bool last = end == std::wstring::npos;
     const std::wstring prefix = full.substr(0, end);
-    const DWORD attributes = ::GetFileAttributesW(prefix.c_str());
+    DWORD tag = 0;
+    const DWORD attributes = AttributesOf(prefix, &tag);
     if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       if (last) return ERROR_FILE_NOT_FOUND;
-      if (!LeadsToItself(prefix)) return ERROR_PATH_NOT_FOUND;
+      if (IsLinkAt(prefix, attributes, tag)) return ERROR_PATH_NOT_FOUND;
     }
     if (last) return 0;
   }
@@ -196,13 +238,13 @@ DWORD LinkOnTheWay(const std::wstring& full) {
 bool HoldsEntries(const std::wstring& folder) {
   const DWORD error = ::GetLastError();
   WIN32_FIND_DATAW data;
-  const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
+  const HANDLE search = SystemCalls().findFirstFile((folder + L"\\*").c_str(), &data);
   bool found = false;
   if (search != INVALID_HANDLE_VALUE) {
     do {
       const std::wstring entry = data.cFileName;
       found = entry != L"." && entry != L"..";
-    } while (!found && ::FindNextFileW(search, &data));
+    } while (!found && SystemCalls().findNextFile(search, &data));
     ::FindClose(search);
   }
   ::SetLastError(error);
@@ -332,9 +374,10 @@ Way WayTo(const std::wstring& full) {
   for (std::size_t end = full.find(L'\\', RootLength(full));; end = full.find(L'\\', end + 1)) {
     const bool last = end == std::wstring::npos;
     const std::wstring prefix = full.substr(0, end);
-    const DWORD attributes = ::GetFileAttributesW(prefix.c_str());
+    DWORD tag = 0;
+    const DWORD attributes = AttributesOf(prefix, &tag);
     if (attributes == INVALID_FILE_ATTRIBUTES) return Way::kFolders;  // the call itself answers for what is missing
-    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !LeadsToItself(prefix);
+    const bool link = IsLinkAt(prefix, attributes, tag);
     const bool file = (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     if (link || file) {
       if (!last) return Way::kNotAFolderOnTheWay;
@@ -348,7 +391,7 @@ Way WayTo(const std::wstring& full) {
 // Wine lists it not at all and answers its name with 18, a missing one 2.
 bool IsLinkToNothing(const std::wstring& full) {
   WIN32_FIND_DATAW data;
-  const HANDLE search = ::FindFirstFileW(full.c_str(), &data);
+  const HANDLE search = SystemCalls().findFirstFile(full.c_str(), &data);
   if (search != INVALID_HANDLE_VALUE) {
     ::FindClose(search);
     return false;
@@ -421,7 +464,7 @@ SystemHandle Win32Platform::FindFirstFileA(const char* pattern, FindData* found)
   if (!ToWide(pattern, &wide)) return ::SetLastError(ERROR_INVALID_NAME), kInvalidHandle;
   if (wide.size() > kMaxNameChars) return ::SetLastError(ERROR_FILENAME_EXCED_RANGE), kInvalidHandle;
   WIN32_FIND_DATAW data;
-  const HANDLE search = ::FindFirstFileW(wide.c_str(), &data);
+  const HANDLE search = SystemCalls().findFirstFile(wide.c_str(), &data);
   if (search != INVALID_HANDLE_VALUE) {
     CopyFound(data, found);
   } else if (::GetLastError() == ERROR_NO_MORE_FILES && wide.find_first_of(L"*?") == std::wstring::npos) {
@@ -441,7 +484,7 @@ SystemHandle Win32Platform::FindFirstFileA(const char* pattern, FindData* found)
 bool Win32Platform::FindNextFileA(SystemHandle search, FindData* found) {
   if (lone_links_.contains(search)) return ::SetLastError(ERROR_NO_MORE_FILES), false;
   WIN32_FIND_DATAW data;
-  if (::FindNextFileW(ToHandle(search), &data) == FALSE) return false;
+  if (SystemCalls().findNextFile(ToHandle(search), &data) == FALSE) return false;
   CopyFound(data, found);
   return true;
 }
