@@ -109,5 +109,46 @@ TEST_F(Win32PlatformTest, FoldersHeldThroughoutShareOneBoundedWait) {
   EXPECT_EQ(pausesBefore, (std::vector<std::size_t>{0, 4, 8, 12, 16, 20, 20, 20, 20, 20, 20, 20}));
 }
 
+// The folders on the way to a folder made, removed or listed stay open
+// without delete sharing: no Windows program renames one meanwhile, so no
+// folder put in its place is entered. Removing a folder lets it go.
+TEST_F(Win32PlatformTest, TheWayHeldCannotBeRenamedUntilItsFolderIsRemoved) {
+  Win32Platform run;
+  ASSERT_TRUE(run.CreateDirectoryA(At("s").c_str()));
+  ASSERT_TRUE(run.CreateDirectoryA(At("s\\t").c_str()));
+  FindData found;
+  const SystemHandle search = run.FindFirstKindA(At("s\\t\\*").c_str(), &found);
+  ASSERT_NE(search, kInvalidHandle);
+  run.FindClose(search);
+  for (const char* folder : {"a", "a\\b", "a\\b\\c"}) ASSERT_TRUE(run.CreateDirectoryA(At(folder).c_str()));
+  for (const char* held : {"a", "a\\b", "s", "s\\t"}) {
+    EXPECT_FALSE(::MoveFileA(At(held).c_str(), At("moved").c_str())) << held;
+    EXPECT_EQ(::GetLastError(), DWORD{ERROR_SHARING_VIOLATION}) << held;
+  }
+  for (const char* folder : {"a\\b\\c", "a\\b", "a", "s\\t", "s"}) {
+    EXPECT_TRUE(run.RemoveDirectoryA(At(folder).c_str())) << folder << ": error " << run.GetLastError();
+  }
+  EXPECT_TRUE(ListFolders(system(), root()).empty());
+}
+
+// A folder held that another program removed and made anew (a Unix process
+// under Wine is not bound by the share modes) is taken anew: the folder is
+// made and removed in the one now there.
+TEST_F(Win32PlatformTest, AFolderHeldThatWasRemovedSinceIsTakenAnew) {
+  Win32Platform run;
+  ASSERT_TRUE(run.CreateDirectoryA(At("a").c_str()));
+  ASSERT_TRUE(run.CreateDirectoryA(At("a\\b").c_str()));
+  ASSERT_TRUE(RemoveHostTree(HostPath(At("a"))));
+  ASSERT_TRUE(MakeFolders(system(), At("a")));
+  EXPECT_TRUE(run.CreateDirectoryA(At("a\\c").c_str())) << "error " << run.GetLastError();
+  EXPECT_EQ(ListFolders(system(), root()), (std::vector<std::string>{"a", "a\\c"}));
+  ASSERT_TRUE(MakeFolders(system(), At("a\\c\\d")));
+  ASSERT_TRUE(run.CreateDirectoryA(At("a\\c\\d\\e").c_str()));
+  ASSERT_TRUE(RemoveHostTree(HostPath(At("a"))));
+  ASSERT_TRUE(MakeFolders(system(), At("a\\c\\d\\e")));
+  EXPECT_TRUE(run.RemoveDirectoryA(At("a\\c\\d\\e").c_str())) << "error " << run.GetLastError();
+  EXPECT_EQ(ListFolders(system(), root()), (std::vector<std::string>{"a", "a\\c", "a\\c\\d"}));
+}
+
 }  // namespace
 }  // namespace karawaku::test
