@@ -36,9 +36,10 @@ const NtCalls& Ntdll() {
   return calls;
 }
 
-void HeldWay::Push(std::wstring path, SystemHandle handle) {
+void HeldWay::Push(std::wstring path, SystemHandle handle, std::wstring final) {
   paths_.push_back(std::move(path));
   handles_.push_back(handle);
+  finals_.push_back(std::move(final));
 }
 
 void HeldWay::Release(std::size_t from) {
@@ -46,6 +47,7 @@ void HeldWay::Release(std::size_t from) {
     ::CloseHandle(reinterpret_cast<HANDLE>(handles_.back()));
     paths_.pop_back();
     handles_.pop_back();
+    finals_.pop_back();
   }
 }
 
@@ -493,6 +495,28 @@ DWORD ErrorOf(NTSTATUS status) {
   return Ntdll().statusToError(status);
 }
 
+// The path of an open folder as the system names it, links resolved; empty
+// when it cannot tell.
+std::wstring FinalPathOf(HANDLE file) {
+  const Win32Calls::FinalPathName call = SystemCalls().finalPathNameByHandle;
+  if (call == nullptr) return std::wstring();
+  wchar_t final[1024];
+  const DWORD length = call(file, final, 1024, 0);
+  return length == 0 || length >= 1024 ? std::wstring() : std::wstring(final, length);
+}
+
+// Whether the entry whose final path is final lies elsewhere than directly
+// in the folder whose final path is holder: Wine 8 opens the target of a
+// link whatever the flags, so a link put in place between a component's
+// check and its opening shows only here. Where either is unknown, no.
+bool Elsewhere(const std::wstring& holder, const std::wstring& final) {
+  if (holder.empty() || final.empty()) return false;
+  const std::size_t separator = final.rfind(L'\\');
+  if (separator == std::wstring::npos) return true;
+  const std::size_t above = holder.back() == L'\\' ? separator + 1 : separator;
+  return above != holder.size() || ::_wcsnicmp(final.c_str(), holder.c_str(), above) != 0;
+}
+
 // The way to a folder as HoldWay found it: the folder's handle when every
 // component was checked and held; else what stopped the checks (way, link),
 // or nothing (kFolders): a component missing or not to be opened, and the
@@ -502,13 +526,14 @@ struct HeldFolder {
   Way way = Way::kFolders;
   bool link = false;    // the component that stopped the checks is a link, not a file
   bool reused = false;  // folders held from an earlier call were taken, so a failure may be theirs
+  std::wstring final;   // the folder's path as the system names it, or empty
 };
 
 // Holds the way to full in held, from what it holds already: each component
 // not held yet is checked as WayTo checks it, then opened relative to its
-// holder without following a reparse point, and its handle's attributes
-// must still say a folder and no link: one swapped since the check is not
-// entered.
+// holder without following a reparse point; its handle's attributes must
+// still say a folder and no link, and its final path one in its holder: one
+// swapped since the check is not entered.
 HeldFolder HoldWay(HeldWay& held, const std::wstring& full) {
   HeldFolder result;
   const std::size_t root = RootLength(full);
@@ -530,7 +555,7 @@ HeldFolder HoldWay(HeldWay& held, const std::wstring& full) {
                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (drive == INVALID_HANDLE_VALUE) return result;
-    held.Push(full.substr(0, root), FromHandle(drive));
+    held.Push(full.substr(0, root), FromHandle(drive), FinalPathOf(drive));
     kept = 1;
   }
   for (std::size_t i = kept; i < ends.size(); ++i) {
@@ -555,17 +580,20 @@ HeldFolder HoldWay(HeldWay& held, const std::wstring& full) {
       ::CloseHandle(folder);
       return result;
     }
-    const bool swapped = (info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && MayBeLink(info.tag) &&
-                         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    std::wstring final = FinalPathOf(folder);
+    const bool swapped = ((info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && MayBeLink(info.tag) &&
+                          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) ||
+                         Elsewhere(held.Final(i - 1), final);
     if (swapped || (info.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
       ::CloseHandle(folder);
       result.link = swapped;
       result.way = !last ? Way::kNotAFolderOnTheWay : swapped ? Way::kLink : Way::kFile;
       return result;
     }
-    held.Push(prefix, FromHandle(folder));
+    held.Push(prefix, FromHandle(folder), std::move(final));
   }
   result.folder = ToHandle(held.Handle(held.Size() - 1));
+  result.final = held.Final(held.Size() - 1);
   return result;
 }
 
@@ -628,16 +656,17 @@ namespace {
 
 // Removes the folder name in the folder held open: opened without following
 // a reparse point, removed by its handle only while its attributes say a
-// folder and no link (2 otherwise, as for a link seen before). The errors
-// are those of RemoveDirectoryA.
-bool RemoveIn(HANDLE folder, const std::wstring& name) {
+// folder and no link and it lies in that folder (2 otherwise, as for a link
+// seen before). The errors are those of RemoveDirectoryA.
+bool RemoveIn(const HeldFolder& way, const std::wstring& name) {
   HANDLE entry = nullptr;
   NTSTATUS status =
-      OpenIn(folder, name, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+      OpenIn(way.folder, name, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kOpen, kFolderOptions | kNoReparse, &entry);
   if (status < 0) return ::SetLastError(ErrorOf(status)), false;
   AttributeTag info{};
-  if (!AttributeTagOf(entry, &info) || ((info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && MayBeLink(info.tag))) {
+  if (!AttributeTagOf(entry, &info) || ((info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && MayBeLink(info.tag)) ||
+      Elsewhere(way.final, FinalPathOf(entry))) {
     ::CloseHandle(entry);
     return ::SetLastError(ERROR_FILE_NOT_FOUND), false;
   }
@@ -678,12 +707,12 @@ bool Win32Platform::RemoveDirectoryA(const char* name) {
       return ::SetLastError(ERROR_FILE_NOT_FOUND), false;
     }
     remove = [this, &way, &holder, &full] {
-      if (RemoveIn(way.folder, LastOf(full))) return true;
+      if (RemoveIn(way, LastOf(full))) return true;
       if (!MayBeStale(way, ::GetLastError())) return false;
       made_.Release(0);  // a folder held was removed since: the way again
       way = HoldWay(made_, holder);
       if (way.folder == nullptr) return ::SetLastError(way.link ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND), false;
-      return RemoveIn(way.folder, LastOf(full));
+      return RemoveIn(way, LastOf(full));
     };
   } else if (const DWORD error = full.empty() ? 0 : LinkOnTheWay(full)) {
     ::SetLastError(error);

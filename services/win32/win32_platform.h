@@ -28,13 +28,15 @@ class HeldWay {
   std::size_t Size() const { return paths_.size(); }
   const std::wstring& Path(std::size_t i) const { return paths_[i]; }
   SystemHandle Handle(std::size_t i) const { return handles_[i]; }
-  void Push(std::wstring path, SystemHandle handle);
+  const std::wstring& Final(std::size_t i) const { return finals_[i]; }  // as the system names it, or empty
+  void Push(std::wstring path, SystemHandle handle, std::wstring final);
   void Release(std::size_t from);                // closes the from-th folder and those below it
   void ReleaseFrom(const std::wstring& folder);  // closes folder, if held, and those below it
 
  private:
   std::vector<std::wstring> paths_;  // full paths, the root first
   std::vector<SystemHandle> handles_;
+  std::vector<std::wstring> finals_;
 };
 
 class Win32Platform : public Platform {
