@@ -1,19 +1,25 @@
-// The native benchmark driver: one whole program start over the core, the
-// POSIX layer and the scripted shell (the panel as an in-memory grid), timed
-// from the job's start to its end. Benchmark side; uses only public headers.
+// The benchmark driver: one whole program start over the core, the system
+// layer (POSIX natively, Win32 under Wine) and the scripted shell (the panel
+// as an in-memory grid), timed from the job's start to its end. Benchmark
+// side; uses only public headers.
 //   bench_native replicate SRC DST WORKDIR   SRC, DST in the Z:\ form
 //   bench_native remove WORKDIR              removal mode ("000")
 // Prints "seconds peak_kb start_kb exit_code".
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "job/driver/program.h"
-#include "services/posix/posix_platform.h"
 #include "tests/doubles/scripted_shell.h"
+#ifdef _WIN32
+#include "services/win32/win32_platform.h"
+#include "services/win32/windows_gateway.h"
+#else
+#include <unistd.h>
+
+#include "services/posix/posix_platform.h"
+#endif
 
 namespace {
 
@@ -33,9 +39,13 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   const bool replicate = command == "replicate" && argc == 5;
   if (!replicate && !(command == "remove" && argc == 3)) return 2;
+#ifdef _WIN32
+  if (SetCurrentDirectoryA(argv[argc - 1]) == FALSE) return 3;
+  Win32Platform os;
+#else
   if (chdir(argv[argc - 1]) != 0) return 3;
-
   PosixPlatform os;
+#endif
   ScriptedShell shell(os);
   if (replicate) {
     shell.AnswerOpen(std::string(argv[2]) + "\\DUMMY");

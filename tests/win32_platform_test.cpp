@@ -135,7 +135,7 @@ TEST_F(Win32PlatformTest, TheSharingBytesOfOtherOpensAreHonoured) {
     OVERLAPPED place = at(byte);
     return ::UnlockFileEx(other, 0, 1, 0, &place) != FALSE;
   };
-  auto open_error = [&](std::uint32_t access, std::uint32_t share) {
+  auto openError = [&](std::uint32_t access, std::uint32_t share) {
     const SystemHandle file = system().CreateFileA(name.c_str(), access, share, kOpenExisting);
     if (file == kInvalidHandle) return system().GetLastError();
     EXPECT_TRUE(system().CloseHandle(file));
@@ -146,7 +146,7 @@ TEST_F(Win32PlatformTest, TheSharingBytesOfOtherOpensAreHonoured) {
     std::uint64_t byte;
     bool exclusive;
     std::uint32_t writer, reader;  // the errors of an open as "O" asks it (write, sharing read) and as "I"
-    bool delete_refused;
+    bool deleteRefused;
   } cases[] = {
       {"a writer", kHasWrite, true, 32, 0, true},
       {"a reader", kHasRead, false, 0, 0, true},
@@ -154,9 +154,9 @@ TEST_F(Win32PlatformTest, TheSharingBytesOfOtherOpensAreHonoured) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(lock(c.byte, c.exclusive)) << c.holder;
-    EXPECT_EQ(open_error(kAccessWrite, kShareRead), c.writer) << "a writer beside " << c.holder;
-    EXPECT_EQ(open_error(kAccessRead, kShareRead | kShareWrite), c.reader) << "a reader beside " << c.holder;
-    if (c.delete_refused) {
+    EXPECT_EQ(openError(kAccessWrite, kShareRead), c.writer) << "a writer beside " << c.holder;
+    EXPECT_EQ(openError(kAccessRead, kShareRead | kShareWrite), c.reader) << "a reader beside " << c.holder;
+    if (c.deleteRefused) {
       EXPECT_FALSE(system().DeleteFileA(name.c_str())) << "delete beside " << c.holder;
       EXPECT_EQ(system().GetLastError(), 32u) << "delete beside " << c.holder;
     }
@@ -170,6 +170,47 @@ TEST_F(Win32PlatformTest, TheSharingBytesOfOtherOpensAreHonoured) {
   EXPECT_TRUE(lock(kHasWrite, true) && unlock(kHasWrite)) << "given back at the close";
   ::CloseHandle(other);
   EXPECT_TRUE(system().DeleteFileA(name.c_str()));
+}
+
+// The folders on the way to a folder made, removed or listed stay open
+// without delete sharing: no Windows program renames one meanwhile, so no
+// folder put in its place is entered. Removing a folder lets it go.
+TEST_F(Win32PlatformTest, TheWayHeldCannotBeRenamedUntilItsFolderIsRemoved) {
+  Win32Platform run;
+  ASSERT_TRUE(run.CreateDirectoryA(Path("s").c_str()));
+  ASSERT_TRUE(run.CreateDirectoryA(Path("s\\t").c_str()));
+  FindData found;
+  const SystemHandle search = run.FindFirstKindA(Path("s\\t\\*").c_str(), &found);
+  ASSERT_NE(search, kInvalidHandle);
+  run.FindClose(search);
+  for (const char* folder : {"a", "a\\b", "a\\b\\c"}) ASSERT_TRUE(run.CreateDirectoryA(Path(folder).c_str()));
+  for (const char* held : {"a", "a\\b", "s", "s\\t"}) {
+    EXPECT_FALSE(::MoveFileA(Path(held).c_str(), Path("moved").c_str())) << held;
+    EXPECT_EQ(::GetLastError(), DWORD{ERROR_SHARING_VIOLATION}) << held;
+  }
+  for (const char* folder : {"a\\b\\c", "a\\b", "a", "s\\t", "s"}) {
+    EXPECT_TRUE(run.RemoveDirectoryA(Path(folder).c_str())) << folder << ": error " << run.GetLastError();
+  }
+  EXPECT_TRUE(ListFolders(system(), Root()).empty());
+}
+
+// A folder held that another program removed and made anew (a Unix process
+// under Wine is not bound by the share modes) is taken anew: the folder is
+// made and removed in the one now there.
+TEST_F(Win32PlatformTest, AFolderHeldThatWasRemovedSinceIsTakenAnew) {
+  Win32Platform run;
+  ASSERT_TRUE(run.CreateDirectoryA(Path("a").c_str()));
+  ASSERT_TRUE(run.CreateDirectoryA(Path("a\\b").c_str()));
+  ASSERT_TRUE(RemoveHostTree(HostPath(Path("a"))));
+  ASSERT_TRUE(MakeFolders(system(), Path("a")));
+  EXPECT_TRUE(run.CreateDirectoryA(Path("a\\c").c_str())) << "error " << run.GetLastError();
+  EXPECT_EQ(ListFolders(system(), Root()), (std::vector<std::string>{"a", "a\\c"}));
+  ASSERT_TRUE(MakeFolders(system(), Path("a\\c\\d")));
+  ASSERT_TRUE(run.CreateDirectoryA(Path("a\\c\\d\\e").c_str()));
+  ASSERT_TRUE(RemoveHostTree(HostPath(Path("a"))));
+  ASSERT_TRUE(MakeFolders(system(), Path("a\\c\\d\\e")));
+  EXPECT_TRUE(run.RemoveDirectoryA(Path("a\\c\\d\\e").c_str())) << "error " << run.GetLastError();
+  EXPECT_EQ(ListFolders(system(), Root()), (std::vector<std::string>{"a", "a\\c", "a\\c\\d"}));
 }
 
 }  // namespace

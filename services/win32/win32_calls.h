@@ -5,6 +5,8 @@
 #pragma once
 
 #include "services/win32/windows_gateway.h"
+// After <windows.h>: the native types of the calls below.
+#include <winternl.h>
 
 namespace karawaku {
 
@@ -25,6 +27,22 @@ struct Win32Calls {
 // The calls the layer makes now; a test may change them and must put back
 // what it found.
 Win32Calls& SystemCalls();
+
+// The native calls that open, make and remove relative to a folder held
+// open (OBJECT_ATTRIBUTES.RootDirectory), from ntdll; nullptr where it lacks
+// one, and the layer then goes by path.
+struct NtCalls {
+  using Create = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER, ULONG,
+                                  ULONG, ULONG, ULONG, PVOID, ULONG);
+  using Information = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
+  using ToError = ULONG(NTAPI*)(NTSTATUS);
+
+  Create createFile;             // NtCreateFile
+  Information queryInformation;  // NtQueryInformationFile
+  Information setInformation;    // NtSetInformationFile
+  ToError statusToError;         // RtlNtStatusToDosError
+};
+const NtCalls& Ntdll();
 
 // Reparse tags (IO_REPARSE_TAG_*): a tag with the name-surrogate bit names
 // another file or folder (a link); one without it (cloud files,

@@ -6,7 +6,9 @@
 #include "services/win32/win32_platform.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "services/sharing_bytes.h"
 #include "services/transient_retry.h"
@@ -21,6 +23,44 @@ Win32Calls& SystemCalls() {
                           reinterpret_cast<Win32Calls::FinalPathName>(reinterpret_cast<void (*)()>(
                               ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleW")))};
   return calls;
+}
+
+const NtCalls& Ntdll() {
+  static const NtCalls calls = [] {
+    const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+    const auto find = [ntdll](const char* name) { return reinterpret_cast<void (*)()>(::GetProcAddress(ntdll, name)); };
+    return NtCalls{reinterpret_cast<NtCalls::Create>(find("NtCreateFile")),
+                   reinterpret_cast<NtCalls::Information>(find("NtQueryInformationFile")),
+                   reinterpret_cast<NtCalls::Information>(find("NtSetInformationFile")),
+                   reinterpret_cast<NtCalls::ToError>(find("RtlNtStatusToDosError"))};
+  }();
+  return calls;
+}
+
+void HeldWay::Push(std::wstring path, SystemHandle handle, std::wstring final) {
+  paths_.push_back(std::move(path));
+  handles_.push_back(handle);
+  finals_.push_back(std::move(final));
+}
+
+void HeldWay::Release(std::size_t from) {
+  while (paths_.size() > from) {
+    ::CloseHandle(reinterpret_cast<HANDLE>(handles_.back()));
+    paths_.pop_back();
+    handles_.pop_back();
+    finals_.pop_back();
+  }
+}
+
+void HeldWay::ReleaseFrom(const std::wstring& folder) {
+  for (std::size_t i = 0; i < paths_.size(); ++i) {
+    const std::wstring& path = paths_[i];
+    if (path.size() >= folder.size() && ::_wcsnicmp(path.c_str(), folder.c_str(), folder.size()) == 0 &&
+        (path.size() == folder.size() || path[folder.size()] == L'\\')) {
+      Release(i);
+      return;
+    }
+  }
 }
 
 namespace {
@@ -592,20 +632,200 @@ std::wstring HolderOf(const std::wstring& full) {
   return full.substr(0, separator);
 }
 
+// NtCreateFile's dispositions and options, and the information classes used.
+constexpr ULONG kOpen = 1;                       // FILE_OPEN
+constexpr ULONG kCreate = 2;                     // FILE_CREATE
+constexpr ULONG kFolderOptions = 0x1 | 0x20;     // FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT
+constexpr ULONG kNoReparse = 0x200000 | 0x4000;  // FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT
+constexpr ULONG kCaseInsensitive = 0x40;         // OBJ_CASE_INSENSITIVE
+constexpr ULONG kDispositionInformation = 13;    // FileDispositionInformation
+constexpr ULONG kAttributeTagInformation = 35;   // FileAttributeTagInformation
+
+struct AttributeTag {
+  ULONG attributes;
+  ULONG tag;
+};
+
+bool HasNtCalls() {
+  const NtCalls& nt = Ntdll();
+  return nt.createFile != nullptr && nt.queryInformation != nullptr && nt.setInformation != nullptr &&
+         nt.statusToError != nullptr;
+}
+
+// The entry name in folder opened as NtCreateFile opens it (a name relative
+// to the folder's handle); the status, *opened set on success.
+NTSTATUS OpenIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
+                ULONG options, HANDLE* opened) {
+  UNICODE_STRING text;
+  text.Buffer = const_cast<PWSTR>(name.c_str());
+  text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  text.MaximumLength = text.Length;
+  OBJECT_ATTRIBUTES attributes{};
+  attributes.Length = sizeof attributes;
+  attributes.RootDirectory = folder;
+  attributes.ObjectName = &text;
+  attributes.Attributes = kCaseInsensitive;
+  IO_STATUS_BLOCK io{};
+  return Ntdll().createFile(opened, access, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share, disposition,
+                            options, nullptr, 0);
+}
+
+// The attributes and reparse tag of an open entry, by its handle.
+bool AttributeTagOf(HANDLE file, AttributeTag* info) {
+  IO_STATUS_BLOCK io{};
+  return Ntdll().queryInformation(file, &io, info, sizeof *info, kAttributeTagInformation) >= 0;
+}
+
+DWORD ErrorOf(NTSTATUS status) {
+  return Ntdll().statusToError(status);
+}
+
+// The path of an open folder as the system names it, links resolved; empty
+// when it cannot tell.
+std::wstring FinalPathOf(HANDLE file) {
+  const Win32Calls::FinalPathName call = SystemCalls().finalPathNameByHandle;
+  if (call == nullptr) return std::wstring();
+  wchar_t final[1024];
+  const DWORD length = call(file, final, 1024, 0);
+  return length == 0 || length >= 1024 ? std::wstring() : std::wstring(final, length);
+}
+
+// Whether the entry whose final path is final lies elsewhere than directly
+// in the folder whose final path is holder: Wine 8 opens the target of a
+// link whatever the flags, so a link put in place between a component's
+// check and its opening shows only here. Where either is unknown, no.
+bool Elsewhere(const std::wstring& holder, const std::wstring& final) {
+  if (holder.empty() || final.empty()) return false;
+  const std::size_t separator = final.rfind(L'\\');
+  if (separator == std::wstring::npos) return true;
+  const std::size_t above = holder.back() == L'\\' ? separator + 1 : separator;
+  return above != holder.size() || ::_wcsnicmp(final.c_str(), holder.c_str(), above) != 0;
+}
+
+// The way to a folder as HoldWay found it: the folder's handle when every
+// component was checked and held; else what stopped the checks (way, link),
+// or nothing (kFolders): a component missing or not to be opened, and the
+// call then goes by path and answers for it.
+struct HeldFolder {
+  HANDLE folder = nullptr;
+  Way way = Way::kFolders;
+  bool link = false;    // the component that stopped the checks is a link, not a file
+  bool reused = false;  // folders held from an earlier call were taken, so a failure may be theirs
+  std::wstring final;   // the folder's path as the system names it, or empty
+};
+
+// Holds the way to full in held, from what it holds already: each component
+// not held yet is checked as WayTo checks it, then opened relative to its
+// holder without following a reparse point; its handle's attributes must
+// still say a folder and no link, and its final path one in its holder: one
+// swapped since the check is not entered.
+HeldFolder HoldWay(HeldWay& held, const std::wstring& full) {
+  HeldFolder result;
+  const std::size_t root = RootLength(full);
+  if (!HasNtCalls() || root >= full.size()) return result;
+  std::vector<std::size_t> ends{root};  // ends[i]: the length of the i-th folder's path, the root first
+  for (std::size_t end = full.find(L'\\', root); end != std::wstring::npos; end = full.find(L'\\', end + 1)) {
+    ends.push_back(end);
+  }
+  ends.push_back(full.size());
+  std::size_t kept = 0;
+  while (kept < held.Size() && kept < ends.size() && held.Path(kept).size() == ends[kept] &&
+         full.compare(0, ends[kept], held.Path(kept)) == 0) {
+    ++kept;
+  }
+  held.Release(kept);
+  result.reused = kept > 1;
+  if (kept == 0) {
+    const HANDLE drive = SystemCalls().createFile(full.substr(0, root).c_str(), FILE_TRAVERSE | SYNCHRONIZE,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (drive == INVALID_HANDLE_VALUE) return result;
+    held.Push(full.substr(0, root), FromHandle(drive), FinalPathOf(drive));
+    kept = 1;
+  }
+  for (std::size_t i = kept; i < ends.size(); ++i) {
+    const bool last = i + 1 == ends.size();
+    const std::wstring prefix = full.substr(0, ends[i]);
+    DWORD tag = 0;
+    const DWORD attributes = AttributesOf(prefix, &tag);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return result;  // the call itself answers for what is missing
+    result.link = IsLinkAt(prefix, attributes, tag);
+    if (result.link || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      result.way = !last ? Way::kNotAFolderOnTheWay : result.link ? Way::kLink : Way::kFile;
+      return result;
+    }
+    const std::size_t start = ends[i - 1] == root ? root : ends[i - 1] + 1;
+    HANDLE folder = nullptr;
+    AttributeTag info{};
+    if (OpenIn(ToHandle(held.Handle(i - 1)), prefix.substr(start), FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+               FILE_SHARE_READ | FILE_SHARE_WRITE, kOpen, kFolderOptions | kNoReparse, &folder) < 0) {
+      return result;
+    }
+    if (!AttributeTagOf(folder, &info)) {
+      ::CloseHandle(folder);
+      return result;
+    }
+    std::wstring final = FinalPathOf(folder);
+    const bool swapped = ((info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && MayBeLink(info.tag) &&
+                          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) ||
+                         Elsewhere(held.Final(i - 1), final);
+    if (swapped || (info.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      ::CloseHandle(folder);
+      result.link = swapped;
+      result.way = !last ? Way::kNotAFolderOnTheWay : swapped ? Way::kLink : Way::kFile;
+      return result;
+    }
+    held.Push(prefix, FromHandle(folder), std::move(final));
+  }
+  result.folder = ToHandle(held.Handle(held.Size() - 1));
+  result.final = held.Final(held.Size() - 1);
+  return result;
+}
+
+// The last component of full, as the calls by path would name it.
+std::wstring LastOf(const std::wstring& full) {
+  return full.substr(full.rfind(L'\\') + 1);
+}
+
+// Whether a failure of a call relative to folders held may be theirs: one
+// removed since it was held.
+bool MayBeStale(const HeldFolder& way, DWORD error) {
+  return way.reused && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND);
+}
+
 }  // namespace
 
-// Each component is checked for a link first, and an entry already there
-// after: a component swapped for a link between the check and the creation
-// is not seen (README.md). like is not read: the folder is made with
-// default security and attributes, as CreateDirectoryA makes it.
+// Made relative to the folder that holds it, held open from the drive's root
+// with each component checked for a link once (HoldWay); an entry already
+// there is looked at after. Under Wine a Unix process is not bound by the
+// share modes (docs/reliability.md). like is not read: the folder is made
+// with default security and attributes, as CreateDirectoryA makes it.
 bool Win32Platform::CreateDirectoryA(const char* name, const char*) {
   std::wstring wide;
   if (!ToWide(name, &wide)) return ::SetLastError(ERROR_INVALID_NAME), false;
   const std::wstring full = FullPathOf(name);
   const std::wstring holder = HolderOf(full);
-  if (!holder.empty() && WayTo(holder) != Way::kFolders) return ::SetLastError(ERROR_PATH_NOT_FOUND), false;
-  if (::CreateDirectoryA(name, nullptr) != FALSE) return true;
-  const DWORD error = ::GetLastError();
+  DWORD error = 0;
+  HeldFolder way;
+  if (!holder.empty() && wide.size() < MAX_PATH) {
+    for (bool again = true; again;) {
+      way = HoldWay(made_, holder);
+      if (way.way != Way::kFolders) return ::SetLastError(ERROR_PATH_NOT_FOUND), false;
+      if (way.folder == nullptr) break;
+      HANDLE made = nullptr;
+      const NTSTATUS status = OpenIn(way.folder, LastOf(full), GENERIC_READ | SYNCHRONIZE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, kCreate, kFolderOptions, &made);
+      if (status >= 0) return ::CloseHandle(made), true;
+      error = ErrorOf(status);
+      again = MayBeStale(way, error);
+      if (again) made_.Release(0);
+    }
+  }
+  if (way.folder == nullptr) {
+    if (!holder.empty() && WayTo(holder) != Way::kFolders) return ::SetLastError(ERROR_PATH_NOT_FOUND), false;
+    if (::CreateDirectoryA(name, nullptr) != FALSE) return true;
+    error = ::GetLastError();
+  }
   const bool not_a_folder = (error == ERROR_ALREADY_EXISTS && WayTo(full) != Way::kFolders) || IsLinkToNothing(full);
   if (!full.empty() && not_a_folder) return ::SetLastError(ERROR_DIRECTORY), false;
   return ::SetLastError(error), false;
@@ -617,24 +837,76 @@ bool Win32Platform::GetFileIdentityA(const char* name, FileIdentity* identity) {
   return IdentityOf(wide, identity);
 }
 
-// Each component is checked for a reparse point first; one swapped for a
-// link between that check and the removal is not seen (README.md).
+namespace {
+
+// Removes the folder name in the folder held open: opened without following
+// a reparse point, removed by its handle only while its attributes say a
+// folder and no link and it lies in that folder (2 otherwise, as for a link
+// seen before). The errors are those of RemoveDirectoryA.
+bool RemoveIn(const HeldFolder& way, const std::wstring& name) {
+  HANDLE entry = nullptr;
+  NTSTATUS status =
+      OpenIn(way.folder, name, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kOpen, kFolderOptions | kNoReparse, &entry);
+  if (status < 0) return ::SetLastError(ErrorOf(status)), false;
+  AttributeTag info{};
+  if (!AttributeTagOf(entry, &info) || ((info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && MayBeLink(info.tag)) ||
+      Elsewhere(way.final, FinalPathOf(entry))) {
+    ::CloseHandle(entry);
+    return ::SetLastError(ERROR_FILE_NOT_FOUND), false;
+  }
+  BOOLEAN remove = TRUE;  // FILE_DISPOSITION_INFORMATION
+  IO_STATUS_BLOCK io{};
+  status = Ntdll().setInformation(entry, &io, &remove, sizeof remove, kDispositionInformation);
+  ::CloseHandle(entry);
+  if (status < 0) return ::SetLastError(ErrorOf(status)), false;
+  return true;
+}
+
+}  // namespace
+
+// Removed relative to the folder that holds it, the way held open from the
+// drive's root with each component checked for a link once (HoldWay), the
+// folder itself by its handle (RemoveIn). Where the way cannot be held, each
+// component is checked first and the folder removed by name.
 bool Win32Platform::RemoveDirectoryA(const char* name) {
   // A name that is not whole characters (a lead byte at its end) names no
   // folder; Windows would take it for another.
-  if (std::wstring wide; !ToWide(name, &wide)) return ::SetLastError(ERROR_INVALID_NAME), false;
+  std::wstring wide;
+  if (!ToWide(name, &wide)) return ::SetLastError(ERROR_INVALID_NAME), false;
   const std::wstring full = FullPathOf(name);
   // A drive's root is never removed: access denied, as Windows answers (Wine
   // takes "/" for a mount point and would answer it as not there).
   if (!full.empty() && RootLength(full) >= full.size()) return ::SetLastError(ERROR_ACCESS_DENIED), false;
-  if (const DWORD error = full.empty() ? 0 : LinkOnTheWay(full)) {
+  made_.ReleaseFrom(full);  // this process holds no folder it removes
+  listed_.ReleaseFrom(full);
+  const std::wstring holder = HolderOf(full);
+  HeldFolder way;
+  if (!holder.empty() && wide.size() < MAX_PATH) way = HoldWay(made_, holder);
+  if (way.folder == nullptr && way.link) return ::SetLastError(ERROR_PATH_NOT_FOUND), false;
+  std::function<bool()> remove = [name] { return ::RemoveDirectoryA(name) != FALSE; };
+  if (way.folder != nullptr) {
+    DWORD tag = 0;
+    const DWORD attributes = AttributesOf(full, &tag);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      return ::SetLastError(ERROR_FILE_NOT_FOUND), false;
+    }
+    remove = [this, &way, &holder, &full] {
+      if (RemoveIn(way, LastOf(full))) return true;
+      if (!MayBeStale(way, ::GetLastError())) return false;
+      made_.Release(0);  // a folder held was removed since: the way again
+      way = HoldWay(made_, holder);
+      if (way.folder == nullptr) return ::SetLastError(way.link ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND), false;
+      return RemoveIn(way, LastOf(full));
+    };
+  } else if (const DWORD error = full.empty() ? 0 : LinkOnTheWay(full)) {
     ::SetLastError(error);
     return false;
   }
   // Another program holding an empty folder refuses it for a moment (5, 32).
   if (!RetryTransient(
-          kRemoveFolderRetry, remove_pause_budget_ms_, [name] { return ::RemoveDirectoryA(name) != FALSE; },
-          [] { return ::GetLastError(); }, [&full] { return !full.empty() && HoldsEntries(full); }, pause_)) {
+          kRemoveFolderRetry, remove_pause_budget_ms_, remove, [] { return ::GetLastError(); },
+          [&full] { return !full.empty() && HoldsEntries(full); }, pause_)) {
     return false;
   }
   // Wine answers success on a read-only mount and in a parent without write
@@ -679,12 +951,13 @@ bool Win32Platform::FindNextFileA(SystemHandle search, FindData* found) {
 
 // A Win32 search delivers every attribute with the entry: the listing by
 // kind is the listing itself, with nothing left for FindEntryDetails.
-// The walk's listing checks the folder and every folder on the way for a
-// link first; one swapped for a link after the check is not seen
-// (README.md).
+// The walk's listing holds the folder and every folder on the way open, each
+// checked for a link once (HoldWay); the listing itself goes by name.
 SystemHandle Win32Platform::FindFirstKindA(const char* pattern, FindData* found) {
   const std::wstring folder = HolderOf(FullPathOf(pattern));
-  const Way way = folder.empty() ? Way::kFolders : WayTo(folder);
+  HeldFolder held;
+  if (!folder.empty() && std::strlen(pattern) < MAX_PATH) held = HoldWay(listed_, folder);
+  const Way way = folder.empty() || held.folder != nullptr || held.way != Way::kFolders ? held.way : WayTo(folder);
   if (way == Way::kNotAFolderOnTheWay || way == Way::kLink) return ::SetLastError(ERROR_PATH_NOT_FOUND), kInvalidHandle;
   return FindFirstFileA(pattern, found);
 }

@@ -6,12 +6,39 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "services/platform.h"
 #include "services/transient_retry.h"
 
 namespace karawaku {
+
+// The folders on the way to the latest folder made, removed or listed, from
+// the drive's root down, each open without delete sharing: no Windows
+// program renames or moves them meanwhile, and the next call goes on from
+// the longest part still held (neighbours share their parents).
+class HeldWay {
+ public:
+  HeldWay() = default;
+  ~HeldWay() { Release(0); }
+  HeldWay(const HeldWay&) = delete;
+  HeldWay& operator=(const HeldWay&) = delete;
+
+  std::size_t Size() const { return paths_.size(); }
+  const std::wstring& Path(std::size_t i) const { return paths_[i]; }
+  SystemHandle Handle(std::size_t i) const { return handles_[i]; }
+  const std::wstring& Final(std::size_t i) const { return finals_[i]; }  // as the system names it, or empty
+  void Push(std::wstring path, SystemHandle handle, std::wstring final);
+  void Release(std::size_t from);                // closes the from-th folder and those below it
+  void ReleaseFrom(const std::wstring& folder);  // closes folder, if held, and those below it
+
+ private:
+  std::vector<std::wstring> paths_;  // full paths, the root first
+  std::vector<SystemHandle> handles_;
+  std::vector<std::wstring> finals_;
+};
 
 class Win32Platform : public Platform {
  public:
@@ -50,6 +77,8 @@ class Win32Platform : public Platform {
   SystemHandle next_lone_link_ = 1;    // odd values: no handle the system gives out
 
   std::map<SystemHandle, unsigned> sharing_bytes_;  // open files: the sharing bytes they lock
+  HeldWay made_;                       // the way to the folders made and removed
+  HeldWay listed_;                     // the way to the folders listed
 };
 
 }  // namespace karawaku
