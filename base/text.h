@@ -14,4 +14,10 @@ inline const Text kCancelMark = "\x1b";  // what a cancelled dialog returns
 
 inline constexpr std::size_t kMaxPath = 260;  // longest path, in bytes
 
+// An English text a front end translates when it shows it, marked where it
+// is written for the terminal's message catalogue (xgettext -kMarked).
+constexpr const char* Marked(const char* english) {
+  return english;
+}
+
 }  // namespace karawaku

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/text.h"
+
 namespace karawaku {
 
 inline constexpr char kTextDomain[] = "karawaku";
@@ -16,10 +18,6 @@ inline constexpr char kTextDomain[] = "karawaku";
 // The catalogue's text for english (marked for xgettext by the name Tr).
 inline const char* Tr(const char* english) {
   return ::dgettext(kTextDomain, english);
-}
-// A text to be looked up later (Tr), marked for xgettext where it is written.
-constexpr const char* Marked(const char* english) {
-  return english;
 }
 // The form for count: one or many in English, each language's own forms in
 // its catalogue (TrCount:1,2).
