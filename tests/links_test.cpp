@@ -58,14 +58,29 @@ class LinksTest : public JobTest {
   }
   std::string LastRow() { return DescribedRows().empty() ? std::string() : DescribedRows().back(); }
 #ifdef _WIN32
-  // Whether the system names path as held (any letter case) within 30 s.
+  // Whether the system names path as held (any letter case).
   static bool HeldAs(const Text& path, const Text& held) {
     char buffer[1024];
-    for (const double deadline = test::MonotonicSeconds() + 30; test::MonotonicSeconds() < deadline;) {
-      const std::uint32_t length = SystemPlatform().GetLongPathNameA(path.c_str(), sizeof buffer, buffer);
-      if (length > 0 && length < sizeof buffer && ::_stricmp(Text(buffer, length).c_str(), held.c_str()) == 0) {
-        return true;
-      }
+    const std::uint32_t length = SystemPlatform().GetLongPathNameA(path.c_str(), sizeof buffer, buffer);
+    return length > 0 && length < sizeof buffer && ::_stricmp(Text(buffer, length).c_str(), held.c_str()) == 0;
+  }
+  // Whether Wine, within 30 s, gives the folder at path (ASCII, "X:\...")
+  // a final path on path's own drive. A process reads the drive links in
+  // dosdevices again at most once a second; until then it names a drive
+  // just mapped by the folders its link leads to, on the drive above them.
+  static bool OnItsDrive(const Text& path) {
+    const std::wstring wide(path.begin(), path.end());
+    const std::wstring drive = L"\\\\?\\" + wide.substr(0, 2);
+    const Win32Calls& calls = SystemCalls();
+    if (calls.finalPathNameByHandle == nullptr) return false;
+    for (const double deadline = test::MonotonicSeconds() + 30; test::MonotonicSeconds() < deadline; ::Sleep(10)) {
+      const HANDLE folder = calls.createFile(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      if (folder == INVALID_HANDLE_VALUE) return false;
+      wchar_t final[1024];
+      const DWORD length = calls.finalPathNameByHandle(folder, final, 1024, 0);
+      ::CloseHandle(folder);
+      if (length >= drive.size() && length < 1024 && ::_wcsnicmp(final, drive.c_str(), drive.size()) == 0) return true;
     }
     return false;
   }
@@ -253,34 +268,39 @@ TEST_F(LinksTest, AnExistingFolderAtTheDestinationThatIsTheSourceEndsTheRun) {
 #ifdef _WIN32
 // A drive letter mapped onto a folder of the source (a link in the Wine
 // prefix's dosdevices) names that folder: refused as the folder itself.
+// Wine names such a drive's folders where its link leads only when its mount
+// manager knew the drive when it started; otherwise through dosdevices, and
+// the guard cannot see the source above them: each destination is checked
+// for that naming just before its run, once Wine names the drive as its own.
 TEST_F(LinksTest, ADriveLetterMappedIntoTheSourceIsRefused) {
   const char* prefix = std::getenv("WINEPREFIX");
   if (prefix == nullptr) GTEST_SKIP() << "no WINEPREFIX: not under Wine";
   MakeFolders({"src\\sub\\x"});
-  const std::string drive = std::string(prefix) + "/dosdevices/k:";
-  test::RemoveHostTree(drive);
-  ASSERT_TRUE(test::MakeHostLink(drive, Host("src") + "/sub"));
-  // Wine's mount manager learns a new drive a moment later; until then Wine
-  // names K:'s folders through the prefix's dosdevices link, not where it
-  // leads. Wait until it names them where they are.
-  if (!HeldAs("K:\\x\\", Path("src\\sub\\x\\"))) {
-    test::RemoveHostTree(drive);
-    GTEST_SKIP() << "Wine's mount manager, started before K: was mapped, names its folders through dosdevices";
-  }
-  ExpectRefused(Path("src"), "K:", "the mapped drive's root");
-  ExpectRefused(Path("src"), "K:\\x", "a folder on the mapped drive");
-  // The source on a drive of its own too, as the file dialogs give it.
+  const std::string mapped = std::string(prefix) + "/dosdevices/k:";
   const std::string own = std::string(prefix) + "/dosdevices/j:";
-  test::RemoveHostTree(own);
+  struct Unmapped {  // the drives go however the case ends
+    const std::string& mapped;
+    const std::string& own;
+    bool Unmap() const { return test::RemoveHostTree(own) && test::RemoveHostTree(mapped); }
+    ~Unmapped() { Unmap(); }
+  } drives{mapped, own};
+  drives.Unmap();
+  const auto expectRefused = [&](const Text& source, const Text& destination, const Text& held, const char* what) {
+    if (!HeldAs(destination + "\\", Path(held))) return false;
+    ExpectRefused(source, destination, what);
+    return true;
+  };
+  const char* unknown =
+      "Wine's mount manager, started before the drive was mapped, names its folders through dosdevices";
+  ASSERT_TRUE(test::MakeHostLink(mapped, Host("src") + "/sub"));
+  ASSERT_TRUE(OnItsDrive("K:\\x")) << "Wine never named K:'s folders on K:";
+  if (!expectRefused(Path("src"), "K:", "src\\sub\\", "the mapped drive's root")) GTEST_SKIP() << unknown;
+  if (!expectRefused(Path("src"), "K:\\x", "src\\sub\\x\\", "a folder on the mapped drive")) GTEST_SKIP() << unknown;
+  // The source on a drive of its own too, as the file dialogs give it.
   ASSERT_TRUE(test::MakeHostLink(own, Host()));
-  if (!HeldAs("J:\\src\\sub\\x\\", Path("src\\sub\\x\\"))) {
-    test::RemoveHostTree(own);
-    test::RemoveHostTree(drive);
-    GTEST_SKIP() << "Wine's mount manager, started before J: was mapped, names its folders through dosdevices";
-  }
-  ExpectRefused("J:\\src", "K:\\x", "both on drives of their own");
-  EXPECT_TRUE(test::RemoveHostTree(own));
-  EXPECT_TRUE(test::RemoveHostTree(drive));
+  ASSERT_TRUE(OnItsDrive("J:\\src")) << "Wine never named J:'s folders on J:";
+  if (!expectRefused("J:\\src", "K:\\x", "src\\sub\\x\\", "both on drives of their own")) GTEST_SKIP() << unknown;
+  EXPECT_TRUE(drives.Unmap());
   EXPECT_EQ(ListFolders(Path("src")), (std::vector<Text>{"sub", "sub\\x"})) << "made inside the source";
 }
 
