@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <thread>
 
@@ -58,11 +59,54 @@ class LinksTest : public JobTest {
   }
   std::string LastRow() { return DescribedRows().empty() ? std::string() : DescribedRows().back(); }
 #ifdef _WIN32
-  // Whether the system names path as held (any letter case).
-  static bool HeldAs(const Text& path, const Text& held) {
-    char buffer[1024];
-    const std::uint32_t length = SystemPlatform().GetLongPathNameA(path.c_str(), sizeof buffer, buffer);
-    return length > 0 && length < sizeof buffer && ::_stricmp(Text(buffer, length).c_str(), held.c_str()) == 0;
+  struct UnixDrive {  // Wine's mountmgr_unix_drive, then its strings
+    ULONG size, type, fs_type;
+    DWORD serial;
+    ULONGLONG unix_dev;
+    WCHAR letter;
+    USHORT mount_point, device, label;
+  };
+  // One control request to Wine's mount manager; *got the bytes it answered.
+  static bool AskMountManager(DWORD code, const void* in, std::size_t size, void* out, std::size_t room, DWORD* got) {
+    const HANDLE manager = ::CreateFileW(L"\\\\.\\MountPointManager", GENERIC_READ | GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (manager == INVALID_HANDLE_VALUE) return false;
+    const BOOL ok = ::DeviceIoControl(manager, code, const_cast<void*>(in), static_cast<DWORD>(size), out,
+                                      static_cast<DWORD>(room), got, nullptr);
+    ::CloseHandle(manager);
+    return ok != FALSE;
+  }
+  // Tells Wine's mount manager that drive letter (lower case) is the Unix
+  // folder target, as winecfg maps a drive (the manager makes the link in
+  // dosdevices), or, for an empty target, that the drive is gone.
+  static bool DefineDrive(char letter, const std::string& target) {
+    constexpr DWORD kDefineUnixDrive = 0x6DC080;  // Wine's IOCTL_MOUNTMGR_DEFINE_UNIX_DRIVE
+    std::vector<char> in(sizeof(UnixDrive) + target.size() + 1);
+    UnixDrive drive{};
+    drive.size = static_cast<ULONG>(in.size());
+    drive.type = target.empty() ? DRIVE_NO_ROOT_DIR : DRIVE_FIXED;
+    drive.letter = static_cast<WCHAR>(letter);
+    drive.mount_point = target.empty() ? 0 : sizeof(UnixDrive);
+    std::memcpy(in.data(), &drive, sizeof drive);
+    std::memcpy(in.data() + sizeof drive, target.c_str(), target.size() + 1);
+    DWORD got = 0;
+    return AskMountManager(kDefineUnixDrive, in.data(), in.size(), nullptr, 0, &got);
+  }
+  // Whether Wine's mount manager knows drive letter as the Unix folder
+  // target: then Wine names the drive's folders where they are.
+  static bool ManagerKnows(char letter, const std::string& target) {
+    constexpr DWORD kQueryUnixDrive = 0x6D4084;  // Wine's IOCTL_MOUNTMGR_QUERY_UNIX_DRIVE
+    UnixDrive query{};
+    query.size = sizeof query;
+    query.letter = static_cast<WCHAR>(letter);
+    union {
+      UnixDrive drive;
+      char bytes[4096];
+    } answer{};
+    DWORD got = 0;
+    if (!AskMountManager(kQueryUnixDrive, &query, sizeof query, &answer, sizeof answer - 1, &got)) return false;
+    const USHORT at = answer.drive.mount_point;
+    return at >= sizeof(UnixDrive) && at < got && target == answer.bytes + at;
   }
   // Whether Wine, within 30 s, gives the folder at path (ASCII, "X:\...")
   // a final path on path's own drive. A process reads the drive links in
@@ -268,10 +312,12 @@ TEST_F(LinksTest, AnExistingFolderAtTheDestinationThatIsTheSourceEndsTheRun) {
 #ifdef _WIN32
 // A drive letter mapped onto a folder of the source (a link in the Wine
 // prefix's dosdevices) names that folder: refused as the folder itself.
-// Wine names such a drive's folders where its link leads only when its mount
-// manager knew the drive when it started; otherwise through dosdevices, and
-// the guard cannot see the source above them: each destination is checked
-// for that naming just before its run, once Wine names the drive as its own.
+// Wine names a drive's folders where its link leads only when its mount
+// manager knows the drive (one mapped by hand is learnt at its next start):
+// each drive is mapped through the manager too, as winecfg maps one. Each
+// run waits until Wine names the drive's folders on the drive (the layer
+// then asks the manager) and checks, just before it, that the manager
+// knows the destination's drive.
 TEST_F(LinksTest, ADriveLetterMappedIntoTheSourceIsRefused) {
   const char* prefix = std::getenv("WINEPREFIX");
   if (prefix == nullptr) GTEST_SKIP() << "no WINEPREFIX: not under Wine";
@@ -281,25 +327,33 @@ TEST_F(LinksTest, ADriveLetterMappedIntoTheSourceIsRefused) {
   struct Unmapped {  // the drives go however the case ends
     const std::string& mapped;
     const std::string& own;
-    bool Unmap() const { return test::RemoveHostTree(own) && test::RemoveHostTree(mapped); }
+    bool Unmap() const {
+      DefineDrive('j', std::string());
+      DefineDrive('k', std::string());
+      return test::RemoveHostTree(own) && test::RemoveHostTree(mapped);
+    }
     ~Unmapped() { Unmap(); }
   } drives{mapped, own};
   drives.Unmap();
-  const auto expectRefused = [&](const Text& source, const Text& destination, const Text& held, const char* what) {
-    if (!HeldAs(destination + "\\", Path(held))) return false;
+  const auto map = [](char letter, const std::string& link, const std::string& target) {
+    if (!test::MakeHostLink(link, target)) return false;
+    DefineDrive(letter, target);  // whether the manager took it is checked before each run
+    return true;
+  };
+  const auto expectRefused = [&](const Text& source, const Text& destination, const char* what) {
+    if (!ManagerKnows('k', Host("src") + "/sub")) return false;
     ExpectRefused(source, destination, what);
     return true;
   };
-  const char* unknown =
-      "Wine's mount manager, started before the drive was mapped, names its folders through dosdevices";
-  ASSERT_TRUE(test::MakeHostLink(mapped, Host("src") + "/sub"));
+  const char* unknown = "Wine's mount manager does not know the drive: Wine names its folders through dosdevices";
+  ASSERT_TRUE(map('k', mapped, Host("src") + "/sub"));
   ASSERT_TRUE(OnItsDrive("K:\\x")) << "Wine never named K:'s folders on K:";
-  if (!expectRefused(Path("src"), "K:", "src\\sub\\", "the mapped drive's root")) GTEST_SKIP() << unknown;
-  if (!expectRefused(Path("src"), "K:\\x", "src\\sub\\x\\", "a folder on the mapped drive")) GTEST_SKIP() << unknown;
+  if (!expectRefused(Path("src"), "K:", "the mapped drive's root")) GTEST_SKIP() << unknown;
+  if (!expectRefused(Path("src"), "K:\\x", "a folder on the mapped drive")) GTEST_SKIP() << unknown;
   // The source on a drive of its own too, as the file dialogs give it.
-  ASSERT_TRUE(test::MakeHostLink(own, Host()));
+  ASSERT_TRUE(map('j', own, Host()));
   ASSERT_TRUE(OnItsDrive("J:\\src")) << "Wine never named J:'s folders on J:";
-  if (!expectRefused("J:\\src", "K:\\x", "src\\sub\\x\\", "both on drives of their own")) GTEST_SKIP() << unknown;
+  if (!expectRefused("J:\\src", "K:\\x", "both on drives of their own")) GTEST_SKIP() << unknown;
   EXPECT_TRUE(drives.Unmap());
   EXPECT_EQ(ListFolders(Path("src")), (std::vector<Text>{"sub", "sub\\x"})) << "made inside the source";
 }
