@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <thread>
 
@@ -58,14 +59,72 @@ class LinksTest : public JobTest {
   }
   std::string LastRow() { return DescribedRows().empty() ? std::string() : DescribedRows().back(); }
 #ifdef _WIN32
-  // Whether the system names path as held (any letter case) within 30 s.
-  static bool HeldAs(const Text& path, const Text& held) {
-    char buffer[1024];
-    for (const double deadline = test::MonotonicSeconds() + 30; test::MonotonicSeconds() < deadline;) {
-      const std::uint32_t length = SystemPlatform().GetLongPathNameA(path.c_str(), sizeof buffer, buffer);
-      if (length > 0 && length < sizeof buffer && ::_stricmp(Text(buffer, length).c_str(), held.c_str()) == 0) {
-        return true;
-      }
+  struct UnixDrive {  // Wine's mountmgr_unix_drive, then its strings
+    ULONG size, type, fs_type;
+    DWORD serial;
+    ULONGLONG unix_dev;
+    WCHAR letter;
+    USHORT mount_point, device, label;
+  };
+  // One control request to Wine's mount manager; *got the bytes it answered.
+  static bool AskMountManager(DWORD code, const void* in, std::size_t size, void* out, std::size_t room, DWORD* got) {
+    const HANDLE manager = ::CreateFileW(L"\\\\.\\MountPointManager", GENERIC_READ | GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (manager == INVALID_HANDLE_VALUE) return false;
+    const BOOL ok = ::DeviceIoControl(manager, code, const_cast<void*>(in), static_cast<DWORD>(size), out,
+                                      static_cast<DWORD>(room), got, nullptr);
+    ::CloseHandle(manager);
+    return ok != FALSE;
+  }
+  // Tells Wine's mount manager that drive letter (lower case) is the Unix
+  // folder target, as winecfg maps a drive (the manager makes the link in
+  // dosdevices), or, for an empty target, that the drive is gone.
+  static bool DefineDrive(char letter, const std::string& target) {
+    constexpr DWORD kDefineUnixDrive = 0x6DC080;  // Wine's IOCTL_MOUNTMGR_DEFINE_UNIX_DRIVE
+    std::vector<char> in(sizeof(UnixDrive) + target.size() + 1);
+    UnixDrive drive{};
+    drive.size = static_cast<ULONG>(in.size());
+    drive.type = target.empty() ? DRIVE_NO_ROOT_DIR : DRIVE_FIXED;
+    drive.letter = static_cast<WCHAR>(letter);
+    drive.mount_point = target.empty() ? 0 : sizeof(UnixDrive);
+    std::memcpy(in.data(), &drive, sizeof drive);
+    std::memcpy(in.data() + sizeof drive, target.c_str(), target.size() + 1);
+    DWORD got = 0;
+    return AskMountManager(kDefineUnixDrive, in.data(), in.size(), nullptr, 0, &got);
+  }
+  // Whether Wine's mount manager knows drive letter as the Unix folder
+  // target: then Wine names the drive's folders where they are.
+  static bool ManagerKnows(char letter, const std::string& target) {
+    constexpr DWORD kQueryUnixDrive = 0x6D4084;  // Wine's IOCTL_MOUNTMGR_QUERY_UNIX_DRIVE
+    UnixDrive query{};
+    query.size = sizeof query;
+    query.letter = static_cast<WCHAR>(letter);
+    union {
+      UnixDrive drive;
+      char bytes[4096];
+    } answer{};
+    DWORD got = 0;
+    if (!AskMountManager(kQueryUnixDrive, &query, sizeof query, &answer, sizeof answer - 1, &got)) return false;
+    const USHORT at = answer.drive.mount_point;
+    return at >= sizeof(UnixDrive) && at < got && target == answer.bytes + at;
+  }
+  // Whether Wine, within 30 s, gives the folder at path (ASCII, "X:\...")
+  // a final path on path's own drive. A process reads the drive links in
+  // dosdevices again at most once a second; until then it names a drive
+  // just mapped by the folders its link leads to, on the drive above them.
+  static bool OnItsDrive(const Text& path) {
+    const std::wstring wide(path.begin(), path.end());
+    const std::wstring drive = L"\\\\?\\" + wide.substr(0, 2);
+    const Win32Calls& calls = SystemCalls();
+    if (calls.finalPathNameByHandle == nullptr) return false;
+    for (const double deadline = test::MonotonicSeconds() + 30; test::MonotonicSeconds() < deadline; ::Sleep(10)) {
+      const HANDLE folder = calls.createFile(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      if (folder == INVALID_HANDLE_VALUE) return false;
+      wchar_t final[1024];
+      const DWORD length = calls.finalPathNameByHandle(folder, final, 1024, 0);
+      ::CloseHandle(folder);
+      if (length >= drive.size() && length < 1024 && ::_wcsnicmp(final, drive.c_str(), drive.size()) == 0) return true;
     }
     return false;
   }
@@ -253,34 +312,49 @@ TEST_F(LinksTest, AnExistingFolderAtTheDestinationThatIsTheSourceEndsTheRun) {
 #ifdef _WIN32
 // A drive letter mapped onto a folder of the source (a link in the Wine
 // prefix's dosdevices) names that folder: refused as the folder itself.
+// Wine names a drive's folders where its link leads only when its mount
+// manager knows the drive (one mapped by hand is learnt at its next start):
+// each drive is mapped through the manager too, as winecfg maps one. Each
+// run waits until Wine names the drive's folders on the drive (the layer
+// then asks the manager) and checks, just before it, that the manager
+// knows the destination's drive.
 TEST_F(LinksTest, ADriveLetterMappedIntoTheSourceIsRefused) {
   const char* prefix = std::getenv("WINEPREFIX");
   if (prefix == nullptr) GTEST_SKIP() << "no WINEPREFIX: not under Wine";
   MakeFolders({"src\\sub\\x"});
-  const std::string drive = std::string(prefix) + "/dosdevices/k:";
-  test::RemoveHostTree(drive);
-  ASSERT_TRUE(test::MakeHostLink(drive, Host("src") + "/sub"));
-  // Wine's mount manager learns a new drive a moment later; until then Wine
-  // names K:'s folders through the prefix's dosdevices link, not where it
-  // leads. Wait until it names them where they are.
-  if (!HeldAs("K:\\x\\", Path("src\\sub\\x\\"))) {
-    test::RemoveHostTree(drive);
-    GTEST_SKIP() << "Wine's mount manager, started before K: was mapped, names its folders through dosdevices";
-  }
-  ExpectRefused(Path("src"), "K:", "the mapped drive's root");
-  ExpectRefused(Path("src"), "K:\\x", "a folder on the mapped drive");
-  // The source on a drive of its own too, as the file dialogs give it.
+  const std::string mapped = std::string(prefix) + "/dosdevices/k:";
   const std::string own = std::string(prefix) + "/dosdevices/j:";
-  test::RemoveHostTree(own);
-  ASSERT_TRUE(test::MakeHostLink(own, Host()));
-  if (!HeldAs("J:\\src\\sub\\x\\", Path("src\\sub\\x\\"))) {
-    test::RemoveHostTree(own);
-    test::RemoveHostTree(drive);
-    GTEST_SKIP() << "Wine's mount manager, started before J: was mapped, names its folders through dosdevices";
-  }
-  ExpectRefused("J:\\src", "K:\\x", "both on drives of their own");
-  EXPECT_TRUE(test::RemoveHostTree(own));
-  EXPECT_TRUE(test::RemoveHostTree(drive));
+  struct Unmapped {  // the drives go however the case ends
+    const std::string& mapped;
+    const std::string& own;
+    bool Unmap() const {
+      DefineDrive('j', std::string());
+      DefineDrive('k', std::string());
+      return test::RemoveHostTree(own) && test::RemoveHostTree(mapped);
+    }
+    ~Unmapped() { Unmap(); }
+  } drives{mapped, own};
+  drives.Unmap();
+  const auto map = [](char letter, const std::string& link, const std::string& target) {
+    if (!test::MakeHostLink(link, target)) return false;
+    DefineDrive(letter, target);  // whether the manager took it is checked before each run
+    return true;
+  };
+  const auto expectRefused = [&](const Text& source, const Text& destination, const char* what) {
+    if (!ManagerKnows('k', Host("src") + "/sub")) return false;
+    ExpectRefused(source, destination, what);
+    return true;
+  };
+  const char* unknown = "Wine's mount manager does not know the drive: Wine names its folders through dosdevices";
+  ASSERT_TRUE(map('k', mapped, Host("src") + "/sub"));
+  ASSERT_TRUE(OnItsDrive("K:\\x")) << "Wine never named K:'s folders on K:";
+  if (!expectRefused(Path("src"), "K:", "the mapped drive's root")) GTEST_SKIP() << unknown;
+  if (!expectRefused(Path("src"), "K:\\x", "a folder on the mapped drive")) GTEST_SKIP() << unknown;
+  // The source on a drive of its own too, as the file dialogs give it.
+  ASSERT_TRUE(map('j', own, Host()));
+  ASSERT_TRUE(OnItsDrive("J:\\src")) << "Wine never named J:'s folders on J:";
+  if (!expectRefused("J:\\src", "K:\\x", "both on drives of their own")) GTEST_SKIP() << unknown;
+  EXPECT_TRUE(drives.Unmap());
   EXPECT_EQ(ListFolders(Path("src")), (std::vector<Text>{"sub", "sub\\x"})) << "made inside the source";
 }
 
