@@ -77,8 +77,8 @@ class Win32Platform : public Platform {
   SystemHandle next_lone_link_ = 1;    // odd values: no handle the system gives out
 
   std::map<SystemHandle, unsigned> sharing_bytes_;  // open files: the sharing bytes they lock
-  HeldWay made_;                       // the way to the folders made and removed
-  HeldWay listed_;                     // the way to the folders listed
+  HeldWay made_;                                    // the way to the folders made and removed
+  HeldWay listed_;                                  // the way to the folders listed
 };
 
 }  // namespace karawaku
