@@ -358,6 +358,35 @@ TEST_F(LinksTest, ADriveLetterMappedIntoTheSourceIsRefused) {
   EXPECT_EQ(ListFolders(Path("src")), (std::vector<Text>{"sub", "sub\\x"})) << "made inside the source";
 }
 
+// A folder that a drive letter is mapped onto is named from that drive by
+// the system ("L:\\"), not from the folder that holds it: it is no link, so
+// a run makes into it and removes from it by its own path.
+TEST_F(LinksTest, AFolderADriveIsMappedOntoIsNoLink) {
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (prefix == nullptr) GTEST_SKIP() << "no WINEPREFIX: not under Wine";
+  MakeFolders({"src\\a", "m"});
+  const std::string link = std::string(prefix) + "/dosdevices/l:";
+  struct Unmapped {  // the drive goes however the case ends
+    const std::string& link;
+    ~Unmapped() {
+      DefineDrive('l', std::string());
+      test::RemoveHostTree(link);
+    }
+  } drive{link};
+  test::RemoveHostTree(link);
+  ASSERT_TRUE(test::MakeHostLink(link, Host("m")));
+  DefineDrive('l', Host("m"));
+  if (!ManagerKnows('l', Host("m")) || !OnItsDrive("L:\\")) GTEST_SKIP() << "Wine does not name m from L:";
+  Replicate("m");
+  EXPECT_EQ(DescribedRows(), (std::vector<std::string>{" " + Path("m\\a"), "", " フォルダは 1 個　複製されました"}));
+  shell = ScriptedShell(fault);
+  shell.AnswerOpen(Path("000"));
+  shell.AnswerMessage(kResultOk);
+  EXPECT_EQ(RunJob(), 0);
+  EXPECT_EQ(Rows().back(), "  1 個のフォルダを削除しました");
+  EXPECT_EQ(ListFolders(Path("m")), std::vector<Text>{}) << "left in m";
+}
+
 // Folders that Wine lists as plain ones, shown to the Win32 layer as reparse
 // points by name, with the tag Windows would give them: a double of the
 // calls the layer looks at entries with. A name-surrogate one named n leads

@@ -702,6 +702,20 @@ bool Elsewhere(const std::wstring& holder, const std::wstring& final) {
   return above != holder.size() || ::_wcsnicmp(final.c_str(), holder.c_str(), above) != 0;
 }
 
+// Whether the entry at path, opened in the folder whose final path is
+// holder, lies elsewhere. Under Wine a folder that a drive letter is mapped
+// onto is named from that drive ("K:\"), not from its holder's: where the
+// two finals begin at different roots they cannot tell, and a second look
+// by name does (a link put there since shows as one).
+bool LeadsElsewhere(const std::wstring& holder, const std::wstring& final, const std::wstring& path) {
+  const std::size_t root = RootLength(final);
+  const bool sameRoot = root == RootLength(holder) && ::_wcsnicmp(final.c_str(), holder.c_str(), root) == 0;
+  if (holder.empty() || final.empty() || sameRoot) return Elsewhere(holder, final);
+  DWORD tag = 0;
+  const DWORD attributes = AttributesOf(path, &tag);
+  return attributes == INVALID_FILE_ATTRIBUTES || IsLinkAt(path, attributes, tag);
+}
+
 // The way to a folder as HoldWay found it: the folder's handle when every
 // component was checked and held; else what stopped the checks (way, link),
 // or nothing (kFolders): a component missing or not to be opened, and the
@@ -768,7 +782,7 @@ HeldFolder HoldWay(HeldWay& held, const std::wstring& full) {
     std::wstring final = FinalPathOf(folder);
     const bool swapped = ((info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && MayBeLink(info.tag) &&
                           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) ||
-                         Elsewhere(held.Final(i - 1), final);
+                         LeadsElsewhere(held.Final(i - 1), final, prefix);
     if (swapped || (info.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
       ::CloseHandle(folder);
       result.link = swapped;
@@ -843,7 +857,8 @@ namespace {
 // a reparse point, removed by its handle only while its attributes say a
 // folder and no link and it lies in that folder (2 otherwise, as for a link
 // seen before). The errors are those of RemoveDirectoryA.
-bool RemoveIn(const HeldFolder& way, const std::wstring& name) {
+bool RemoveIn(const HeldFolder& way, const std::wstring& full) {
+  const std::wstring name = LastOf(full);
   HANDLE entry = nullptr;
   NTSTATUS status =
       OpenIn(way.folder, name, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
@@ -851,7 +866,7 @@ bool RemoveIn(const HeldFolder& way, const std::wstring& name) {
   if (status < 0) return ::SetLastError(ErrorOf(status)), false;
   AttributeTag info{};
   if (!AttributeTagOf(entry, &info) || ((info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && MayBeLink(info.tag)) ||
-      Elsewhere(way.final, FinalPathOf(entry))) {
+      LeadsElsewhere(way.final, FinalPathOf(entry), full)) {
     ::CloseHandle(entry);
     return ::SetLastError(ERROR_FILE_NOT_FOUND), false;
   }
@@ -892,12 +907,12 @@ bool Win32Platform::RemoveDirectoryA(const char* name) {
       return ::SetLastError(ERROR_FILE_NOT_FOUND), false;
     }
     remove = [this, &way, &holder, &full] {
-      if (RemoveIn(way, LastOf(full))) return true;
+      if (RemoveIn(way, full)) return true;
       if (!MayBeStale(way, ::GetLastError())) return false;
       made_.Release(0);  // a folder held was removed since: the way again
       way = HoldWay(made_, holder);
       if (way.folder == nullptr) return ::SetLastError(way.link ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND), false;
-      return RemoveIn(way, LastOf(full));
+      return RemoveIn(way, full);
     };
   } else if (const DWORD error = full.empty() ? 0 : LinkOnTheWay(full)) {
     ::SetLastError(error);
