@@ -52,14 +52,16 @@ function(karawaku_core_cases target)
 endfunction()
 
 # karawaku_suite_cases(PREFIX prefix LIST command... RUN command... LABELS label...
-#                      [FIXTURE fixture] [COST seconds])
+#                      [FIXTURE fixture] [COST seconds] [ONE_AT_A_TIME regex])
 # A Python suite's cases, each a test of its own named PREFIX.CASE, so that
 # a failure is named: ctest lists them with the suite's --list each time it
 # runs (a case added to the suite needs no new configure) and runs each as
 # RUN --case CASE. A case that was skipped exits 77. FIXTURE: the cases
-# need that fixture and take its lock, one at a time.
+# need that fixture and take its lock, one at a time. ONE_AT_A_TIME: the
+# cases whose names match run one after another (each starts a Wine of its
+# own, whose first start beside others can outlast a dialog's deadline).
 function(karawaku_suite_cases)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "PREFIX;FIXTURE;COST" "LIST;RUN;LABELS")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "PREFIX;FIXTURE;COST;ONE_AT_A_TIME" "LIST;RUN;LABELS")
   # Bracket arguments keep every word whole in the script ctest reads.
   foreach(command IN ITEMS LIST RUN)
     set(words "")
@@ -87,6 +89,9 @@ function(karawaku_suite_cases)
                       "  if(NOT name STREQUAL \"\")\n"
                       "    add_test(\"${arg_PREFIX}.\${name}\"${RUN_words} --case \"\${name}\")\n"
                       "    set_tests_properties(\"${arg_PREFIX}.\${name}\" PROPERTIES ${properties})\n"
+                      "    if(name MATCHES [==[${arg_ONE_AT_A_TIME}]==] AND NOT [==[${arg_ONE_AT_A_TIME}]==] STREQUAL \"\")\n"
+                      "      set_tests_properties(\"${arg_PREFIX}.\${name}\" PROPERTIES RESOURCE_LOCK ${arg_PREFIX}_one_at_a_time)\n"
+                      "    endif()\n"
                       "  endif()\n"
                       "endforeach()\n")
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${arg_PREFIX}_cases.cmake)

@@ -116,10 +116,11 @@ class Environment:
             shutil.rmtree(path, ignore_errors=True)
 
     def robot(self, *args, check_status=True, timeout=None):
-        # A wait of the robot's own ("find TITLE SECONDS") gets its seconds
-        # beside Wine's start, so that the robot's answer is what is read.
+        # A wait of the robot's own ("find TITLE SECONDS"; 60 s for press,
+        # settext and text) gets its seconds beside Wine's start, so that the
+        # robot's answer is what is read.
         if timeout is None:
-            timeout = 30 + (int(args[2]) if args[0] in ("find", "gone") and len(args) > 2 else 0)
+            timeout = 30 + (int(args[2]) if args[0] in ("find", "gone") and len(args) > 2 else 60)
         # Files, not pipes: a Wine service process started by this call would
         # inherit a pipe and hold it open long after the robot has ended.
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:

@@ -341,7 +341,8 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if ((command == L"settext" && argc >= 5) || (command == L"press" && argc >= 4) || (command == L"text" && argc >= 4)) {
-    HWND dialog = WaitFor(argv[2], 10);
+    // A deadline for a machine under load, not a wait: the window is taken as soon as it is there.
+    HWND dialog = WaitFor(argv[2], 60);
     if (!dialog) return Fail("no window", argv[2]);
     const int id = ParseId(argv[3]);
     HWND control = Control(dialog, id);
@@ -437,7 +438,8 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"cell" && argc >= 4)
     return Cell(ParseId(argv[2]), ParseId(argv[3]), argc >= 5 ? ParseId(argv[4]) : 30);
   if (command == L"ink" && argc >= 4) {
-    HWND dialog = WaitFor(argv[2], 10);
+    // A deadline for a machine under load, not a wait: the window is taken as soon as it is there.
+    HWND dialog = WaitFor(argv[2], 60);
     HWND control = dialog ? Control(dialog, ParseId(argv[3])) : nullptr;
     if (!control) return Fail("no control", argv[3]);
     return Ink(control);
