@@ -318,7 +318,7 @@ std::string Escaped(const std::string& text, const char* special) {
   return out;
 }
 
-// zsh's _arguments: one spec an option (its short and long name exclude
+// zsh's _arguments: one argument line an option (its short and long name exclude
 // each other), the values of --color, folders for -C and the operands.
 std::string ZshCompletion() {
   std::string script =

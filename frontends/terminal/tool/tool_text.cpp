@@ -20,18 +20,18 @@ std::string Format(const char* format, std::initializer_list<std::string> values
       continue;
     }
     std::size_t index = next;
-    const char* spec = at + 1;
-    if (*spec >= '1' && *spec <= '9' && spec[1] == '$') {
-      index = static_cast<std::size_t>(*spec - '1');
-      spec += 2;
+    const char* conversion = at + 1;
+    if (*conversion >= '1' && *conversion <= '9' && conversion[1] == '$') {
+      index = static_cast<std::size_t>(*conversion - '1');
+      conversion += 2;
     }
-    if (*spec != 's') {  // no value of its own: kept as written
+    if (*conversion != 's') {  // no value of its own: kept as written
       out += *at;
       continue;
     }
     if (index < given.size()) out += given[index];
     next = index + 1;
-    at = spec;
+    at = conversion;
   }
   return out;
 }
