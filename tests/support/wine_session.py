@@ -4,22 +4,22 @@ code page 932, the font replacements and Managed=N. Test side of the seam.
 """
 import os
 import subprocess
-import time
 
 
 def start_xvfb():
-    """Starts Xvfb on a free display; returns the process and the display number."""
-    display = next((n for n in range(90, 300)
-                    if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}")), None)
-    if display is None:
-        raise RuntimeError("no free X display")
-    xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(100):
-        if os.path.exists(f"/tmp/.X11-unix/X{display}"):
-            break
-        time.sleep(0.05)
-    return xvfb, display
+    """Starts Xvfb on a free display; returns the process and the display number.
+    Xvfb chooses the display itself (-displayfd), so that suites started side
+    by side never take the same one."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+    os.close(write_end)
+    with os.fdopen(read_end) as chosen:
+        number = chosen.readline().strip()  # written once the display accepts clients
+    if not number.isdigit():
+        xvfb.kill()
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, int(number)
 
 
 def wine_environment(display, prefix):
