@@ -20,28 +20,23 @@ namespace karawaku {
 namespace {
 
 // Every call of the seam, decided here: the ones a dry run must answer
-// itself or that are tracked are overridden, the rest pass through. A call
+// itself or that tell more than their failure are overridden, the rest pass
+// through (and their failures are kept by Answered). A call
 // added to the seam fails to build until it is placed in one of the lists,
 // so a new call that changes the disk cannot reach it in a dry run unseen.
-constexpr std::string_view kOverridden[] = {"GetCurrentDirectoryA",
-                                            "GetFullPathNameA",
-                                            "CreateFileA",
-                                            "ReadFile",
-                                            "WriteFile",
-                                            "SetFilePointer",
-                                            "SetEndOfFile",
-                                            "CloseHandle",
-                                            "DeleteFileA",
-                                            "CreateDirectoryA",
-                                            "RemoveDirectoryA",
-                                            "FindFirstFileA",
-                                            "FindNextFileA",
-                                            "FindFirstKindA",
-                                            "FindNextKindA",
-                                            "FindClose",
-                                            "GetLastError"};
-constexpr std::string_view kPassedThrough[] = {"GetLongPathNameA", "GetPathWithoutLinksA", "FindEntryDetails",
-                                               "GetFileIdentityA", "CharNextA"};
+constexpr std::string_view kOverridden[] = {"CreateFileA",      "ReadFile",       "WriteFile",     "SetFilePointer",
+                                            "SetEndOfFile",     "CloseHandle",    "DeleteFileA",   "CreateDirectoryA",
+                                            "RemoveDirectoryA", "FindFirstKindA", "FindNextKindA", "GetLastError"};
+constexpr std::string_view kPassedThrough[] = {"GetCurrentDirectoryA",
+                                               "GetFullPathNameA",
+                                               "GetLongPathNameA",
+                                               "GetPathWithoutLinksA",
+                                               "FindFirstFileA",
+                                               "FindNextFileA",
+                                               "FindEntryDetails",
+                                               "GetFileIdentityA",
+                                               "FindClose",
+                                               "CharNextA"};
 
 constexpr bool Decided(std::string_view name) {
   return std::ranges::count(kOverridden, name) + std::ranges::count(kPassedThrough, name) == 1;
@@ -52,12 +47,33 @@ constexpr bool Decided(std::string_view name) {
 KARAWAKU_PLATFORM_CALLS(KARAWAKU_CHECK_DECIDED, KARAWAKU_CHECK_DECIDED)
 #undef KARAWAKU_CHECK_DECIDED
 
+// What a failed call was doing, in the error line's words; nullptr for a
+// call whose failure is not said (the end of a listing, a close).
+constexpr const char* Verb(SystemCall call) {
+  switch (call) {
+    case SystemCall::kGetCurrentDirectoryA: return Marked("read the current folder");
+    case SystemCall::kGetFullPathNameA: return Marked("resolve");
+    case SystemCall::kCreateFileA: return Marked("open");
+    case SystemCall::kReadFile: return Marked("read");
+    case SystemCall::kWriteFile:
+    case SystemCall::kSetEndOfFile: return Marked("write");
+    case SystemCall::kDeleteFileA: return Marked("delete");
+    case SystemCall::kCreateDirectoryA: return Marked("create");
+    case SystemCall::kRemoveDirectoryA: return Marked("remove");
+    case SystemCall::kFindFirstFileA:
+    case SystemCall::kFindFirstKindA: return Marked("list");
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
-bool TrackingPlatform::Failed(const char* verb, const char* path) {
+void TrackingPlatform::Answered(SystemCall call, const char* path, bool succeeded) {
   answered_ = false;
-  lastFailure_ = {verb, path ? path : "", Next().GetLastError(), system_.LastErrno()};
-  return false;
+  const char* const verb = Verb(call);
+  if (!succeeded && verb != nullptr) {
+    lastFailure_ = {verb, path != nullptr ? path : "", Next().GetLastError(), system_.LastErrno()};
+  }
 }
 
 bool TrackingPlatform::Answer(std::uint32_t error, int cause) {
@@ -117,20 +133,6 @@ bool TrackingPlatform::Exists(const char* path) {
   return Found(path, found);
 }
 
-std::uint32_t TrackingPlatform::GetCurrentDirectoryA(std::uint32_t size, char* buffer) {
-  answered_ = false;
-  const std::uint32_t length = Next().GetCurrentDirectoryA(size, buffer);
-  if (length == 0) Failed(Marked("read the current folder"), nullptr);
-  return length;
-}
-
-std::uint32_t TrackingPlatform::GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) {
-  answered_ = false;
-  const std::uint32_t length = Next().GetFullPathNameA(name, size, buffer);
-  if (length == 0) Failed(Marked("resolve"), name);
-  return length;
-}
-
 SystemHandle TrackingPlatform::CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
                                            std::uint32_t creation) {
   if (dryRun_ && (access & kAccessWrite) != 0) {
@@ -151,9 +153,8 @@ SystemHandle TrackingPlatform::CreateFileA(const char* name, std::uint32_t acces
     pretendFiles_[nextPretend_] = {name, written->second, 0, false};
     return nextPretend_++;
   }
-  answered_ = false;
-  const SystemHandle file = Next().CreateFileA(name, access, share, creation);
-  if (file == kInvalidHandle) Failed(access & kAccessWrite ? Marked("write") : Marked("open"), name);
+  const SystemHandle file = ForwardingPlatform::CreateFileA(name, access, share, creation);
+  if (file == kInvalidHandle && (access & kAccessWrite) != 0) lastFailure_.verb = Marked("write");
   return file;
 }
 
@@ -166,8 +167,7 @@ bool TrackingPlatform::ReadFile(SystemHandle file, void* buffer, std::uint32_t s
     pretend.at += *read;
     return Answer(0);
   }
-  answered_ = false;
-  return Next().ReadFile(file, buffer, size, read) || Failed(Marked("read"), nullptr);
+  return ForwardingPlatform::ReadFile(file, buffer, size, read);
 }
 
 bool TrackingPlatform::WriteFile(SystemHandle file, const void* data, std::uint32_t size, std::uint32_t* written) {
@@ -184,8 +184,7 @@ bool TrackingPlatform::WriteFile(SystemHandle file, const void* data, std::uint3
     *written = size;
     return Answer(0);
   }
-  answered_ = false;
-  return Next().WriteFile(file, data, size, written) || Failed(Marked("write"), nullptr);
+  return ForwardingPlatform::WriteFile(file, data, size, written);
 }
 
 std::uint32_t TrackingPlatform::SetFilePointer(SystemHandle file, std::int32_t distance, std::uint32_t method) {
@@ -198,8 +197,7 @@ std::uint32_t TrackingPlatform::SetFilePointer(SystemHandle file, std::int32_t d
     pretend.at = static_cast<std::size_t>(std::max<std::int64_t>(0, from + distance));
     return static_cast<std::uint32_t>(pretend.at);
   }
-  answered_ = false;
-  return Next().SetFilePointer(file, distance, method);
+  return ForwardingPlatform::SetFilePointer(file, distance, method);
 }
 
 bool TrackingPlatform::SetEndOfFile(SystemHandle file) {
@@ -208,8 +206,7 @@ bool TrackingPlatform::SetEndOfFile(SystemHandle file) {
     if (pretend.at < pretend.bytes.size()) pretend.bytes.resize(pretend.at);
     return Answer(0);
   }
-  answered_ = false;
-  return Next().SetEndOfFile(file) || Failed(Marked("write"), nullptr);
+  return ForwardingPlatform::SetEndOfFile(file);
 }
 
 bool TrackingPlatform::CloseHandle(SystemHandle handle) {
@@ -225,14 +222,12 @@ bool TrackingPlatform::CloseHandle(SystemHandle handle) {
     }
     return Answer(0);
   }
-  answered_ = false;
-  return Next().CloseHandle(handle);
+  return ForwardingPlatform::CloseHandle(handle);
 }
 
 bool TrackingPlatform::DeleteFileA(const char* name) {
   if (dryRun_) return Answer(Exists(name) ? 0u : std::uint32_t{kErrorFileNotFound});
-  answered_ = false;
-  return Next().DeleteFileA(name) || Failed(Marked("delete"), name);
+  return ForwardingPlatform::DeleteFileA(name);
 }
 
 bool TrackingPlatform::CreateDirectoryA(const char* name, const char* like) {
@@ -248,8 +243,7 @@ bool TrackingPlatform::CreateDirectoryA(const char* name, const char* like) {
     }
     made = Answer(error, cause);
   } else {
-    answered_ = false;
-    made = Next().CreateDirectoryA(name, like) || Failed(Marked("create"), name);
+    made = ForwardingPlatform::CreateDirectoryA(name, like);
   }
   if (made) {
     ++made_;
@@ -322,8 +316,7 @@ bool TrackingPlatform::RemoveDirectoryA(const char* name) {
     removed = Answer(error, pretendCause_);
     if (removed) pretendRemoved_.insert(name);
   } else {
-    answered_ = false;
-    removed = Next().RemoveDirectoryA(name) || Failed(Marked("remove"), name);
+    removed = ForwardingPlatform::RemoveDirectoryA(name);
   }
   if (removed) {
     ++removed_;
@@ -335,17 +328,8 @@ bool TrackingPlatform::RemoveDirectoryA(const char* name) {
   return false;
 }
 
-SystemHandle TrackingPlatform::FindFirstFileA(const char* pattern, FindData* found) {
-  return Listed(pattern, [&] { return Next().FindFirstFileA(pattern, found); });
-}
-
-bool TrackingPlatform::FindNextFileA(SystemHandle search, FindData* found) {
-  answered_ = false;
-  return Next().FindNextFileA(search, found);  // false at the end of the list is no failure
-}
-
 SystemHandle TrackingPlatform::FindFirstKindA(const char* pattern, FindData* found) {
-  const SystemHandle search = Listed(pattern, [&] { return Next().FindFirstKindA(pattern, found); });
+  const SystemHandle search = ForwardingPlatform::FindFirstKindA(pattern, found);
   if (!walk_.nothingListed && !walk_.linkedFolder) return search;
   const std::string listed = pattern;
   const std::size_t separator = FindLastChar(Next(), listed, "\\");
@@ -364,24 +348,10 @@ void TrackingPlatform::Entry(const FindData& found) {
   if ((found.attributes & kLinked) == kLinked && walk_.linkedFolder) walk_.linkedFolder(listedFolder_ + found.name);
 }
 
-template <class Find>
-SystemHandle TrackingPlatform::Listed(const char* pattern, Find&& find) {
-  answered_ = false;
-  const SystemHandle search = find();
-  if (search == kInvalidHandle) Failed(Marked("list"), pattern);
-  return search;
-}
-
 bool TrackingPlatform::FindNextKindA(SystemHandle search, FindData* found) {
-  answered_ = false;
-  if (!Next().FindNextKindA(search, found)) return false;
+  if (!ForwardingPlatform::FindNextKindA(search, found)) return false;
   Entry(*found);
   return true;
-}
-
-bool TrackingPlatform::FindClose(SystemHandle search) {
-  answered_ = false;
-  return Next().FindClose(search);
 }
 
 std::uint32_t TrackingPlatform::GetLastError() {

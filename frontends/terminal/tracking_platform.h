@@ -5,7 +5,8 @@
 // call that would change the disk as the system would, without making it: a
 // folder is made where none is, and removed where the removal would remove
 // it. Between the terminal front end and the system layer; the job sees a
-// Platform. Calls not overridden here pass through unchanged.
+// Platform. Calls not overridden here pass through unchanged, their
+// failures kept by Answered.
 #pragma once
 
 #include <cstdint>
@@ -53,8 +54,6 @@ class TrackingPlatform : public ForwardingPlatform {
   // to ask it what the system would refuse: a folder it may not change.
   void OnDiskPath(std::function<std::string(const std::string&)> diskPath) { diskPath_ = std::move(diskPath); }
 
-  std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
-  std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) override;
   SystemHandle CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
                            std::uint32_t creation) override;
   bool ReadFile(SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read) override;
@@ -65,19 +64,13 @@ class TrackingPlatform : public ForwardingPlatform {
   bool DeleteFileA(const char* name) override;
   bool CreateDirectoryA(const char* name, const char* like = nullptr) override;
   bool RemoveDirectoryA(const char* name) override;
-  SystemHandle FindFirstFileA(const char* pattern, FindData* found) override;
-  bool FindNextFileA(SystemHandle search, FindData* found) override;
   SystemHandle FindFirstKindA(const char* pattern, FindData* found) override;
   bool FindNextKindA(SystemHandle search, FindData* found) override;
-  bool FindClose(SystemHandle search) override;
   std::uint32_t GetLastError() override;
 
  private:
-  // Records a failed call of the system layer; returns false for the caller.
-  bool Failed(const char* verb, const char* path);
-  // A search begun by find: a failure to list is recorded.
-  template <class Find>
-  SystemHandle Listed(const char* pattern, Find&& find);
+  // Keeps a failed call of the system layer as the last failure.
+  void Answered(SystemCall call, const char* path, bool succeeded) override;
   // The answer of a dry run: success, or failure with error (and the errno
   // the system would give, 0 for the layer's own rule).
   bool Answer(std::uint32_t error, int cause = 0);
