@@ -138,22 +138,39 @@ class Platform {
 #undef KARAWAKU_DECLARE_CALL
 };
 
+// One value per call of the seam, in the order of KARAWAKU_PLATFORM_CALLS.
+#define KARAWAKU_CALL_KIND(Result, Name, ...) k##Name,
+enum class SystemCall : std::uint8_t { KARAWAKU_PLATFORM_CALLS(KARAWAKU_CALL_KIND, KARAWAKU_CALL_KIND) };
+#undef KARAWAKU_CALL_KIND
+
 // Passes every call to another Platform: the base of a wrapper, which
-// overrides only the calls it changes (as LLVM's ProxyFileSystem).
+// overrides only the calls it changes (as LLVM's ProxyFileSystem) and learns
+// how each call that can fail went from Answered.
 class ForwardingPlatform : public Platform {
  public:
   explicit ForwardingPlatform(Platform& next) : next_(next) {}
 
  protected:
   Platform& Next() const { return next_; }
+  // After each call that can fail has been passed on: its path argument
+  // (nullptr: none) and whether it succeeded; the next layer's GetLastError
+  // still tells why it failed.
+  virtual void Answered(SystemCall /*call*/, const char* /*path*/, bool /*succeeded*/) {}
 
  public:
-#define KARAWAKU_FORWARD_CALL(Result, Name, Parameters, Arguments, ...) \
-  Result Name Parameters override {                                     \
-    return next_.Name Arguments;                                        \
+#define KARAWAKU_FORWARD_CALL(Result, Name, Parameters, Arguments, Path, Refusal) \
+  Result Name Parameters override {                                               \
+    const Result result = next_.Name Arguments;                                   \
+    Answered(SystemCall::k##Name, Path, result != (Refusal));                     \
+    return result;                                                                \
   }
-  KARAWAKU_PLATFORM_CALLS(KARAWAKU_FORWARD_CALL, KARAWAKU_FORWARD_CALL)
+#define KARAWAKU_FORWARD_QUERY(Result, Name, Parameters, Arguments) \
+  Result Name Parameters override {                                 \
+    return next_.Name Arguments;                                    \
+  }
+  KARAWAKU_PLATFORM_CALLS(KARAWAKU_FORWARD_CALL, KARAWAKU_FORWARD_QUERY)
 #undef KARAWAKU_FORWARD_CALL
+#undef KARAWAKU_FORWARD_QUERY
 
  private:
   Platform& next_;

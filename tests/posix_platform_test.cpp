@@ -5,12 +5,17 @@
 #include "services/posix/posix_platform.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
+#include <linux/fs.h>
 #include <linux/seccomp.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,6 +27,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -36,6 +43,31 @@ namespace karawaku::test {
 namespace {
 
 using PosixPlatformTest = TestFolder;
+
+// Runs body in a child process and gives back what it returned, so a child
+// may change its user or its mounts; "child: ..." when it did not end well.
+std::string InChild(const std::function<std::string()>& body) {
+  int report[2];
+  if (::pipe(report) != 0) return "child: no pipe";
+  const pid_t child = ::fork();
+  if (child < 0) return "child: no fork";
+  if (child == 0) {
+    ::close(report[0]);
+    const std::string out = body();
+    const bool written = ::write(report[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(report[1]);
+  std::string out;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return "child: ended badly: " + out;
+  }
+  return out;
+}
 
 // Wine maps such bytes to some character and goes on; this layer refuses
 // the name, so nothing appears on disk under a name nobody asked for.
@@ -168,11 +200,7 @@ TEST_F(PosixPlatformTest, WithoutFileLocksOpensAndDeletesAreRefused) {
   GTEST_SKIP() << "no seccomp filter for this architecture";
 #endif
   ASSERT_TRUE(WriteBytes(system(), Path("old"), "old"));
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const std::string out = InChild([&] {
     // The lock commands of fcntl fail with ENOLCK; every other call runs.
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
@@ -188,32 +216,23 @@ TEST_F(PosixPlatformTest, WithoutFileLocksOpensAndDeletesAreRefused) {
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
     };
     sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
-    std::string out = "no filter";
+    std::string said = "no filter";
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0) {
       PosixPlatform own;
       auto result = [&](bool ok) {
         return ok ? std::string("ok") : std::to_string(own.GetLastError()) + "/" + std::to_string(own.LastErrno());
       };
       const SystemHandle made = own.CreateFileA(Path("new").c_str(), kAccessWrite, kShareRead, kCreateNew);
-      out = "new " + result(made != kInvalidHandle);
-      out += ", read " + result(own.CreateFileA(Path("old").c_str(), kAccessRead, kShareRead | kShareWrite,
-                                                kOpenExisting) != kInvalidHandle);
-      out += ", no access " + result(own.CreateFileA(Path("old").c_str(), kAccessNone, kShareRead | kShareWrite,
-                                                     kOpenExisting) != kInvalidHandle);
-      out += ", delete " + result(own.DeleteFileA(Path("old").c_str()));
-      out += SetCurrentFolder(Root()) ? ", " + WorkFolderRefusal() : ", no chdir";
+      said = "new " + result(made != kInvalidHandle);
+      said += ", read " + result(own.CreateFileA(Path("old").c_str(), kAccessRead, kShareRead | kShareWrite,
+                                                 kOpenExisting) != kInvalidHandle);
+      said += ", no access " + result(own.CreateFileA(Path("old").c_str(), kAccessNone, kShareRead | kShareWrite,
+                                                      kOpenExisting) != kInvalidHandle);
+      said += ", delete " + result(own.DeleteFileA(Path("old").c_str()));
+      said += SetCurrentFolder(Root()) ? ", " + WorkFolderRefusal() : ", no chdir";
     }
-    const bool written = ::write(report[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
-    ::_exit(written ? 0 : 1);
-  }
-  ::close(report[1]);
-  std::string out;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
-  ::close(report[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    return said;
+  });
   if (out == "no filter") GTEST_SKIP() << "seccomp filters are not allowed here";
   const std::string enolck = "31/" + std::to_string(ENOLCK);
   const std::string refused = "new " + enolck + ", read " + enolck + ", no access ok, delete " + enolck + ", '";
@@ -304,6 +323,196 @@ TEST_F(PosixPlatformTest, ALinkToAFileIsNeverOpened) {
   }
   EXPECT_EQ(ReadBytes(system(), Path("target")), "keep");
   EXPECT_TRUE(RemoveHostTree(HostPath(Path("link"))));
+}
+
+// Root becomes the user nobody, for good (in a child process).
+bool BecomeNobody() {
+  constexpr uid_t kNobody = 65534;
+  return ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+         ::setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
+// One call that changes the disk, on a path below the test folder.
+struct Change {
+  enum Kind { kMake, kRemove, kDelete, kWrite, kWriteNew } kind;
+  const char* path;
+};
+
+// What each call answered: "ok", or the Win32 error and the errno behind it.
+std::vector<std::string> Answers(PosixPlatform& layer, const std::string& root, const std::vector<Change>& changes) {
+  std::vector<std::string> answers;
+  for (const Change& change : changes) {
+    const std::string path = Join(root, change.path);
+    bool ok = false;
+    switch (change.kind) {
+      case Change::kMake: ok = layer.CreateDirectoryA(path.c_str()); break;
+      case Change::kRemove: ok = layer.RemoveDirectoryA(path.c_str()); break;
+      case Change::kDelete: ok = layer.DeleteFileA(path.c_str()); break;
+      case Change::kWrite:
+      case Change::kWriteNew: {
+        const SystemHandle file = layer.CreateFileA(path.c_str(), kAccessRead | kAccessWrite, kShareRead,
+                                                    change.kind == Change::kWrite ? kOpenAlways : kCreateNew);
+        ok = file != kInvalidHandle;
+        if (ok) layer.CloseHandle(file);
+        break;
+      }
+    }
+    answers.push_back(std::string(change.path) + ": " +
+                      (ok ? "ok" : std::to_string(layer.GetLastError()) + "/" + std::to_string(layer.LastErrno())));
+  }
+  return answers;
+}
+
+// Every entry below hostRoot, with its kind, links not followed.
+std::string TreeOf(const std::string& hostRoot) {
+  std::string tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(hostRoot)) {
+    tree += entry.path().string() + (entry.is_symlink() ? "@" : entry.is_directory() ? "/" : "") + "\n";
+  }
+  return tree;
+}
+
+// The changes rehearsed, then made, on the same tree: "" where each
+// rehearsed answer is the real one and the rehearsal left the tree as it
+// was; else what differs.
+std::string RehearsedAsMade(const std::string& root, const std::vector<Change>& changes) {
+  const std::string before = TreeOf(HostPath(root));
+  PosixPlatform rehearsal;
+  rehearsal.Rehearse();
+  const std::vector<std::string> rehearsed = Answers(rehearsal, root, changes);
+  if (TreeOf(HostPath(root)) != before) return "the rehearsal changed the tree";
+  PosixPlatform layer;
+  const std::vector<std::string> made = Answers(layer, root, changes);
+  std::string differences;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    if (rehearsed[i] != made[i]) differences += "rehearsed " + rehearsed[i] + ", made " + made[i] + "\n";
+  }
+  return differences;
+}
+
+// The file system's immutable or append-only flag (chattr +i, +a) on a
+// host path, or off; false where it keeps none or the user may not set it.
+bool SetHostFlag(const std::string& hostPath, unsigned int flag, bool on) {
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  unsigned int flags = 0;
+  bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | flag : flags & ~flag;
+  set = set && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return set;
+}
+
+// A rehearsal takes each step of the calls that change the disk and stops
+// before the system call that would change it, answering as that call
+// answers: each case's calls rehearsed, then made, on the same tree.
+// Rehearsed folders and files are there, and removed ones gone, for the
+// later calls: a folder made can be made in, one removed no longer holds
+// its folder.
+TEST_F(PosixPlatformTest, ARehearsalAnswersAsTheCallsOnTheSameTree) {
+  ASSERT_TRUE(MakeHostFolders(HostPath(Path("full\\inner"))));
+  ASSERT_TRUE(MakeHostFolders(HostPath(Path("empty"))));
+  ASSERT_TRUE(WriteBytes(system(), Path("file"), "x"));
+  ASSERT_TRUE(MakeHostLink(HostPath(Path("link")), HostPath(Path("empty"))));
+  EXPECT_EQ(
+      RehearsedAsMade(Root(),
+                      {{Change::kMake, "new"},           {Change::kMake, "new\\a"},      {Change::kMake, "new"},
+                       {Change::kRemove, "new"},         {Change::kRemove, "new\\a"},    {Change::kRemove, "new"},
+                       {Change::kRemove, "new"},         {Change::kMake, "new\\b"},      {Change::kRemove, "full"},
+                       {Change::kRemove, "full\\inner"}, {Change::kRemove, "full"},      {Change::kMake, "full\\again"},
+                       {Change::kMake, "file"},          {Change::kWriteNew, "file"},    {Change::kMake, "link\\x"},
+                       {Change::kRemove, "link"},        {Change::kRemove, "missing"},   {Change::kMake, "missing\\x"},
+                       {Change::kDelete, "file"},        {Change::kDelete, "file"},      {Change::kWriteNew, "out"},
+                       {Change::kWriteNew, "out"},       {Change::kWrite, "out"},        {Change::kDelete, "out"},
+                       {Change::kWrite, "empty\\out"},   {Change::kWrite, "missing\\f"}, {Change::kRemove, "empty"}}),
+      "");
+  EXPECT_TRUE(RemoveHostTree(HostPath(Path("link"))));
+  // The current directory is refused, as Windows refuses it.
+  ASSERT_TRUE(MakeHostFolders(HostPath(Path("here"))));
+  ASSERT_TRUE(SetCurrentFolder(Path("here")));
+  EXPECT_EQ(RehearsedAsMade(Root(), {{Change::kRemove, "here"}}), "");
+}
+
+// An immutable folder refuses entries made or taken, and its own removal;
+// an append-only one takes new entries and gives none back. As root, where
+// the file system keeps the flags.
+TEST_F(PosixPlatformTest, ARehearsalAnswersAsTheCallsInImmutableAndAppendOnlyFolders) {
+  for (const char* folder : {"fixed\\in", "appended\\in"}) ASSERT_TRUE(MakeHostFolders(HostPath(Path(folder))));
+  ASSERT_TRUE(WriteBytes(system(), Path("appended\\f"), "x"));
+  if (!SetHostFlag(HostPath(Path("fixed")), FS_IMMUTABLE_FL, true)) {
+    GTEST_SKIP() << "no immutable flag here (needs root and a file system that keeps it)";
+  }
+  const bool appended = SetHostFlag(HostPath(Path("appended")), FS_APPEND_FL, true);
+  const std::string out = RehearsedAsMade(Root(), {{Change::kRemove, "fixed\\in"},
+                                                   {Change::kMake, "fixed\\new"},
+                                                   {Change::kWrite, "fixed\\f"},
+                                                   {Change::kRemove, "fixed"},
+                                                   {Change::kRemove, "appended\\in"},
+                                                   {Change::kDelete, "appended\\f"},
+                                                   {Change::kMake, "appended\\new"},
+                                                   {Change::kRemove, "appended\\new"},
+                                                   {Change::kWriteNew, "appended\\g"}});
+  SetHostFlag(HostPath(Path("fixed")), FS_IMMUTABLE_FL, false);
+  SetHostFlag(HostPath(Path("appended")), FS_APPEND_FL, false);
+  EXPECT_TRUE(appended);
+  EXPECT_EQ(out, "");
+}
+
+// As a user who may not write the folder, and in a sticky folder another
+// user owns: refused (EACCES, EPERM) where the owner would not be. As root,
+// which acts as that user in a child process.
+TEST_F(PosixPlatformTest, ARehearsalAnswersAsTheCallsOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+  for (const char* folder : {"closed\\in", "sticky\\theirs"}) ASSERT_TRUE(MakeHostFolders(HostPath(Path(folder))));
+  ASSERT_EQ(::chmod(HostPath(Root()).c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(HostPath(Path("closed")).c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(HostPath(Path("sticky")).c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(HostPath(Path("sticky\\theirs")).c_str(), 0777), 0);
+  const std::string out = InChild([&] {
+    if (!BecomeNobody()) return std::string("no user change");
+    return RehearsedAsMade(Root(), {{Change::kRemove, "closed\\in"},
+                                    {Change::kMake, "closed\\new"},
+                                    {Change::kWrite, "closed\\f"},
+                                    {Change::kRemove, "sticky\\theirs"},
+                                    {Change::kMake, "sticky\\mine"},
+                                    {Change::kRemove, "sticky\\mine"}});
+  });
+  EXPECT_EQ(out, "");
+}
+
+// A read-only mount refuses every change (EROFS); a folder with a file
+// system of the same disk mounted on it is busy (EBUSY); one with another
+// file system on it is not the folder (2, the layer's own rule). As root, in
+// a mount namespace of a child process's own.
+TEST_F(PosixPlatformTest, ARehearsalAnswersAsTheCallsOnMounts) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
+  for (const char* folder : {"tree\\a\\b", "ro", "busy", "other", "tmpfs"}) {
+    ASSERT_TRUE(MakeHostFolders(HostPath(Path(folder))));
+  }
+  ASSERT_EQ(::chmod(HostPath(Root()).c_str(), 0755), 0);
+  const std::string out = InChild([&] {
+    auto bind = [&](const char* from, const char* to, unsigned long more) {
+      const std::string target = HostPath(Path(to));
+      return ::mount(HostPath(Path(from)).c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+             (more == 0 || ::mount(nullptr, target.c_str(), nullptr, MS_REMOUNT | MS_BIND | more, nullptr) == 0);
+    };
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        !bind("tree", "ro", MS_RDONLY) || !bind("other", "busy", 0) ||
+        ::mount("karawaku", HostPath(Path("tmpfs")).c_str(), "tmpfs", 0, nullptr) != 0) {
+      return std::string("no mounts: ") + std::strerror(errno);
+    }
+    std::string differences = RehearsedAsMade(Root(), {{Change::kRemove, "ro\\a\\b"},
+                                                       {Change::kMake, "ro\\x"},
+                                                       {Change::kWrite, "ro\\f"},
+                                                       {Change::kRemove, "ro\\missing"},
+                                                       {Change::kRemove, "busy"},
+                                                       {Change::kRemove, "tmpfs"}});
+    // The read-only mount comes first, before a folder the user may not write.
+    if (!BecomeNobody()) return std::string("no user change");
+    return differences + RehearsedAsMade(Root(), {{Change::kRemove, "ro\\a\\b"}, {Change::kMake, "ro\\a\\y"}});
+  });
+  if (out.starts_with("no mounts")) GTEST_SKIP() << out;
+  EXPECT_EQ(out, "");
 }
 
 // Wine's collapse_path: what each kind of component becomes.

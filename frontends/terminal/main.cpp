@@ -148,8 +148,6 @@ WalkSetting LinuxWalk(TrackingPlatform& os, const TypedPaths& shown, Complain co
 // folders not read), and a mount point, which the walk does not enter.
 template <class Complain>
 void WatchWalk(TrackingPlatform& os, const TypedPaths& shown, Complain complain, double& unentered) {
-  // A dry run asks the disk what the system would refuse.
-  if (os.DryRun()) os.OnDiskPath([&shown](const std::string& path) { return shown.Found(path); });
   TrackingPlatform::WalkListener listener;
   listener.nothingListed = [&shown, complain, &unentered](const std::string& pattern) {
     const std::string folder = shown.Found(shown.FolderOf(pattern));

@@ -1,17 +1,17 @@
 // The platform karawaku runs the job on: passes every call through to the
 // system layer, counts the folders made and removed, keeps the last failed
 // call (with the errno the POSIX layer kept) for the error line and each
-// failed removal for a line of its own, and under --dry-run answers every
-// call that would change the disk as the system would, without making it: a
-// folder is made where none is, and removed where the removal would remove
-// it. Between the terminal front end and the system layer; the job sees a
-// Platform. Calls not overridden here pass through unchanged.
+// failed removal for a line of its own. Under --dry-run the layer rehearses
+// every call that would change the disk, answering as the system would
+// without changing it, and the files the job writes are kept here. Between
+// the terminal front end and the system layer; the job sees a Platform.
+// Calls not overridden here pass through unchanged, their answers kept by
+// Answered.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -22,13 +22,16 @@ namespace karawaku {
 
 class TrackingPlatform : public ForwardingPlatform {
  public:
-  TrackingPlatform(PosixPlatform& system, bool dryRun) : ForwardingPlatform(system), system_(system), dryRun_(dryRun) {}
+  // dryRun: the system layer rehearses from now on.
+  TrackingPlatform(PosixPlatform& system, bool dryRun) : ForwardingPlatform(system), system_(system), dryRun_(dryRun) {
+    if (dryRun) system.Rehearse();
+  }
 
   struct FailedCall {
     const char* verb = nullptr;  // "create", "remove", "open", ...; nullptr: none yet
     std::string path;            // CP932, as passed
     std::uint32_t error = 0;     // Win32 error number
-    int cause = 0;               // the errno behind it; 0: the layer's own rule, or a dry run's answer
+    int cause = 0;               // the errno behind it; 0: the layer's own rule
   };
   const FailedCall& LastFailure() const { return lastFailure_; }
   // Each folder a removal could not take (or, in a dry run, would not), in
@@ -49,12 +52,6 @@ class TrackingPlatform : public ForwardingPlatform {
   };
   void OnWalkListing(WalkListener listener) { walk_ = std::move(listener); }
 
-  // How a dry run finds a path on disk (CP932 full path to its POSIX bytes)
-  // to ask it what the system would refuse: a folder it may not change.
-  void OnDiskPath(std::function<std::string(const std::string&)> diskPath) { diskPath_ = std::move(diskPath); }
-
-  std::uint32_t GetCurrentDirectoryA(std::uint32_t size, char* buffer) override;
-  std::uint32_t GetFullPathNameA(const char* name, std::uint32_t size, char* buffer) override;
   SystemHandle CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
                            std::uint32_t creation) override;
   bool ReadFile(SystemHandle file, void* buffer, std::uint32_t size, std::uint32_t* read) override;
@@ -63,38 +60,16 @@ class TrackingPlatform : public ForwardingPlatform {
   bool SetEndOfFile(SystemHandle file) override;
   bool CloseHandle(SystemHandle handle) override;
   bool DeleteFileA(const char* name) override;
-  bool CreateDirectoryA(const char* name, const char* like = nullptr) override;
-  bool RemoveDirectoryA(const char* name) override;
-  SystemHandle FindFirstFileA(const char* pattern, FindData* found) override;
-  bool FindNextFileA(SystemHandle search, FindData* found) override;
   SystemHandle FindFirstKindA(const char* pattern, FindData* found) override;
   bool FindNextKindA(SystemHandle search, FindData* found) override;
-  bool FindClose(SystemHandle search) override;
   std::uint32_t GetLastError() override;
 
  private:
-  // Records a failed call of the system layer; returns false for the caller.
-  bool Failed(const char* verb, const char* path);
-  // A search begun by find: a failure to list is recorded.
-  template <class Find>
-  SystemHandle Listed(const char* pattern, Find&& find);
-  // The answer of a dry run: success, or failure with error (and the errno
-  // the system would give, 0 for the layer's own rule).
-  bool Answer(std::uint32_t error, int cause = 0);
-  // The errno with which the system would refuse to change the folder that
-  // holds name (make or remove in it; with removing, name itself too), 0
-  // for none or where the folder is not on disk (made by this dry run).
-  int Refusal(const std::string& name, bool removing);
-  bool Found(const std::string& path, FindData& found);  // the system's first match
-  bool Exists(const char* path);
-  static bool IsPlainFolder(const FindData& found) {
-    return (found.attributes & (kAttributeDirectory | kAttributeReparsePoint)) == kAttributeDirectory;
-  }
-  // The error removing the folder name would give, 0 for none.
-  std::uint32_t PredictRemoval(const std::string& name);
-  bool HoldsEntriesLeft(const std::string& folder);
-  // A folder entry that is another file system's root, not a link.
-  bool MountPoint(const std::string& name, const FindData& found);
+  // Keeps a failed call of the system layer as the last failure, and
+  // counts and tells the folders made and removed.
+  void Answered(SystemCall call, const char* path, bool succeeded) override;
+  // A call on a file of the dry run, answered here: it succeeded.
+  bool Pretended();
   static bool IsPretend(SystemHandle handle) { return handle >= kPretendHandle; }
 
   static constexpr SystemHandle kPretendHandle = SystemHandle{1} << 30;  // written files of a dry run
@@ -107,9 +82,8 @@ class TrackingPlatform : public ForwardingPlatform {
   std::uint32_t removed_ = 0;
   std::function<void(const char*, bool)> changed_;
   WalkListener walk_;
-  std::string listedFolder_;              // the pattern of the walk's latest listing, up to its last "\"
-  void Entry(const FindData& found);      // an entry of the walk's listing
-  std::set<std::string> pretendRemoved_;  // the folders a dry run has answered as removed
+  std::string listedFolder_;          // the pattern of the walk's latest listing, up to its last "\"
+  void Entry(const FindData& found);  // an entry of the walk's listing
   SystemHandle nextPretend_ = kPretendHandle;
   // The files a dry run writes, as written while small: a read of one of
   // them sees its bytes, as it would after the real write.
@@ -122,10 +96,7 @@ class TrackingPlatform : public ForwardingPlatform {
   static constexpr std::size_t kKeptPretendBytes = 4096;
   std::map<SystemHandle, PretendFile> pretendFiles_;   // open
   std::map<std::string, std::string> pretendWritten_;  // closed, by path
-  std::uint32_t pretendError_ = 0;                     // GetLastError after a dry-run answer
-  int pretendCause_ = 0;                               // its errno
-  std::function<std::string(const std::string&)> diskPath_;
-  bool answered_ = false;  // the last call was answered here, not by the system
+  bool answered_ = false;                              // the last call was answered here (no error), not by the system
 };
 
 }  // namespace karawaku

@@ -135,7 +135,8 @@ SystemHandle PosixPlatform::CreateFileA(const char* name, std::uint32_t access, 
   // The truncation waits for the sharing check, which may refuse the open.
   const bool truncates = (flags & O_TRUNC) != 0;
   flags = (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-  const int fd = ::open(disk.unixPath.c_str(), flags, 0666);
+  const bool rehearsed = rehearsal_ != nullptr && writes;
+  const int fd = rehearsed ? rehearsal_->OpenFile(disk.unixPath, flags) : ::open(disk.unixPath.c_str(), flags, 0666);
   if (fd < 0) {
     const int error = errno;
     if (error == EEXIST) {
@@ -155,7 +156,8 @@ SystemHandle PosixPlatform::CreateFileA(const char* name, std::uint32_t access, 
   struct stat opened;
   if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return fail(kErrorAccessDenied);
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (const int joined = JoinSharing(fd, access, share)) {
+  // A rehearsed open holds a file in memory that no other open shares.
+  if (const int joined = rehearsed ? 0 : JoinSharing(fd, access, share)) {
     if (joined < 0) return fail(kErrorSharingViolation);
     if (creation == kCreateNew) ::unlink(disk.unixPath.c_str());  // made by this open (O_EXCL), for nothing
     return FailErrno(joined), kInvalidHandle;
@@ -238,6 +240,9 @@ bool PosixPlatform::DeleteFileA(const char* name) {
   }
   // A file another open reads or writes stays (sharing above); a link is
   // deleted itself, never its target.
+  auto unlink = [this](const std::string& path) {
+    return rehearsal_ != nullptr ? rehearsal_->DeleteFile(path) : ::unlink(path.c_str());
+  };
   int fd = ::open(disk.unixPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat opened;
   if (fd >= 0 && (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))) {
@@ -248,12 +253,12 @@ bool PosixPlatform::DeleteFileA(const char* name) {
     const int taken = TakeByte(fd, kDeleting, F_RDLCK);
     const bool held = taken < 0 || (taken == 0 && HeldByAnother(fd, {kHasRead, kHasWrite}));
     int error = taken;  // the lock's errno where the file system keeps none
-    if (taken == 0 && !held) error = ::unlink(disk.unixPath.c_str()) == 0 ? 0 : errno;
+    if (taken == 0 && !held) error = unlink(disk.unixPath) == 0 ? 0 : errno;
     ::close(fd);
     if (held) return Fail(kErrorSharingViolation);
     if (error == 0) return true;
     errno = error;
-  } else if (::unlink(disk.unixPath.c_str()) == 0) {
+  } else if (unlink(disk.unixPath) == 0) {
     return true;
   }
   const int error = errno;

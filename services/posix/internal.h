@@ -5,11 +5,14 @@
 
 #include <dirent.h>
 #include <iconv.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/posix/posix_platform.h"
@@ -171,6 +174,58 @@ struct PosixPlatform::Open {
     if (fd >= 0) ::close(fd);
     if (dir >= 0) ::close(dir);
   }
+};
+
+// rehearsal.cpp: the answers of a rehearsal, each given in place of the one
+// system call that would change the disk, from the folder the real call
+// would use: 0 (or a descriptor) where it would succeed, else -1 with the
+// errno it would give. The disk is asked as the kernel asks it: a
+// read-only mount, the folder's write and search permission (an immutable
+// folder refuses that too), an append-only folder or entry, the sticky
+// rule, a mount point, what is left in a folder. What it answered made is
+// there and empty, what it answered removed is gone, for its later calls.
+class PosixPlatform::Rehearsal {
+ public:
+  // What it answers from what it made and removed alone, for a folder made
+  // (making) or removed at unixPath: decided false where the disk is to be
+  // asked; else error, 0 for success, and the errno behind it.
+  struct Answer {
+    bool decided = false;
+    std::uint32_t error = 0;
+    int cause = 0;
+  };
+  Answer Decided(const std::string& unixPath, bool making);
+
+  // mkdirat(parent, last) of unixPath.
+  int MakeFolder(int parent, const char* last, const std::string& unixPath);
+  // unlinkat(parent, last, AT_REMOVEDIR) of unixPath, a folder on disk.
+  int RemoveFolder(int parent, const char* last, const std::string& unixPath);
+  // unlink(unixPath).
+  int DeleteFile(const std::string& unixPath);
+  // open(unixPath, flags, 0666) of a regular file for writing: a
+  // descriptor of a file in memory where it would open.
+  int OpenFile(const std::string& unixPath, int flags);
+
+ private:
+  enum class Known {
+    kDisk,     // nothing: ask the disk
+    kMade,     // made by it: there, empty
+    kRemoved,  // removed by it
+    kWayGone,  // a folder on the way is not there: removed by it, or below one made by it
+    kInMade,   // in a folder made by it: nothing there yet
+  };
+  Known Of(std::string_view unixPath) const;
+  bool HoldsMade(const std::string& unixPath) const;  // a folder or file it made
+  int TakingRefused(const std::string& unixPath) const;
+  // Why unlinkat of last in parent would be refused, 0 for none; found:
+  // last's statx.
+  int RemovalRefused(int parent, const char* last, struct statx* found);
+  // Whether the folder last in parent holds an entry it has not removed.
+  bool HoldsEntriesLeft(int parent, const char* last, const std::string& unixPath) const;
+
+  std::set<std::string, std::less<>> made_;     // folders
+  std::set<std::string, std::less<>> removed_;  // folders and files
+  std::set<std::string, std::less<>> files_;    // files made
 };
 
 }  // namespace karawaku

@@ -228,6 +228,10 @@ bool PosixPlatform::CreateDirectoryA(const char* name, const char* like) {
   if (disk.error != 0) return Fail(disk.error);
   const std::vector<std::string> parts = Components(disk.unixPath);
   if (parts.empty()) return Fail(kErrorAlreadyExists);  // "/"
+  if (rehearsal_ != nullptr) {
+    const Rehearsal::Answer known = rehearsal_->Decided(disk.unixPath, true);
+    if (known.decided) return known.error == 0 || Fail(known.error, known.cause);
+  }
   const mode_t mode = like == nullptr ? 0777 : ModeOf(like);
   const char* const last = parts.back().c_str();
   for (bool first = true;; first = false) {
@@ -235,7 +239,9 @@ bool PosixPlatform::CreateDirectoryA(const char* name, const char* like) {
     const int parent = made_->Open(parts, parts.size() - 1, &reused);
     int error = errno;
     if (parent >= 0) {
-      if (::mkdirat(parent, last, mode) == 0) return true;
+      const int made =
+          rehearsal_ != nullptr ? rehearsal_->MakeFolder(parent, last, disk.unixPath) : ::mkdirat(parent, last, mode);
+      if (made == 0) return true;
       error = errno;
       if (error == EEXIST) {
         struct stat there;
@@ -410,6 +416,10 @@ bool PosixPlatform::RemoveDirectoryA(const char* name) {
   if (disk.error != 0) return Fail(disk.error);
   const std::vector<std::string> parts = Components(disk.unixPath);
   if (parts.empty()) return Fail(kErrorAccessDenied);  // the root is never removed
+  if (rehearsal_ != nullptr) {
+    const Rehearsal::Answer known = rehearsal_->Decided(disk.unixPath, false);
+    if (known.decided) return known.error == 0 || Fail(known.error, known.cause);
+  }
   const FolderFd parent(OpenWithoutLinks(parts, parts.size() - 1));
   if (parent.Get() < 0) {
     const int error = errno;  // ENOTDIR: a file or a link; ELOOP: a link, not followed by rule
@@ -433,7 +443,9 @@ bool PosixPlatform::RemoveDirectoryA(const char* name) {
   if (::stat(".", &current) == 0 && current.st_dev == folder.st_dev && current.st_ino == folder.st_ino) {
     return Fail(kErrorSharingViolation);
   }
-  if (::unlinkat(parent.Get(), last, AT_REMOVEDIR) == 0) return true;
+  const int removed = rehearsal_ != nullptr ? rehearsal_->RemoveFolder(parent.Get(), last, disk.unixPath)
+                                            : ::unlinkat(parent.Get(), last, AT_REMOVEDIR);
+  if (removed == 0) return true;
   const int error = errno;
   if (error == ENOENT || error == ENOTDIR) return Fail(kErrorFileNotFound, ENOENT);  // gone or swapped since
   if (error == EEXIST) return Fail(kErrorDirNotEmpty, ENOTEMPTY);  // the same case on some file systems

@@ -64,8 +64,18 @@ class PosixPlatform : public Platform {
   enum class Writer { kNone, kThisLayer, kWine, kOther };
   Writer WriterOf(const char* name);
 
+  // From now on a rehearsal, for a dry run: CreateDirectoryA,
+  // RemoveDirectoryA, DeleteFileA and CreateFileA with write access take
+  // every step of their own and stop before the one system call that would
+  // change the disk, answering what it would answer; a file opened so is
+  // held in memory. What the rehearsal answered made or removed is there
+  // or gone for its later calls. Not a seam call: the front end that owns
+  // this layer asks for it.
+  void Rehearse();
+
  private:
   struct Converters;  // iconv descriptors, CP932 <-> UTF-16
+  class Rehearsal;    // what a rehearsal answered, and its answers
 
  public:
   struct Open;  // an open file (fd) or search (a folder's fd), one handle-table slot
@@ -90,6 +100,7 @@ class PosixPlatform : public Platform {
   bool EndOfListing(const Open& search);
 
   std::unique_ptr<Converters> converters_;
+  std::unique_ptr<Rehearsal> rehearsal_;        // nullptr: the calls change the disk
   std::vector<std::unique_ptr<Open>> handles_;  // slot i is handle (i + 1) * 4
   std::unique_ptr<posix::FolderChain> made_;    // the way to the folders made
   std::unique_ptr<posix::FolderChain> listed_;  // the way to the folders listed

@@ -14,10 +14,6 @@
 
 namespace karawaku {
 
-// One value per call of the seam, in the order of KARAWAKU_PLATFORM_CALLS.
-#define KARAWAKU_CALL_KIND(Result, Name, ...) k##Name,
-enum class SystemCall : std::uint8_t { KARAWAKU_PLATFORM_CALLS(KARAWAKU_CALL_KIND, KARAWAKU_CALL_KIND) };
-#undef KARAWAKU_CALL_KIND
 #define KARAWAKU_COUNT_CALL(...) +1
 inline constexpr int kSystemCallCount = 0 KARAWAKU_PLATFORM_CALLS(KARAWAKU_COUNT_CALL, KARAWAKU_COUNT_CALL);
 #undef KARAWAKU_COUNT_CALL
