@@ -49,12 +49,23 @@ constexpr StopFacts kStops[] = {
 // What a look at one folder of the way finds.
 enum class Found { kFolder, kLink, kFile, kMissing };
 
+// Whether a link stands on the way to path or path is one, by the layer's
+// own rule: the path that reaches it without a link is another, or none.
+bool ReachedThroughLink(Platform& os, const Text& path) {
+  Text reached(path.size() + 1, '\0');  // room for path itself: a longer answer is another path
+  const std::uint32_t length =
+      os.GetPathWithoutLinksA(path.c_str(), static_cast<std::uint32_t>(reached.size()), reached.data());
+  return length != path.size() || reached.compare(0, length, path) != 0;
+}
+
+// A reparse point is what the layer marks a link or a mount point with; one
+// the creation passes (a file system mounted there) is a folder.
 Found Look(Platform& os, const Text& path) {
   FindData data;
   const SystemHandle search = os.FindFirstFileA(path.c_str(), &data);
   if (search == kInvalidHandle) return Found::kMissing;
   os.FindClose(search);
-  if ((data.attributes & kAttributeReparsePoint) != 0) return Found::kLink;
+  if ((data.attributes & kAttributeReparsePoint) != 0 && ReachedThroughLink(os, path)) return Found::kLink;
   return (data.attributes & kAttributeDirectory) != 0 ? Found::kFolder : Found::kFile;
 }
 
