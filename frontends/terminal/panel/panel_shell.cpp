@@ -19,12 +19,6 @@
 
 namespace karawaku {
 
-namespace {
-constexpr std::int64_t kStatusAfterMs = 300;  // a short run shows no status line
-constexpr std::int64_t kStatusEveryMs = 16;   // once a frame at most
-
-}  // namespace
-
 void PanelShell::Open() {
   // The window's title becomes the terminal's; the old one is pushed first.
   if (style_.cursor) device_.Write("\x1b[22;0t\x1b]0;" + text_.ToTerminal(kWindowTitle) + "\x07");
@@ -42,19 +36,9 @@ void PanelShell::Close() {
   device_.Flush();  // all on the terminal before stderr's last line
 }
 
-void PanelShell::YieldPoint() {
-  if (!cadence_.Due()) return;
-  if (device_.Closed()) throw ProgramEnd{0};
-  ShowStatus();
-  device_.FlushIfDue();  // the last lines, when none came since
-}
-
 void PanelShell::ShowStatus() {
   const std::int64_t now = MonotonicMs();
-  if (startedMs_ < 0) startedMs_ = now;
-  if (style_.quiet || now - startedMs_ < kStatusAfterMs || now - statusMs_ < kStatusEveryMs) return;
-  if (os_.FoldersMade() + os_.FoldersRemoved() == 0) return;
-  statusMs_ = now;
+  if (!StatusDue(now)) return;
   // In the panel: on the line the next panel line takes.
   if (!style_.cursor || screen_.CursorColumn() != 0) return;
   painter_.MoveTo(screen_.CursorRow(), 0);
@@ -76,17 +60,6 @@ void PanelShell::ClearStatus() {
   statusShown_ = false;
 }
 
-void PanelShell::Complain(const std::string& what) {
-  ClearStatus();
-  device_.Flush();  // what the output holds first, and no status line under the words
-  const std::string line = "karawaku: " + what + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
-void PanelShell::ResolveWindow(int window) {
-  if (window != kMainWindow || device_.Closed()) RaiseFailure(kFailNoWindow);
-}
-
 void PanelShell::PutPanelText(std::string_view text) {
   if (device_.Closed()) RaiseFailure(kFailNoWindow);
   ClearStatus();
@@ -104,11 +77,6 @@ void PanelShell::PutPanelText(std::string_view text) {
       device_.Write(text_.ToTerminal(text));
     }
   }
-}
-
-void PanelShell::SetTextColour(int window, int textColour, int, int, int, int mask) {
-  ResolveWindow(window);
-  ApplyTextColour(screen_, textColour, mask);
 }
 
 void PanelShell::WaitForKey() {
@@ -165,11 +133,6 @@ Text PanelShell::InputDialog(int window, const Text& title, const Text& label, c
   ResolveWindow(window);
   CheckInputDialog(title, label, defaultText);
   return AsDialog([&] { return dialogs_.InputDialog(title, label, defaultText); });
-}
-
-void PanelShell::ShowFailureBox(const Text&) {
-  // No terminal to show it in: the entry's line on the error stream says
-  // the same (the step and the code) in words.
 }
 
 }  // namespace karawaku

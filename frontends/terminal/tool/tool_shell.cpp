@@ -21,8 +21,6 @@
 namespace karawaku {
 
 namespace {
-constexpr std::int64_t kStatusAfterMs = 300;  // a short run shows no status line
-constexpr std::int64_t kStatusEveryMs = 16;   // once a frame at most
 
 // The cells of each character of text in the locale's charset (an invalid
 // byte: one cell).
@@ -77,10 +75,7 @@ int Lower(int key) {
 
 ToolShell::ToolShell(TrackingPlatform& os, TerminalDevice& device, const TerminalText& text, const TerminalStyle& style,
                      const Options& options)
-    : os_(os),
-      device_(device),
-      text_(text),
-      style_(style),
+    : TerminalShell(os, device, text, style),
       options_(options),
       removal_(options.mode == Options::Mode::kRemove),
       listsOnTerminal_(device.ShowsOutput()) {
@@ -118,13 +113,6 @@ void ToolShell::Close(const JobState& job) {
   device_.Flush();
 }
 
-void ToolShell::YieldPoint() {
-  if (!cadence_.Due()) return;
-  if (device_.Closed()) throw ProgramEnd{0};
-  ShowStatus();
-  device_.FlushIfDue();  // the last lines, when none came since
-}
-
 // Made or removed so far, the rate and the time since the first folder.
 std::string ToolShell::StatusCounts(std::int64_t now) const {
   const std::uint32_t done = os_.FoldersMade() + os_.FoldersRemoved();
@@ -140,12 +128,7 @@ std::string ToolShell::StatusCounts(std::int64_t now) const {
 
 void ToolShell::ShowStatus() {
   const std::int64_t now = MonotonicMs();
-  if (startedMs_ < 0) startedMs_ = now;
-  if (style_.quiet || !style_.statusLine || now - startedMs_ < kStatusAfterMs || now - statusMs_ < kStatusEveryMs) {
-    return;
-  }
-  if (os_.FoldersMade() + os_.FoldersRemoved() == 0) return;
-  statusMs_ = now;
+  if (!style_.statusLine || !StatusDue(now)) return;
   // The bottom line of the terminal, the current folder cut to its width
   // (one cell short of it: no line wraps).
   const std::string line =
@@ -153,30 +136,14 @@ void ToolShell::ShowStatus() {
   device_.SetStatus(std::string(style_.colour ? "\x1b[2m" : "") + line + (style_.colour ? "\x1b[0m" : ""));
 }
 
-void ToolShell::Complain(const std::string& what) {
-  device_.ClearStatus();
-  device_.Flush();  // what the output holds first, and no status line under the words
-  const std::string line = "karawaku: " + what + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
 void ToolShell::Refuse(const std::string& why, int exitCode) {
   Complain(why);
   throw ProgramEnd{static_cast<std::int16_t>(exitCode)};
 }
 
-void ToolShell::ResolveWindow(int window) {
-  if (window != kMainWindow || device_.Closed()) RaiseFailure(kFailNoWindow);
-}
-
 void ToolShell::PutPanelText(std::string_view text) {
   if (device_.Closed()) RaiseFailure(kFailNoWindow);
   screen_.Put(text);  // no panel; the grid keeps the job's columns
-}
-
-void ToolShell::SetTextColour(int window, int textColour, int, int, int, int mask) {
-  ResolveWindow(window);
-  ApplyTextColour(screen_, textColour, mask);
 }
 
 void ToolShell::WaitForKey() {
@@ -205,11 +172,6 @@ int ToolShell::MessageDialog(int window, const Text&, const Text&, int buttons, 
 Text ToolShell::InputDialog(int window, const Text&, const Text&, const Text&) {
   ResolveWindow(window);
   return kCancelMark;
-}
-
-void ToolShell::ShowFailureBox(const Text&) {
-  // No terminal to show it in: the entry's line on the error stream says
-  // the same (the step and the code) in words.
 }
 
 JobRequest ToolShell::Request() {
