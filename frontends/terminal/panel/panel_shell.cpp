@@ -25,15 +25,19 @@ void PanelShell::Open() {
 }
 
 void PanelShell::Close() {
+  LeavePanelLine();
+  if (style_.cursor) device_.Write("\x1b[23;0t");  // the title as it was
+  device_.Flush();                                 // all on the terminal before stderr's last line
+}
+
+void PanelShell::LeavePanelLine() {
   ClearStatus();
   if (style_.cursor) {
     painter_.MoveTo(screen_.CursorRow(), screen_.CursorColumn());
     if (painter_.Column() > 0) device_.Write("\r\n");
-    device_.Write("\x1b[23;0t");
   } else if (screen_.CursorColumn() > 0 && !style_.quiet) {
     device_.Write("\n");
   }
-  device_.Flush();  // all on the terminal before stderr's last line
 }
 
 void PanelShell::ShowStatus() {
@@ -90,33 +94,29 @@ void PanelShell::WaitForKey() {
 
 template <class Show>
 auto PanelShell::AsDialog(Show&& show) {
-  ClearStatus();
-  if (style_.cursor) {
-    painter_.MoveTo(screen_.CursorRow(), screen_.CursorColumn());
-    if (painter_.Column() > 0) device_.Write("\r\n");
-  } else if (screen_.CursorColumn() > 0 && !style_.quiet) {
-    device_.Write("\n");
-  }
+  LeavePanelLine();
   auto result = show();
   painter_.LineIsRow(screen_.CursorRow());
   return result;
 }
 
-Text PanelShell::OpenFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter,
-                                int option) {
+Text PanelShell::FileDialog(FileDialogKind kind, int window, const Text& title, const Text& initialFile,
+                            const Text& filter, int option) {
   ResolveWindow(window);
   CheckFileDialog(title, initialFile, option);
   BuildFilterList(os_, filter);
-  const Text chosen = AsDialog([&] { return dialogs_.FileDialog(FileDialogKind::kOpen, title, initialFile, option); });
+  return AsDialog([&] { return dialogs_.FileDialog(kind, title, initialFile, option); });
+}
+
+Text PanelShell::OpenFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter,
+                                int option) {
+  const Text chosen = FileDialog(FileDialogKind::kOpen, window, title, initialFile, filter, option);
   return SplitPath(os_, chosen).name.starts_with("000") ? chosen : WithoutLinks(chosen);
 }
 
 Text PanelShell::SaveFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter,
                                 int option) {
-  ResolveWindow(window);
-  CheckFileDialog(title, initialFile, option);
-  BuildFilterList(os_, filter);
-  return WithoutLinks(AsDialog([&] { return dialogs_.FileDialog(FileDialogKind::kSave, title, initialFile, option); }));
+  return WithoutLinks(FileDialog(FileDialogKind::kSave, window, title, initialFile, filter, option));
 }
 
 Text PanelShell::WithoutLinks(const Text& chosen) {

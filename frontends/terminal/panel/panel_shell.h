@@ -35,10 +35,15 @@ class PanelShell : public TerminalShell {
   void ClearStatus() override;  // the panel's status line too
   void ShowStatus() override;
   Text WithoutLinks(const Text& chosen);
+  // Moves the terminal from the panel's cursor to the start of a line of
+  // its own, the status line erased.
+  void LeavePanelLine();
   // A dialog writes from the start of the line below the panel's cursor
   // and hands the terminal back on a fresh line.
   template <class Show>
   auto AsDialog(Show&& show);
+  Text FileDialog(FileDialogKind kind, int window, const Text& title, const Text& initialFile, const Text& filter,
+                  int option);
 
   bool statusShown_ = false;
   TerminalPainter painter_;
