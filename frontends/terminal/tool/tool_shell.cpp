@@ -68,9 +68,6 @@ std::string FitColumns(const std::string& head, const std::string& tail, int col
   return head + "  ..." + tail.substr(from);
 }
 
-int Lower(int key) {
-  return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
-}
 }  // namespace
 
 ToolShell::ToolShell(TrackingPlatform& os, TerminalDevice& device, const TerminalText& text, const TerminalStyle& style,
@@ -196,7 +193,7 @@ bool ToolShell::AskDefaultNo(const std::string& lines, const std::string& questi
     // An input that ends before the answer is no answer, not a choice.
     Refuse(Tr("no answer to the removal question: the input ended"), 2);
   }
-  const bool yes = Lower(key) == 'y';
+  const bool yes = TerminalDevice::LowerKey(key) == 'y';
   device_.Ask(std::string(yes ? Tr("yes") : Tr("no")) + "\r\n");
   return yes;
 }
