@@ -200,9 +200,7 @@ bool ToolShell::AskDefaultNo(const std::string& lines, const std::string& questi
 
 bool ToolShell::ConfirmRemoval(const RemovalFacts& facts) {
   const TypedPaths paths(os_, text_);
-  char buffer[kTerminalPathLimit + 1];
-  const std::uint32_t length = os_.GetCurrentDirectoryA(sizeof buffer, buffer);
-  const Text here(buffer, length < sizeof buffer ? length : 0);
+  const Text here = paths.WorkingFolder();
   using History = RemovalFacts::History;
   // Nothing to remove is said, not a quiet "0 removed".
   if (facts.history == History::kNone) {
