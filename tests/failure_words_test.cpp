@@ -155,6 +155,8 @@ TEST(FailureWords, TheStopGivesTheReasonAndWhatToDo) {
   EXPECT_EQ(AdviceLine(facts), FactsOf(Stop::kNoCount).advice);
   facts.lines = 2;
   EXPECT_EQ(AdviceLine(facts), "the list holds 2 whole lines: write 2 into the count file, then remove again");
+  facts.lines = 1;
+  EXPECT_EQ(AdviceLine(facts), "the list holds 1 whole line: write 1 into the count file, then remove again");
   for (int stop = static_cast<int>(Stop::kFileInTheWay); stop <= static_cast<int>(kLastStop); ++stop) {
     if (static_cast<Stop>(stop) == Stop::kOther) continue;  // the code's own words, nothing to add
     const StopFacts& row = FactsOf(static_cast<Stop>(stop));
@@ -166,12 +168,6 @@ TEST(FailureWords, TheStopGivesTheReasonAndWhatToDo) {
     }
     EXPECT_NE(std::string(row.words), "") << stop;
   }
-}
-
-TEST(FailureWords, CountsHaveTheirPluralForm) {
-  EXPECT_EQ(CountOf(0, "folder", "folders"), "0 folders");
-  EXPECT_EQ(CountOf(1, "folder", "folders"), "1 folder");
-  EXPECT_EQ(CountOf(2, "folder", "folders"), "2 folders");
 }
 
 }  // namespace

@@ -309,6 +309,21 @@ TEST_F(LinksTest, AnExistingFolderAtTheDestinationThatIsTheSourceEndsTheRun) {
   for (const char* bound : {"out\\a", "out2\\a", "out3\\b"}) EXPECT_TRUE(test::RunHostTool({"umount", Host(bound)}));
 }
 
+// A file system mounted on the way is passed by the creation, and so by
+// the words after a failure: no link, and what stops the run lies below it.
+TEST_F(LinksTest, TheWordsOfAStopPassAMountOnTheWay) {
+  MakeFolders({"src\\m\\x", "out\\m"});
+  if (!test::RunHostTool({"mount", "-t", "tmpfs", "none", Host("out\\m")})) {
+    GTEST_SKIP() << "mount needs root and a system that allows it";
+  }
+  WriteFile(Path("out\\m\\x"), "x");
+  Replicate("out");
+  EXPECT_TRUE(test::RunHostTool({"umount", "--lazy", Host("out\\m")}));  // the layer may hold it open
+  EXPECT_EQ(LastRow(), kFailed55At145);
+  EXPECT_EQ(Job().Stopped.stop, Stop::kFileInTheWay);
+  EXPECT_EQ(Job().Stopped.subject, Path("out\\m\\x"));
+}
+
 #ifdef _WIN32
 // A drive letter mapped onto a folder of the source (a link in the Wine
 // prefix's dosdevices) names that folder: refused as the folder itself.
@@ -514,6 +529,19 @@ TEST_F(LinksTest, OnlyANameSurrogateReparsePointIsALink) {
   EXPECT_EQ(ReadFile(Path("削除ｴﾗｰ.TXT")), " 該当ﾌｫﾙﾀﾞ無し : " + Path("gone\\junction\\in") +
                                                "\r\n 該当ﾌｫﾙﾀﾞ無し : " + Path("gone\\symlink") + "\r\n\x1a");
 }
+
+// The words after a failure tell a link by the same rule: a cloud folder on
+// the way is a folder, and what stops the run lies below it.
+TEST_F(LinksTest, TheWordsOfAStopTakeOnlyANameSurrogateForALink) {
+  MakeFolders({"src\\a", "to\\cloud"});
+  WriteFile(Path("to\\cloud\\p"), "x");
+  const TaggedEntries tagged({{L"cloud", kReparseTagCloud}});
+  Replicate("to\\cloud", true);
+  EXPECT_EQ(LastRow(), kFailed55At64);
+  EXPECT_EQ(Job().Stopped.stop, Stop::kFileInTheWay);
+  EXPECT_EQ(Job().Stopped.subject, Path("to\\cloud\\p"));
+}
+
 #else
 // A bind mount of a folder of the source used as the destination is that
 // folder: refused. A bind mount inside the source is another mount, passed

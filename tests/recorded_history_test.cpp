@@ -43,6 +43,19 @@ TEST_F(RecordedHistoryTest, NoListFileIsNoHistoryAndAShortListFails) {
   EXPECT_EQ(CodeOf([&] { ReadRecordedFolders(system(), Root()); }), kFailNotFound);
 }
 
+// A list without a count is read as the removal reads lines for the count
+// the question proposes: a line ended by CR, an empty one too, is a line;
+// a cut last one is none. So the count written undoes the last folder too.
+TEST_F(RecordedHistoryTest, AListWithoutACountIsReadAsTheRemovalReadsIt) {
+  WriteFile(Path("作成歴1.TXT"), Path("a") + "\r\n\r\n" + Path("b") + "\r\n" + Path("c"));
+  const RemovalFacts facts = ReadRemovalFacts(system(), Root());
+  EXPECT_EQ(facts.history, RemovalFacts::History::kCountMissing);
+  EXPECT_EQ(facts.count, 3);
+  EXPECT_EQ(facts.first, Path("a"));
+  EXPECT_EQ(facts.last, Path("b"));
+  EXPECT_EQ(ReadWholeLines(system(), Root()), (std::vector<Text>{Path("a"), "", Path("b")}));
+}
+
 TEST_F(RecordedHistoryTest, TheFailureLogRecordsWithTheirReasons) {
   EXPECT_EQ(ReadRemovalFailures(system(), Root()), std::nullopt);
   WriteFile(Path("削除ｴﾗｰ.TXT"), "ﾌｧｲﾙ/ﾌｫﾙﾀﾞ有り : " + Path("ソフト\\表") + "\r\n 該当ﾌｫﾙﾀﾞ無し : " + Path("a b") +

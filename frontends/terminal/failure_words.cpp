@@ -38,16 +38,14 @@ std::string FailureLine(const FailureFacts& facts) {
 
 std::string AdviceLine(const FailureFacts& facts) {
   if (facts.stop == Stop::kNoCount && facts.lines > 0) {
-    const std::string count = std::to_string(facts.lines);
-    return "the list holds " + CountOf(static_cast<std::uint64_t>(facts.lines), "whole line", "whole lines") +
-           ": write " + count + " into the count file, then remove again";
+    const auto lines = static_cast<std::uint64_t>(facts.lines);
+    const std::string count = std::to_string(lines);
+    return Format(TrCount("the list holds %s whole line: write %s into the count file, then remove again",
+                          "the list holds %s whole lines: write %s into the count file, then remove again", lines),
+                  {count, count});
   }
   const char* advice = FactsOf(facts.stop).advice;
   return advice == nullptr ? std::string() : Tr(advice);
-}
-
-std::string CountOf(std::uint64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 }  // namespace karawaku

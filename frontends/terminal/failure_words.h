@@ -36,7 +36,5 @@ std::string CodeReason(const FailureFacts& facts);
 std::string FailureLine(const FailureFacts& facts);
 // What to do, from the stop's row; empty when the row says nothing more.
 std::string AdviceLine(const FailureFacts& facts);
-// "1 folder", "2 folders".
-std::string CountOf(std::uint64_t count, const char* one, const char* many);
 
 }  // namespace karawaku

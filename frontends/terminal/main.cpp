@@ -20,6 +20,7 @@
 #include "frontends/terminal/failure_words.h"
 #include "frontends/terminal/panel/panel_shell.h"
 #include "frontends/terminal/quoting.h"
+#include "frontends/terminal/terminal_shell.h"
 #include "frontends/terminal/tool/history_listing.h"
 #include "frontends/terminal/tool/options.h"
 #include "frontends/terminal/tool/tool_shell.h"
@@ -242,12 +243,11 @@ int Outcome(const Options& options, const TerminalDevice& device, TrackingPlatfo
   return 0;
 }
 
-// No argument says what to do: the panel and its dialogs.
-int RunPanel(const Options& options, TerminalDevice& device, TrackingPlatform& os, const TerminalText& text,
-             const TerminalStyle& style) {
-  PanelShell shell(os, device, text, style);
-  shell.Open();
-  Program program(os, shell);
+// The job on shell, over the Linux walk and its watch; close ends the shell
+// before the outcome is said.
+template <class Close>
+int RunJob(Program& program, TerminalShell& shell, const Options& options, TerminalDevice& device, TrackingPlatform& os,
+           const TerminalText& text, Close close) {
   if (options.dryRun) program.Job().RemovalLogHint = kDryRunLogHint;  // the dry run writes no log
   const TypedPaths shown(os, text);
   const auto complain = [&shell](const std::string& line) { shell.Complain(line); };
@@ -255,8 +255,17 @@ int RunPanel(const Options& options, TerminalDevice& device, TrackingPlatform& o
   double unentered = 0;
   WatchWalk(os, shown, complain, unentered);
   const int ended = program.Run();
-  shell.Close();
+  close();
   return Outcome(options, device, os, program, text, ended, unentered);
+}
+
+// No argument says what to do: the panel and its dialogs.
+int RunPanel(const Options& options, TerminalDevice& device, TrackingPlatform& os, const TerminalText& text,
+             const TerminalStyle& style) {
+  PanelShell shell(os, device, text, style);
+  shell.Open();
+  Program program(os, shell);
+  return RunJob(program, shell, options, device, os, text, [&shell] { shell.Close(); });
 }
 
 // SOURCE DEST or --remove: the job on the request the arguments make.
@@ -265,15 +274,7 @@ int RunTool(const Options& options, TerminalDevice& device, TrackingPlatform& os
   ToolShell shell(os, device, text, style, options);
   Program program(os, shell);
   program.Driver().AskOf(shell);
-  if (options.dryRun) program.Job().RemovalLogHint = kDryRunLogHint;  // the dry run writes no log
-  const TypedPaths shown(os, text);
-  const auto complain = [&shell](const std::string& line) { shell.Complain(line); };
-  program.Job().Walk = LinuxWalk(os, shown, complain);
-  double unentered = 0;
-  WatchWalk(os, shown, complain, unentered);
-  const int ended = program.Run();
-  shell.Close(program.Job());
-  return Outcome(options, device, os, program, text, ended, unentered);
+  return RunJob(program, shell, options, device, os, text, [&] { shell.Close(program.Job()); });
 }
 
 // The tool's catalogues: beside the program in a build folder, else where

@@ -87,6 +87,9 @@ class TerminalDevice {
   // so no key is echoed; after a stop and resume the keys typed meanwhile
   // are dropped and question is drawn again (prompt when empty).
   int ReadKey(bool discard, std::string_view prompt = {}, std::string_view question = {});
+  // A key ReadKey gave with an ASCII capital as its small letter: y and Y
+  // are one answer.
+  static int LowerKey(int key) { return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key; }
   // Whether more input arrives within milliseconds.
   bool InputWithin(int milliseconds) const;
 

@@ -151,6 +151,12 @@ bool TypedPaths::IsFile(const Text& full) const {
   return path && S_ISREG(ModeOf(*path));
 }
 
+Text TypedPaths::WorkingFolder() const {
+  char buffer[kTerminalPathLimit + 1];
+  const std::uint32_t length = os_.GetCurrentDirectoryA(sizeof buffer, buffer);
+  return Text(buffer, length < sizeof buffer ? length : 0);
+}
+
 Text TypedPaths::WithoutLinks(const Text& chosen) const {
   const Text held = HeldPath(os_, FolderOf(chosen));
   return held.empty() ? chosen : Join(held, NameOf(chosen));

@@ -30,6 +30,9 @@ class TypedPaths {
  public:
   TypedPaths(Platform& os, const TerminalText& text) : os_(os), text_(text) {}
 
+  // The working folder's full path; empty when it has none of at most
+  // kTerminalPathLimit bytes.
+  Text WorkingFolder() const;
   // The full path of what was typed, relative to folder (a full path);
   // nullopt when it has no CP932 form or cannot be resolved.
   std::optional<Text> Resolve(const std::string& typed, const Text& folder) const;

@@ -1,11 +1,13 @@
 // What stopped a run, in words.
 #include "job/core/stop_words.h"
 
+#include <optional>
 #include <string>
 
 #include "base/texts.h"
 #include "job/core/job_state.h"
 #include "services/path_text.h"
+#include "services/work_files.h"
 
 namespace karawaku {
 
@@ -49,12 +51,23 @@ constexpr StopFacts kStops[] = {
 // What a look at one folder of the way finds.
 enum class Found { kFolder, kLink, kFile, kMissing };
 
+// Whether a link stands on the way to path or path is one, by the layer's
+// own rule: the path that reaches it without a link is another, or none.
+bool ReachedThroughLink(Platform& os, const Text& path) {
+  Text reached(path.size() + 1, '\0');  // room for path itself: a longer answer is another path
+  const std::uint32_t length =
+      os.GetPathWithoutLinksA(path.c_str(), static_cast<std::uint32_t>(reached.size()), reached.data());
+  return length != path.size() || reached.compare(0, length, path) != 0;
+}
+
+// A reparse point is what the layer marks a link or a mount point with; one
+// the creation passes (a file system mounted there) is a folder.
 Found Look(Platform& os, const Text& path) {
   FindData data;
   const SystemHandle search = os.FindFirstFileA(path.c_str(), &data);
   if (search == kInvalidHandle) return Found::kMissing;
   os.FindClose(search);
-  if ((data.attributes & kAttributeReparsePoint) != 0) return Found::kLink;
+  if ((data.attributes & kAttributeReparsePoint) != 0 && ReachedThroughLink(os, path)) return Found::kLink;
   return (data.attributes & kAttributeDirectory) != 0 ? Found::kFolder : Found::kFile;
 }
 
@@ -90,26 +103,6 @@ Text FolderOf(const Text& drive, const Text& dir) {
   return folder;
 }
 
-// The whole lines of a file (each ended by CR LF), as the removal counts
-// them; a cut last line is none. -1 when the file cannot be read.
-std::int64_t WholeLines(Platform& os, const Text& path) {
-  const SystemHandle file = os.CreateFileA(path.c_str(), kAccessRead, kShareRead | kShareWrite, kOpenExisting);
-  if (file == kInvalidHandle) return -1;
-  std::int64_t lines = 0;
-  bool carriageReturn = false;
-  char block[4096];
-  std::uint32_t read = 0;
-  bool readable = true;
-  while ((readable = os.ReadFile(file, block, sizeof block, &read)) && read > 0) {
-    for (std::uint32_t i = 0; i < read; ++i) {
-      if (carriageReturn && block[i] == '\n') ++lines;
-      carriageReturn = block[i] == '\r';
-    }
-  }
-  os.CloseHandle(file);
-  return readable ? lines : -1;
-}
-
 bool InUse(std::uint32_t systemError) {
   return systemError == kErrorSharingViolation || systemError == kErrorLockViolation;
 }
@@ -138,7 +131,9 @@ StopWords HistoryStop(Platform& os, const JobState& job, const Text& file, const
   const std::uint32_t systemError = failure.FailureSystemError();
   if (code == kFailAccessDenied) return {InUse(systemError) ? Stop::kHistoryInUse : Stop::kNotAllowed, file};
   if ((step == 195 && code == kFailPastEnd) || (step == 194 && code == kFailNotFound)) {
-    return {Stop::kNoCount, file, WholeLines(os, job.HistoryListFile)};
+    // The lines the removal takes for a count, so the number to write undoes them all.
+    const std::optional<std::uint32_t> lines = WorkFiles(os).WholeLineCount(job.HistoryListFile);
+    return {Stop::kNoCount, file, lines ? std::int64_t{*lines} : -1};
   }
   if (step == 198 && code == kFailBadArgument) return {Stop::kCountBelowOne, file};
   if (step == 202 && code == kFailPastEnd) return {Stop::kFewerLines, file};

@@ -12,43 +12,14 @@ namespace karawaku {
 
 namespace {
 constexpr int kFileNumber = 1;
-constexpr char kRecordSeparator[] = " : ";   // between a log record's reason and its path
-constexpr std::size_t kLongestLine = 32767;  // as the list reader takes one
-// Each whole line of the list file at path, to line: the bytes after the
-// last CR LF are no line. False when the file cannot be read.
+constexpr char kRecordSeparator[] = " : ";  // between a log record's reason and its path
+// Each of the first lines lines of the list file at path, as the removal's
+// line read takes them.
 template <class Line>
-bool ForEachWholeLine(Platform& os, const Text& path, Line&& line) {
-  const SystemHandle file = os.CreateFileA(path.c_str(), kAccessRead, kShareRead, kOpenExisting);
-  if (file == kInvalidHandle) return false;
-  Text text;
-  bool afterCr = false;
-  char buffer[65536];
-  std::uint32_t read = 0;
-  bool ok = true;
-  while ((ok = os.ReadFile(file, buffer, sizeof buffer, &read)) && read > 0) {
-    for (std::uint32_t at = 0; at < read; ++at) {
-      const char byte = buffer[at];
-      if (afterCr && byte == '\n') {
-        text.pop_back();
-        if (!text.empty()) line(text);
-        text.clear();
-        afterCr = false;
-        continue;
-      }
-      afterCr = byte == '\r';
-      if (byte != '\0' && text.size() <= kLongestLine) text += byte;
-    }
-  }
-  os.CloseHandle(file);
-  return ok;
-}
-
-bool CountWholeLines(Platform& os, const Text& path, RemovalFacts& facts) {
-  return ForEachWholeLine(os, path, [&](const Text& line) {
-    if (facts.count == 0) facts.first = line;
-    facts.last = line;
-    facts.count += 1;
-  });
+void ForEachListLine(WorkFiles& files, const Text& path, double lines, Line&& line) {
+  files.OpenWorkFile(path, kFileNumber, "I");
+  for (double read = 0; read < lines; ++read) line(files.ReadTextLine(kFileNumber));
+  files.CloseWorkFiles();
 }
 
 }  // namespace
@@ -56,37 +27,33 @@ bool CountWholeLines(Platform& os, const Text& path, RemovalFacts& facts) {
 RemovalFacts ReadRemovalFacts(Platform& os, const Text& folder) {
   RemovalFacts facts;
   WorkFiles files(os);
+  const Text list = folder + kHistoryListName;
   try {
-    if (files.IsExistingFile(folder + kHistoryListName) == 0) return facts;
-    bool counted = true;
+    if (files.IsExistingFile(list) == 0) return facts;
+    RemovalFacts::History history = RemovalFacts::History::kCounted;
     try {
       files.OpenWorkFile(folder + kHistoryCountName, kFileNumber, "I");
       facts.count = files.ReadNumberField(kFileNumber);
       files.CloseWorkFiles();
     } catch (const Failure& failure) {
-      // No count file, or one that holds nothing yet: the count is missing.
+      // No count file, or one that holds nothing yet: the count is missing,
+      // and the list's whole lines, written as the count, undo them all.
       if (failure.code != kFailNotFound && failure.code != kFailPastEnd) throw;
-      counted = false;
-    }
-    if (!counted) {
-      facts.count = 0;
-      facts.history = CountWholeLines(os, folder + kHistoryListName, facts) && facts.count > 0
-                          ? RemovalFacts::History::kCountMissing
-                          : RemovalFacts::History::kUnreadable;
-      return facts;
+      files.CloseWorkFiles();
+      facts.count = files.WholeLineCount(list).value_or(0);
+      history = RemovalFacts::History::kCountMissing;
     }
     const double lines = RemovalEntryCount(facts.count);
-    if (ListFallsShort(files, folder + kHistoryListName, lines)) {  // the run reports it at once
+    if (ListFallsShort(files, list, lines)) {  // the run reports it at once
       facts.history = RemovalFacts::History::kUnreadable;
       return facts;
     }
-    files.OpenWorkFile(folder + kHistoryListName, kFileNumber, "I");
-    for (double read = 0; read < lines; ++read) {
-      facts.last = files.ReadTextLine(kFileNumber);
-      if (read == 0) facts.first = facts.last;
-    }
-    files.CloseWorkFiles();
-    facts.history = RemovalFacts::History::kCounted;
+    double read = 0;
+    ForEachListLine(files, list, lines, [&](const Text& line) {
+      if (read++ == 0) facts.first = line;
+      facts.last = line;
+    });
+    facts.history = history;
   } catch (const Failure&) {
     facts.history = RemovalFacts::History::kUnreadable;
   }
@@ -114,10 +81,12 @@ std::optional<std::vector<Text>> ReadRecordedFolders(Platform& os, const Text& f
 }
 
 std::optional<std::vector<Text>> ReadWholeLines(Platform& os, const Text& folder) {
+  WorkFiles files(os);
+  const Text list = folder + kHistoryListName;
+  const std::optional<std::uint32_t> whole = files.WholeLineCount(list);
+  if (!whole) return std::nullopt;
   std::vector<Text> lines;
-  if (!ForEachWholeLine(os, folder + kHistoryListName, [&](const Text& line) { lines.push_back(line); })) {
-    return std::nullopt;
-  }
+  ForEachListLine(files, list, *whole, [&](const Text& line) { lines.push_back(line); });
   return lines;
 }
 

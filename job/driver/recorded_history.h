@@ -21,12 +21,13 @@ std::optional<std::vector<Text>> ReadRecordedFolders(Platform& os, const Text& f
 
 // What a removal of the history of folder would take, for the question
 // before it: the count's lines, or where the count is missing (a run killed
-// before it wrote one) the list's whole lines, each ending in CR LF. A cut
-// last line is no folder. Raises nothing.
+// before it wrote one) the list's whole lines, each ended by CR as the
+// removal reads lines. A cut last line is no folder. Raises nothing.
 RemovalFacts ReadRemovalFacts(Platform& os, const Text& folder);
 
 // The whole lines of the list of folder, the first made first: what the
-// history holds when its count is missing. nullopt when it cannot be read.
+// history holds when its count is missing. nullopt when it cannot be read;
+// a line the removal could not read raises its Failure.
 std::optional<std::vector<Text>> ReadWholeLines(Platform& os, const Text& folder);
 
 struct RemovalFailureRecord {

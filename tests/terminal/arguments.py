@@ -408,16 +408,23 @@ class Arguments:
             equal(removed.stdout.decode(), f"{len(made)} folders removed\n", f"{args}: the summary")
             equal(folders_on_disk(os.path.join(root, "dst")), set(), f"{args}: folders left")
 
-    # One language per locale: the question, the summary and an error in
-    # English under LANG=C, in Japanese under ja_JP.UTF-8, paths as POSIX.
+    # One language per locale: the question, the summary, an error and the
+    # panel's advice for a history without a count in English under LANG=C,
+    # in Japanese under ja_JP.UTF-8, paths as POSIX.
     def language(self):
-        for lang, question, lead, summary, error in (
+        for lang, question, lead, summary, error, advice in (
                 ("C", "remove them? [y/N] yes", "lists 6 folders; they are removed, the last made first",
-                 "6 folders removed\n", "karawaku: no replication recorded in '{}'"),
+                 "6 folders removed\n", "karawaku: no replication recorded in '{}'",
+                 "karawaku: the list holds 6 whole lines: write 6 into the count file, then remove again"),
                 ("ja_JP.UTF-8", "削除しますか? [y/N] はい", "の 6 個のフォルダを、最後に作成したものから削除します",
-                 "6 個のフォルダを削除しました\n", "karawaku: '{}' に複製の記録はありません")):
+                 "6 個のフォルダを削除しました\n", "karawaku: '{}' に複製の記録はありません",
+                 "karawaku: 一覧には欠けのない行が 6 行あります。件数ファイルに 6 と書いてから、もう一度削除してください")):
             root = self.fixture("language-" + lang, history=True)
             work = os.path.join(root, "work")
+            os.rename(os.path.join(work, COUNT), os.path.join(root, COUNT))
+            uncounted = self.run(work, [], b"000\n\n", env={"LANG": lang, "LC_ALL": lang})
+            equal(uncounted.stderr.decode().splitlines()[-1], advice, f"{lang}: the advice without a count")
+            os.rename(os.path.join(root, COUNT), os.path.join(work, COUNT))
             result = self.run(work, ["--remove"], b"y\n", env={"LANG": lang, "LC_ALL": lang})
             asked = result.stderr.decode()
             check(question in asked and lead in asked, f"{lang}: the question", asked)

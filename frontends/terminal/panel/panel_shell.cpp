@@ -19,42 +19,30 @@
 
 namespace karawaku {
 
-namespace {
-constexpr std::int64_t kStatusAfterMs = 300;  // a short run shows no status line
-constexpr std::int64_t kStatusEveryMs = 16;   // once a frame at most
-
-}  // namespace
-
 void PanelShell::Open() {
   // The window's title becomes the terminal's; the old one is pushed first.
   if (style_.cursor) device_.Write("\x1b[22;0t\x1b]0;" + text_.ToTerminal(kWindowTitle) + "\x07");
 }
 
 void PanelShell::Close() {
+  LeavePanelLine();
+  if (style_.cursor) device_.Write("\x1b[23;0t");  // the title as it was
+  device_.Flush();                                 // all on the terminal before stderr's last line
+}
+
+void PanelShell::LeavePanelLine() {
   ClearStatus();
   if (style_.cursor) {
     painter_.MoveTo(screen_.CursorRow(), screen_.CursorColumn());
     if (painter_.Column() > 0) device_.Write("\r\n");
-    device_.Write("\x1b[23;0t");
   } else if (screen_.CursorColumn() > 0 && !style_.quiet) {
     device_.Write("\n");
   }
-  device_.Flush();  // all on the terminal before stderr's last line
-}
-
-void PanelShell::YieldPoint() {
-  if (!cadence_.Due()) return;
-  if (device_.Closed()) throw ProgramEnd{0};
-  ShowStatus();
-  device_.FlushIfDue();  // the last lines, when none came since
 }
 
 void PanelShell::ShowStatus() {
   const std::int64_t now = MonotonicMs();
-  if (startedMs_ < 0) startedMs_ = now;
-  if (style_.quiet || now - startedMs_ < kStatusAfterMs || now - statusMs_ < kStatusEveryMs) return;
-  if (os_.FoldersMade() + os_.FoldersRemoved() == 0) return;
-  statusMs_ = now;
+  if (!StatusDue(now)) return;
   // In the panel: on the line the next panel line takes.
   if (!style_.cursor || screen_.CursorColumn() != 0) return;
   painter_.MoveTo(screen_.CursorRow(), 0);
@@ -76,17 +64,6 @@ void PanelShell::ClearStatus() {
   statusShown_ = false;
 }
 
-void PanelShell::Complain(const std::string& what) {
-  ClearStatus();
-  device_.Flush();  // what the output holds first, and no status line under the words
-  const std::string line = "karawaku: " + what + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
-void PanelShell::ResolveWindow(int window) {
-  if (window != kMainWindow || device_.Closed()) RaiseFailure(kFailNoWindow);
-}
-
 void PanelShell::PutPanelText(std::string_view text) {
   if (device_.Closed()) RaiseFailure(kFailNoWindow);
   ClearStatus();
@@ -106,11 +83,6 @@ void PanelShell::PutPanelText(std::string_view text) {
   }
 }
 
-void PanelShell::SetTextColour(int window, int textColour, int, int, int, int mask) {
-  ResolveWindow(window);
-  ApplyTextColour(screen_, textColour, mask);
-}
-
 void PanelShell::WaitForKey() {
   if (device_.Closed()) throw ProgramEnd{0};
   if (!device_.AsksOnOutput()) return;  // no panel in view
@@ -122,33 +94,29 @@ void PanelShell::WaitForKey() {
 
 template <class Show>
 auto PanelShell::AsDialog(Show&& show) {
-  ClearStatus();
-  if (style_.cursor) {
-    painter_.MoveTo(screen_.CursorRow(), screen_.CursorColumn());
-    if (painter_.Column() > 0) device_.Write("\r\n");
-  } else if (screen_.CursorColumn() > 0 && !style_.quiet) {
-    device_.Write("\n");
-  }
+  LeavePanelLine();
   auto result = show();
   painter_.LineIsRow(screen_.CursorRow());
   return result;
 }
 
-Text PanelShell::OpenFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter,
-                                int option) {
+Text PanelShell::FileDialog(FileDialogKind kind, int window, const Text& title, const Text& initialFile,
+                            const Text& filter, int option) {
   ResolveWindow(window);
   CheckFileDialog(title, initialFile, option);
   BuildFilterList(os_, filter);
-  const Text chosen = AsDialog([&] { return dialogs_.FileDialog(FileDialogKind::kOpen, title, initialFile, option); });
+  return AsDialog([&] { return dialogs_.FileDialog(kind, title, initialFile, option); });
+}
+
+Text PanelShell::OpenFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter,
+                                int option) {
+  const Text chosen = FileDialog(FileDialogKind::kOpen, window, title, initialFile, filter, option);
   return SplitPath(os_, chosen).name.starts_with("000") ? chosen : WithoutLinks(chosen);
 }
 
 Text PanelShell::SaveFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter,
                                 int option) {
-  ResolveWindow(window);
-  CheckFileDialog(title, initialFile, option);
-  BuildFilterList(os_, filter);
-  return WithoutLinks(AsDialog([&] { return dialogs_.FileDialog(FileDialogKind::kSave, title, initialFile, option); }));
+  return WithoutLinks(FileDialog(FileDialogKind::kSave, window, title, initialFile, filter, option));
 }
 
 Text PanelShell::WithoutLinks(const Text& chosen) {
@@ -165,11 +133,6 @@ Text PanelShell::InputDialog(int window, const Text& title, const Text& label, c
   ResolveWindow(window);
   CheckInputDialog(title, label, defaultText);
   return AsDialog([&] { return dialogs_.InputDialog(title, label, defaultText); });
-}
-
-void PanelShell::ShowFailureBox(const Text&) {
-  // No terminal to show it in: the entry's line on the error stream says
-  // the same (the step and the code) in words.
 }
 
 }  // namespace karawaku

@@ -8,22 +8,14 @@
 
 #include "frontends/terminal/panel/terminal_dialogs.h"
 #include "frontends/terminal/panel/terminal_painter.h"
-#include "frontends/terminal/terminal_device.h"
-#include "frontends/terminal/terminal_text.h"
-#include "frontends/terminal/tracking_platform.h"
-#include "services/platform.h"
-#include "ui/shell.h"
-#include "ui/text_screen.h"
+#include "frontends/terminal/terminal_shell.h"
 
 namespace karawaku {
 
-class PanelShell : public Shell {
+class PanelShell : public TerminalShell {
  public:
   PanelShell(TrackingPlatform& os, TerminalDevice& device, const TerminalText& text, const TerminalStyle& style)
-      : os_(os),
-        device_(device),
-        text_(text),
-        style_(style),
+      : TerminalShell(os, device, text, style),
         painter_(device, text, style.colour),
         dialogs_(os, device, text, style) {}
 
@@ -31,43 +23,31 @@ class PanelShell : public Shell {
   // title as it was.
   void Open();
   void Close();
-  // One line "karawaku: what" on stderr while the run goes on: the status
-  // line erased and the output written first.
-  void Complain(const std::string& what);
-  void ClearStatus();
 
-  void YieldPoint() override;
   void PutPanelText(std::string_view text) override;
-  int PanelColumn() override { return screen_.CursorColumn(); }
-  bool PanelAvailable() override { return !device_.Closed(); }
-  void SetTextColour(int window, int textColour, int background, int drawing, int attribute, int mask) override;
   void WaitForKey() override;
   Text OpenFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter, int option) override;
   Text SaveFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter, int option) override;
   int MessageDialog(int window, const Text& caption, const Text& text, int buttons, int icon) override;
   Text InputDialog(int window, const Text& title, const Text& label, const Text& defaultText) override;
-  void ShowFailureBox(const Text& report) override;
 
  private:
-  void ResolveWindow(int window);  // raises 1000 unless the main window is meant and there
+  void ClearStatus() override;  // the panel's status line too
+  void ShowStatus() override;
   Text WithoutLinks(const Text& chosen);
-  void ShowStatus();
+  // Moves the terminal from the panel's cursor to the start of a line of
+  // its own, the status line erased.
+  void LeavePanelLine();
   // A dialog writes from the start of the line below the panel's cursor
   // and hands the terminal back on a fresh line.
   template <class Show>
   auto AsDialog(Show&& show);
+  Text FileDialog(FileDialogKind kind, int window, const Text& title, const Text& initialFile, const Text& filter,
+                  int option);
 
-  TrackingPlatform& os_;
-  TerminalDevice& device_;
-  const TerminalText& text_;
-  TerminalStyle style_;
   bool statusShown_ = false;
-  std::int64_t startedMs_ = -1;  // the first yield point, for the rate
-  std::int64_t statusMs_ = 0;    // when the status line was last drawn
-  TextScreen screen_;
   TerminalPainter painter_;
   TerminalDialogs dialogs_;
-  MessageCadence cadence_;
 };
 
 }  // namespace karawaku

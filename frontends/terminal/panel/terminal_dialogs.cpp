@@ -55,9 +55,6 @@ const char* IconMark(int icon) {
   return "";
 }
 
-int Lower(int key) {
-  return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
-}
 }  // namespace
 
 void TerminalDialogs::Say(const Text& cp932) {
@@ -90,7 +87,7 @@ bool TerminalDialogs::AskDefaultNo(const Text& question, const char* what, const
   const std::string prompt = text_.ToTerminal(question + " [y/N] > ");
   const int key = device_.ReadKey(true, prompt, before + prompt);
   if (key == TerminalDevice::kClosed) Unanswered(what);
-  const bool yes = Lower(key) == 'y';
+  const bool yes = TerminalDevice::LowerKey(key) == 'y';
   Say(yes ? kAnswerYes : kAnswerNo);
   return yes;
 }
@@ -238,7 +235,7 @@ int TerminalDialogs::MessageDialog(const Text& caption, const Text& text, int bu
       Unanswered((buttons & 0xFFFF) == kButtonsYesNo ? "a yes/no question" : "a question");
     }
     // Esc closes a box that has OK only, as the close box does.
-    const int wanted = key == '\r' ? '\n' : Lower(key);
+    const int wanted = key == '\r' ? '\n' : TerminalDevice::LowerKey(key);
     for (const Button& button : choices) {
       if (button.key == wanted || (wanted == TerminalDevice::kEscape && choices.size() == 1)) {
         Say(button.label);

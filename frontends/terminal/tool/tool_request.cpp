@@ -20,10 +20,8 @@ constexpr std::size_t kParentNameLimit = 64;  // as the rename box's edit field,
 // folder is taken, and *missing says so.
 std::optional<Text> FolderOf(const std::string& given, bool source, Platform& os, const TerminalText& text,
                              std::string& why, bool* missing = nullptr) {
-  char buffer[kTerminalPathLimit + 1];
-  const std::uint32_t length = os.GetCurrentDirectoryA(sizeof buffer, buffer);
-  const Text here(buffer, length < sizeof buffer ? length : 0);
-  TypedPaths paths(os, text);
+  const TypedPaths paths(os, text);
+  const Text here = paths.WorkingFolder();
   const std::optional<Text> full = paths.Resolve(given, here);
   const std::optional<Text> typed = text.FromTerminal(given);
   if (!full && typed && HoldsNameEndingInDotOrSpace(os, paths.Join(here, *typed))) {

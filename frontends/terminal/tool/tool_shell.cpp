@@ -21,8 +21,6 @@
 namespace karawaku {
 
 namespace {
-constexpr std::int64_t kStatusAfterMs = 300;  // a short run shows no status line
-constexpr std::int64_t kStatusEveryMs = 16;   // once a frame at most
 
 // The cells of each character of text in the locale's charset (an invalid
 // byte: one cell).
@@ -70,17 +68,11 @@ std::string FitColumns(const std::string& head, const std::string& tail, int col
   return head + "  ..." + tail.substr(from);
 }
 
-int Lower(int key) {
-  return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
-}
 }  // namespace
 
 ToolShell::ToolShell(TrackingPlatform& os, TerminalDevice& device, const TerminalText& text, const TerminalStyle& style,
                      const Options& options)
-    : os_(os),
-      device_(device),
-      text_(text),
-      style_(style),
+    : TerminalShell(os, device, text, style),
       options_(options),
       removal_(options.mode == Options::Mode::kRemove),
       listsOnTerminal_(device.ShowsOutput()) {
@@ -118,13 +110,6 @@ void ToolShell::Close(const JobState& job) {
   device_.Flush();
 }
 
-void ToolShell::YieldPoint() {
-  if (!cadence_.Due()) return;
-  if (device_.Closed()) throw ProgramEnd{0};
-  ShowStatus();
-  device_.FlushIfDue();  // the last lines, when none came since
-}
-
 // Made or removed so far, the rate and the time since the first folder.
 std::string ToolShell::StatusCounts(std::int64_t now) const {
   const std::uint32_t done = os_.FoldersMade() + os_.FoldersRemoved();
@@ -140,12 +125,7 @@ std::string ToolShell::StatusCounts(std::int64_t now) const {
 
 void ToolShell::ShowStatus() {
   const std::int64_t now = MonotonicMs();
-  if (startedMs_ < 0) startedMs_ = now;
-  if (style_.quiet || !style_.statusLine || now - startedMs_ < kStatusAfterMs || now - statusMs_ < kStatusEveryMs) {
-    return;
-  }
-  if (os_.FoldersMade() + os_.FoldersRemoved() == 0) return;
-  statusMs_ = now;
+  if (!style_.statusLine || !StatusDue(now)) return;
   // The bottom line of the terminal, the current folder cut to its width
   // (one cell short of it: no line wraps).
   const std::string line =
@@ -153,30 +133,14 @@ void ToolShell::ShowStatus() {
   device_.SetStatus(std::string(style_.colour ? "\x1b[2m" : "") + line + (style_.colour ? "\x1b[0m" : ""));
 }
 
-void ToolShell::Complain(const std::string& what) {
-  device_.ClearStatus();
-  device_.Flush();  // what the output holds first, and no status line under the words
-  const std::string line = "karawaku: " + what + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
 void ToolShell::Refuse(const std::string& why, int exitCode) {
   Complain(why);
   throw ProgramEnd{static_cast<std::int16_t>(exitCode)};
 }
 
-void ToolShell::ResolveWindow(int window) {
-  if (window != kMainWindow || device_.Closed()) RaiseFailure(kFailNoWindow);
-}
-
 void ToolShell::PutPanelText(std::string_view text) {
   if (device_.Closed()) RaiseFailure(kFailNoWindow);
   screen_.Put(text);  // no panel; the grid keeps the job's columns
-}
-
-void ToolShell::SetTextColour(int window, int textColour, int, int, int, int mask) {
-  ResolveWindow(window);
-  ApplyTextColour(screen_, textColour, mask);
 }
 
 void ToolShell::WaitForKey() {
@@ -207,11 +171,6 @@ Text ToolShell::InputDialog(int window, const Text&, const Text&, const Text&) {
   return kCancelMark;
 }
 
-void ToolShell::ShowFailureBox(const Text&) {
-  // No terminal to show it in: the entry's line on the error stream says
-  // the same (the step and the code) in words.
-}
-
 JobRequest ToolShell::Request() {
   std::variant<JobRequest, RequestRefusal> made = RequestOf(options_, os_, text_);
   if (const RequestRefusal* refusal = std::get_if<RequestRefusal>(&made)) Refuse(refusal->words, kRequestRefused);
@@ -234,16 +193,14 @@ bool ToolShell::AskDefaultNo(const std::string& lines, const std::string& questi
     // An input that ends before the answer is no answer, not a choice.
     Refuse(Tr("no answer to the removal question: the input ended"), 2);
   }
-  const bool yes = Lower(key) == 'y';
+  const bool yes = TerminalDevice::LowerKey(key) == 'y';
   device_.Ask(std::string(yes ? Tr("yes") : Tr("no")) + "\r\n");
   return yes;
 }
 
 bool ToolShell::ConfirmRemoval(const RemovalFacts& facts) {
   const TypedPaths paths(os_, text_);
-  char buffer[kTerminalPathLimit + 1];
-  const std::uint32_t length = os_.GetCurrentDirectoryA(sizeof buffer, buffer);
-  const Text here(buffer, length < sizeof buffer ? length : 0);
+  const Text here = paths.WorkingFolder();
   using History = RemovalFacts::History;
   // Nothing to remove is said, not a quiet "0 removed".
   if (facts.history == History::kNone) {

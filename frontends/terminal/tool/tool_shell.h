@@ -8,18 +8,14 @@
 #include <cstdint>
 #include <string>
 
-#include "frontends/terminal/terminal_device.h"
-#include "frontends/terminal/terminal_text.h"
+#include "frontends/terminal/terminal_shell.h"
 #include "frontends/terminal/tool/options.h"
-#include "frontends/terminal/tracking_platform.h"
 #include "job/core/job_state.h"
 #include "job/driver/job_request.h"
-#include "ui/shell.h"
-#include "ui/text_screen.h"
 
 namespace karawaku {
 
-class ToolShell : public Shell, public RequestQuestions {
+class ToolShell : public TerminalShell, public RequestQuestions {
  public:
   // options: mode kReplicate or kRemove.
   ToolShell(TrackingPlatform& os, TerminalDevice& device, const TerminalText& text, const TerminalStyle& style,
@@ -28,22 +24,14 @@ class ToolShell : public Shell, public RequestQuestions {
   // Leaves the terminal on the summary, when the run came to its end: the
   // folders job recorded, or removed.
   void Close(const JobState& job);
-  // One line "karawaku: what" on stderr while the run goes on: the status
-  // line erased and the output written first.
-  void Complain(const std::string& what);
 
-  void YieldPoint() override;
   void PutPanelText(std::string_view text) override;
-  int PanelColumn() override { return screen_.CursorColumn(); }
-  bool PanelAvailable() override { return !device_.Closed(); }
-  void SetTextColour(int window, int textColour, int background, int drawing, int attribute, int mask) override;
   void WaitForKey() override;
   // A requested job asks no dialog; each answers as cancelled.
   Text OpenFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter, int option) override;
   Text SaveFileDialog(int window, const Text& title, const Text& initialFile, const Text& filter, int option) override;
   int MessageDialog(int window, const Text& caption, const Text& text, int buttons, int icon) override;
   Text InputDialog(int window, const Text& title, const Text& label, const Text& defaultText) override;
-  void ShowFailureBox(const Text& report) override;
 
   // The request of the arguments, or their refusal (exit code 2).
   JobRequest Request() override;
@@ -51,27 +39,18 @@ class ToolShell : public Shell, public RequestQuestions {
   void RefuseNestedDestination() override;
 
  private:
-  void ResolveWindow(int window);  // raises 1000 unless the main window is meant and there
+  void ShowStatus() override;
   // The arguments ask for what the program refuses: a line, then the end.
   [[noreturn]] void Refuse(const std::string& why, int exitCode);
   bool AskDefaultNo(const std::string& lines, const std::string& question);
   void FolderChanged(const char* path, bool made);  // from the platform
   std::string StatusCounts(std::int64_t now) const;
-  void ShowStatus();
 
-  TrackingPlatform& os_;
-  TerminalDevice& device_;
-  const TerminalText& text_;
-  TerminalStyle style_;
   const Options& options_;
   bool removal_;
-  bool listsOnTerminal_;         // -v's lines go to a terminal: quoted as ls quotes them
-  bool runEnded_ = false;        // the run came to its closing box
-  std::string current_;          // the folder made or removed last (CP932)
-  std::int64_t startedMs_ = -1;  // the first folder, for the rate
-  std::int64_t statusMs_ = 0;    // when the status line was last drawn
-  TextScreen screen_;            // the job's grid, not shown
-  MessageCadence cadence_;
+  bool listsOnTerminal_;   // -v's lines go to a terminal: quoted as ls quotes them
+  bool runEnded_ = false;  // the run came to its closing box
+  std::string current_;    // the folder made or removed last (CP932)
 };
 
 }  // namespace karawaku
