@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "services/posix/posix_platform.h"
@@ -91,6 +92,14 @@ class FolderChain {
   // and *failed the index of the component that failed. *reused: a folder
   // held from an earlier call was used, so a failure may be the chain's.
   int Open(const std::vector<std::string>& parts, std::size_t count, bool* reused, std::size_t* failed = nullptr);
+  // The device of the folder the last Open answered, looked up once while it
+  // is held; false with errno.
+  bool Device(dev_t* device);
+  // fd, the folder parts[0..count) opened (O_NOFOLLOW | O_DIRECTORY) from
+  // parent, which this chain answered for parts[0..count - 1): kept as that
+  // component for the next call where the chain still holds parent there;
+  // else closed.
+  void Keep(const std::vector<std::string>& parts, std::size_t count, int parent, int fd);
   void Clear();
 
  private:
@@ -98,7 +107,9 @@ class FolderChain {
   int root_ = -1;
   std::vector<std::string> names_;  // names_[i] is held as fds_[i]
   std::vector<int> fds_;
-  int deep_ = -1;  // the last folder opened below the held ones
+  int deep_ = -1;                               // the last folder opened below the held ones
+  int answered_ = -1;                           // what the last Open answered
+  std::vector<std::pair<int, dev_t>> devices_;  // held folders' devices, looked up
 };
 
 // A directory entry's kind, mode and mount, from statx.
@@ -164,8 +175,13 @@ struct PosixPlatform::Open {
   std::u16string mask;      // search: last component of the pattern
   bool exact = false;       // search: mask without wildcards, one answer at most
   bool atRoot = false;      // search: folder is "/", which lists no "." and ".."
+  bool searchable = false;  // search by kind: its entries may be looked at (its "." was)
   posix::EntryStat folder;  // search: the folder's device and mount, to spot mount points
   std::string entry;        // search: the last entry answered (its name on disk)
+  // search by kind: the folder's components, and the folder of the layer's
+  // chain it was opened from, so that the chain may keep dir when it ends.
+  std::vector<std::string> parts;
+  int parent = -1;
 
   ~Open() {
     if (fd >= 0) ::close(fd);
