@@ -163,6 +163,18 @@ struct PosixPlatform::Converters {
 
   iconv_t toWide;
   iconv_t toAnsi;
+  // Each character's exact conversion, asked of iconv once (CP932 maps
+  // character by character): wideOf[code] for a CP932 character (its byte,
+  // or lead << 8 | trail), ansiOf[unit] for a UTF-16 unit (its CP932 code
+  // the same way). 0: not asked yet; kNoForm: none. Made at the first
+  // character beyond ASCII.
+  static constexpr std::uint16_t kNoForm = 0xFFFF;
+  std::vector<std::uint16_t> wideOf;
+  std::vector<std::uint16_t> ansiOf;
+  // The unit of the CP932 character of length bytes at bytes; kNoForm.
+  std::uint16_t WideOf(const char* bytes, std::size_t length);
+  // The CP932 code of unit; kNoForm.
+  std::uint16_t AnsiOf(char16_t unit);
   std::size_t longestName = posix::kMaxNameChars;  // the A calls' limit, in UTF-16 units
 };
 
