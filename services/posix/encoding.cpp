@@ -32,6 +32,7 @@ void AppendUtf8(char32_t c, std::string& out) {
 
 std::string Utf16ToUtf8(const std::u16string& text) {
   std::string out;
+  out.reserve(text.size() * 3);  // the most a BMP unit takes
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {

@@ -284,6 +284,7 @@ namespace posix {
 
 std::vector<std::string> Components(const std::string& unixPath) {
   std::vector<std::string> parts;
+  parts.reserve(static_cast<std::size_t>(std::count(unixPath.begin(), unixPath.end(), '/')));
   for (std::size_t begin = 0; begin < unixPath.size();) {
     std::size_t end = unixPath.find('/', begin);
     if (end == std::string::npos) end = unixPath.size();
