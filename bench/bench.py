@@ -408,6 +408,12 @@ class Bench:
         check(status == 0 and int(made) == len(order), f"native floor: {out} {err}")
         check_copy(dst, order, "native floor")
         self.add(size, "native_floor", float(seconds))
+        fresh(dst)
+        status, _, out, err = timed([floor, "handles", os.path.join(self.data, tree, "src"), dst])
+        seconds, made, _ = out.split()
+        check(status == 0 and int(made) == len(order), f"native handle floor: {out} {err}")
+        check_copy(dst, order, "native handle floor")
+        self.add(size, "native_floor_handles", float(seconds))
         listing = os.path.join(self.data, "native-list.txt")
         with open(listing, "w", encoding="utf-8") as file:
             file.writelines(os.path.join(dst, *path) + "\n" for path in order)
@@ -680,6 +686,7 @@ LABELS = [
     ("wine_floor_remove", "Win32 floor: RemoveDirectoryA loop over the same list"),
     ("native_karawaku", "native build: Program over PosixPlatform + ScriptedShell"),
     ("native_floor", "native floor: opendir/readdir + mkdir walk"),
+    ("native_floor_handles", "native floor through open folders: openat + getdents64 + mkdirat walk"),
     ("native_rsync", "`rsync -a -f'+ */' -f'- *'`, whole process"),
     ("native_karawaku_remove", "native build, removal"),
     ("native_floor_remove", "native floor: rmdir loop over the same list"),
@@ -740,6 +747,7 @@ def report(bench, doc, png):
     row("xcopy ÷ floor (both whole process)", "wine_xcopy", "wine_floor_process")
     row("b. KARAWAKU.EXE removal ÷ RemoveDirectoryA floor", "wine_karawaku_remove", "wine_floor_remove", 1.3)
     row("c. native KARAWAKU ÷ native mkdir floor", "native_karawaku", "native_floor", 1.2)
+    row("c. native KARAWAKU ÷ native floor through open folders", "native_karawaku", "native_floor_handles", 1.2)
     row("c. native KARAWAKU ÷ rsync", "native_karawaku", "native_rsync")
     row("rsync ÷ native floor", "native_rsync", "native_floor")
     row("native removal ÷ rmdir floor", "native_karawaku_remove", "native_floor_remove")

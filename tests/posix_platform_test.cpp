@@ -102,6 +102,38 @@ TEST_F(PosixPlatformTest, RunningOutOfDescriptorsIsTooManyOpenFiles) {
   EXPECT_EQ(error, 4u);
 }
 
+// The folders on the way are held from one call to the next; one removed
+// and made again since is the folder the next call reaches: the creation,
+// the listing and the removal each act in the new w\a, not the one held.
+TEST_F(PosixPlatformTest, AFolderMadeAgainOnTheWayIsReachedAgain) {
+  const std::string host = HostPath(Root());
+  auto list = [&](const std::string& folder) {
+    FindData found;
+    const SystemHandle search = system().FindFirstKindA(Path(folder + "\\*").c_str(), &found);
+    return search != kInvalidHandle && system().FindClose(search);
+  };
+  auto madeAgain = [&](const std::string& below) {
+    return RemoveHostTree(host + "/w/a") && MakeHostFolders(host + "/w/a" + below);
+  };
+
+  ASSERT_TRUE(MakeHostFolders(host + "/w/a"));
+  EXPECT_TRUE(system().CreateDirectoryA(Path("w\\a\\x").c_str()));
+  ASSERT_TRUE(madeAgain(""));
+  EXPECT_TRUE(system().CreateDirectoryA(Path("w\\a\\y").c_str())) << "creation: error " << system().GetLastError();
+  EXPECT_EQ(HostFolders(host + "/w/a"), std::vector<std::string>{"y"}) << "creation";
+
+  ASSERT_TRUE(madeAgain("/x"));
+  EXPECT_TRUE(list("w\\a\\x"));
+  ASSERT_TRUE(madeAgain("/y"));
+  EXPECT_TRUE(list("w\\a\\y")) << "listing: error " << system().GetLastError();
+
+  ASSERT_TRUE(madeAgain("/x"));
+  EXPECT_TRUE(system().RemoveDirectoryA(Path("w\\a\\x").c_str()));
+  ASSERT_TRUE(madeAgain("/y"));
+  EXPECT_TRUE(system().RemoveDirectoryA(Path("w\\a\\y").c_str())) << "removal: error " << system().GetLastError();
+  EXPECT_EQ(HostFolders(host + "/w/a"), std::vector<std::string>{}) << "removal";
+}
+
 // While the folders of a run are removed, another thread swaps the folder
 // that holds them for a link to an outside folder with the same names in it,
 // as fast as it can. Each removal takes the recorded folder or nothing; the

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/cp932.h"
 #include "services/posix/internal.h"
 
 namespace karawaku {
@@ -31,6 +32,7 @@ void AppendUtf8(char32_t c, std::string& out) {
 
 std::string Utf16ToUtf8(const std::u16string& text) {
   std::string out;
+  out.reserve(text.size() * 3);  // the most a BMP unit takes
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
@@ -104,6 +106,37 @@ bool Run(iconv_t cd, const char* in, std::size_t inSize, std::string* out) {
 
 }  // namespace
 
+std::uint16_t PosixPlatform::Converters::WideOf(const char* bytes, std::size_t length) {
+  if (wideOf.empty()) wideOf.assign(0x10000, 0);
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  const std::size_t code = length == 2 ? (lead << 8 | static_cast<unsigned char>(bytes[1])) : lead;
+  std::uint16_t& known = wideOf[code];
+  if (known != 0) return known;
+  // Only a character that comes back as the same bytes names one thing.
+  std::string unit, back;
+  const bool exact = Run(toWide, bytes, length, &unit) && unit.size() == 2 &&
+                     Run(toAnsi, unit.data(), unit.size(), &back) && back == std::string(bytes, length);
+  std::uint16_t wide = kNoForm;
+  if (exact) std::memcpy(&wide, unit.data(), 2);
+  return known = (wide == 0 ? kNoForm : wide);
+}
+
+std::uint16_t PosixPlatform::Converters::AnsiOf(char16_t unit) {
+  if (ansiOf.empty()) ansiOf.assign(0x10000, 0);
+  std::uint16_t& known = ansiOf[unit];
+  if (known != 0) return known;
+  std::string bytes, back;
+  const bool exact = Run(toAnsi, reinterpret_cast<const char*>(&unit), 2, &bytes) && !bytes.empty() &&
+                     bytes.size() <= 2 && Run(toWide, bytes.data(), bytes.size(), &back) &&
+                     back == std::string(reinterpret_cast<const char*>(&unit), 2);
+  std::uint16_t code = kNoForm;
+  if (exact) {
+    code = static_cast<unsigned char>(bytes[0]);
+    if (bytes.size() == 2) code = static_cast<std::uint16_t>(code << 8 | static_cast<unsigned char>(bytes[1]));
+  }
+  return known = (code == 0 ? kNoForm : code);
+}
+
 bool PosixPlatform::Converters::ToWide(const char* ansi, std::u16string* wide) {
   // Bytes below 80 are ASCII in CP932 both ways: no conversion needed.
   const std::size_t size = std::strlen(ansi);
@@ -111,12 +144,19 @@ bool PosixPlatform::Converters::ToWide(const char* ansi, std::u16string* wide) {
     wide->assign(ansi, ansi + size);
     return true;
   }
-  std::string bytes;
-  if (!Run(toWide, ansi, size, &bytes)) return false;
-  wide->assign(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
-  // Only a name that comes back as the same bytes names one thing.
-  std::string back;
-  return Run(toAnsi, bytes.data(), bytes.size(), &back) && back == std::string(ansi, size);
+  wide->clear();
+  for (const char* at = ansi; *at != '\0';) {
+    const char* const next = Cp932CharNext(at);
+    if (static_cast<unsigned char>(*at) < 0x80) {
+      wide->push_back(static_cast<char16_t>(*at));
+    } else {
+      const std::uint16_t unit = WideOf(at, static_cast<std::size_t>(next - at));
+      if (unit == kNoForm) return false;
+      wide->push_back(static_cast<char16_t>(unit));
+    }
+    at = next;
+  }
+  return true;
 }
 
 std::uint32_t PosixPlatform::Converters::WideName(const char* name, std::uint32_t emptyError, std::u16string* wide) {
@@ -137,10 +177,18 @@ bool PosixPlatform::Converters::ToAnsiExact(const std::u16string& wide, std::str
     ansi->assign(wide.begin(), wide.end());
     return true;
   }
-  const char* units = reinterpret_cast<const char*>(wide.data());
-  std::string back;
-  return Run(toAnsi, units, wide.size() * 2, ansi) && Run(toWide, ansi->data(), ansi->size(), &back) &&
-         back == std::string(units, wide.size() * 2);
+  ansi->clear();
+  for (const char16_t unit : wide) {
+    if (unit < 0x80) {
+      *ansi += static_cast<char>(unit);
+      continue;
+    }
+    const std::uint16_t code = AnsiOf(unit);
+    if (code == kNoForm) return false;
+    if (code > 0xFF) *ansi += static_cast<char>(code >> 8);
+    *ansi += static_cast<char>(code & 0xFF);
+  }
+  return true;
 }
 
 std::string PosixPlatform::Converters::ToAnsi(const std::u16string& wide) {

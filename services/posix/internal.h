@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "services/posix/posix_platform.h"
@@ -94,6 +95,14 @@ class FolderChain {
   // and *failed the index of the component that failed. *reused: a folder
   // held from an earlier call was used, so a failure may be the chain's.
   int Open(const std::vector<std::string>& parts, std::size_t count, bool* reused, std::size_t* failed = nullptr);
+  // The device of the folder the last Open answered, looked up once while it
+  // is held; false with errno.
+  bool Device(dev_t* device);
+  // fd, the folder parts[0..count) opened (O_NOFOLLOW | O_DIRECTORY) from
+  // parent, which this chain answered for parts[0..count - 1): kept as that
+  // component for the next call where the chain still holds parent there;
+  // else closed.
+  void Keep(const std::vector<std::string>& parts, std::size_t count, int parent, int fd);
   void Clear();
 
  private:
@@ -101,7 +110,9 @@ class FolderChain {
   int root_ = -1;
   std::vector<std::string> names_;  // names_[i] is held as fds_[i]
   std::vector<int> fds_;
-  int deep_ = -1;  // the last folder opened below the held ones
+  int deep_ = -1;                               // the last folder opened below the held ones
+  int answered_ = -1;                           // what the last Open answered
+  std::vector<std::pair<int, dev_t>> devices_;  // held folders' devices, looked up
 };
 
 // A directory entry's kind, mode and mount, from statx.
@@ -155,6 +166,18 @@ struct PosixPlatform::Converters {
 
   iconv_t toWide;
   iconv_t toAnsi;
+  // Each character's exact conversion, asked of iconv once (CP932 maps
+  // character by character): wideOf[code] for a CP932 character (its byte,
+  // or lead << 8 | trail), ansiOf[unit] for a UTF-16 unit (its CP932 code
+  // the same way). 0: not asked yet; kNoForm: none. Made at the first
+  // character beyond ASCII.
+  static constexpr std::uint16_t kNoForm = 0xFFFF;
+  std::vector<std::uint16_t> wideOf;
+  std::vector<std::uint16_t> ansiOf;
+  // The unit of the CP932 character of length bytes at bytes; kNoForm.
+  std::uint16_t WideOf(const char* bytes, std::size_t length);
+  // The CP932 code of unit; kNoForm.
+  std::uint16_t AnsiOf(char16_t unit);
   std::size_t longestName = posix::kMaxNameChars;  // the A calls' limit, in UTF-16 units
 };
 
@@ -167,8 +190,13 @@ struct PosixPlatform::Open {
   std::u16string mask;      // search: last component of the pattern
   bool exact = false;       // search: mask without wildcards, one answer at most
   bool atRoot = false;      // search: folder is "/", which lists no "." and ".."
+  bool searchable = false;  // search by kind: its entries may be looked at (its "." was)
   posix::EntryStat folder;  // search: the folder's device and mount, to spot mount points
   std::string entry;        // search: the last entry answered (its name on disk)
+  // search by kind: the folder's components, and the folder of the layer's
+  // chain it was opened from, so that the chain may keep dir when it ends.
+  std::vector<std::string> parts;
+  int parent = -1;
 
   ~Open() {
     if (fd >= 0) ::close(fd);

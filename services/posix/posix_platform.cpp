@@ -4,10 +4,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <linux/openat2.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -31,7 +29,8 @@ using namespace posix;
 PosixPlatform::PosixPlatform(std::size_t longestName)
     : converters_(std::make_unique<Converters>()),
       made_(std::make_unique<FolderChain>()),
-      listed_(std::make_unique<FolderChain>()) {
+      listed_(std::make_unique<FolderChain>()),
+      removed_(std::make_unique<FolderChain>()) {
   converters_->longestName = longestName;
 }
 PosixPlatform::~PosixPlatform() = default;
@@ -291,6 +290,7 @@ namespace posix {
 
 std::vector<std::string> Components(const std::string& unixPath) {
   std::vector<std::string> parts;
+  parts.reserve(static_cast<std::size_t>(std::count(unixPath.begin(), unixPath.end(), '/')));
   for (std::size_t begin = 0; begin < unixPath.size();) {
     std::size_t end = unixPath.find('/', begin);
     if (end == std::string::npos) end = unixPath.size();
@@ -308,6 +308,7 @@ int FolderChain::Open(const std::vector<std::string>& parts, std::size_t count, 
   std::size_t same = 0;
   while (same < names_.size() && same < count && names_[same] == parts[same]) ++same;
   while (fds_.size() > same) {
+    std::erase_if(devices_, [this](const auto& known) { return known.first == fds_.back(); });
     ::close(fds_.back());
     fds_.pop_back();
     names_.pop_back();
@@ -317,7 +318,13 @@ int FolderChain::Open(const std::vector<std::string>& parts, std::size_t count, 
   for (std::size_t i = same; i < count; ++i) {
     const int next = ::openat(folder, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) {
-      const int error = errno;
+      int error = errno;
+      // O_NOFOLLOW with O_DIRECTORY answers a link with ENOTDIR: ELOOP says link.
+      struct stat entry;
+      if (error == ENOTDIR && ::fstatat(folder, parts[i].c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(entry.st_mode)) {
+        error = ELOOP;
+      }
       if (failed != nullptr) *failed = i;
       errno = error;
       return -1;
@@ -331,17 +338,43 @@ int FolderChain::Open(const std::vector<std::string>& parts, std::size_t count, 
     }
     folder = next;
   }
+  answered_ = folder;
   return folder;
+}
+
+bool FolderChain::Device(dev_t* device) {
+  for (const auto& [fd, known] : devices_) {
+    if (fd == answered_) return *device = known, true;
+  }
+  struct stat info;
+  if (::fstat(answered_, &info) != 0) return false;
+  *device = info.st_dev;
+  if (answered_ != deep_) devices_.emplace_back(answered_, info.st_dev);
+  return true;
+}
+
+void FolderChain::Keep(const std::vector<std::string>& parts, std::size_t count, int parent, int fd) {
+  const bool held = count >= 1 && count <= kHeld && count <= parts.size() && names_.size() == count - 1 &&
+                    parent >= 0 && parent == (count == 1 ? root_ : fds_.back()) &&
+                    std::equal(names_.begin(), names_.end(), parts.begin());
+  if (!held) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  names_.push_back(parts[count - 1]);
+  fds_.push_back(fd);
 }
 
 void FolderChain::Clear() {
   for (const int fd : fds_) ::close(fd);
   fds_.clear();
   names_.clear();
+  devices_.clear();
   if (deep_ >= 0) ::close(deep_);
   deep_ = -1;
   if (root_ >= 0) ::close(root_);
   root_ = -1;
+  answered_ = -1;
 }
 
 bool StatEntry(int folder, const char* name, int flags, EntryStat* info) {
@@ -356,61 +389,14 @@ bool StatEntry(int folder, const char* name, int flags, EntryStat* info) {
 
 }  // namespace posix
 
-namespace {
-
-// An open folder of the walk, closed once.
-class FolderFd {
- public:
-  explicit FolderFd(int fd) : fd_(fd) {}
-  FolderFd(const FolderFd&) = delete;
-  FolderFd& operator=(const FolderFd&) = delete;
-  ~FolderFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Get() const { return fd_; }
-  void Reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
-// The folder parts[0..count) below "/", opened without following a link on
-// the way: in one call where the kernel has openat2, else one component at a
-// time. -1 with errno set when it fails.
-int OpenWithoutLinks(const std::vector<std::string>& parts, std::size_t count) {
-  static bool oneCall = true;  // cleared when openat2 is missing or filtered
-  if (oneCall) {
-    std::string path = "/";
-    for (std::size_t i = 0; i < count; ++i) path += parts[i] + "/";
-    open_how how = {};
-    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
-    if (fd >= 0) return static_cast<int>(fd);
-    if (errno == ENOSYS || errno == EPERM) oneCall = false;
-    if (errno != ENOSYS && errno != EPERM && errno != EAGAIN && errno != ENAMETOOLONG) return -1;
-  }
-  FolderFd folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  for (std::size_t i = 0; i < count && folder.Get() >= 0; ++i) {
-    const int next = ::openat(folder.Get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int error = errno;
-    folder.Reset(next);
-    errno = error;
-  }
-  return folder.Release();
-}
-
-}  // namespace
-
 // The folder is reached from "/" without following a link on the way, and
 // removed relative to the folder that holds it: a component swapped for a
-// link while the removal runs is not followed. A file system mounted on the
-// way is passed (only root mounts one, and /tmp or /home often are one); one
-// mounted on the folder itself is not the folder that was made.
+// link while the removal runs is not followed. The folders on the way are
+// held from one removal to the next (the list runs deepest first, so
+// neighbours share them); one removed since is noticed and the way opened
+// again. A file system mounted on the way is passed (only root mounts one,
+// and /tmp or /home often are one); one mounted on the folder itself is not
+// the folder that was made.
 bool PosixPlatform::RemoveDirectoryA(const char* name) {
   const DiskPath disk = converters_->Resolve(name, kErrorInvalidName);
   if (disk.error != 0) return Fail(disk.error);
@@ -420,36 +406,47 @@ bool PosixPlatform::RemoveDirectoryA(const char* name) {
     const Rehearsal::Answer known = rehearsal_->Decided(disk.unixPath, false);
     if (known.decided) return known.error == 0 || Fail(known.error, known.cause);
   }
-  const FolderFd parent(OpenWithoutLinks(parts, parts.size() - 1));
-  if (parent.Get() < 0) {
-    const int error = errno;  // ENOTDIR: a file or a link; ELOOP: a link, not followed by rule
-    if (error == ELOOP) return Fail(kErrorPathNotFound);
-    return Fail(error == ENOENT || error == ENOTDIR ? kErrorPathNotFound : TranslateErrno(error), error);
-  }
   const char* const last = parts.back().c_str();
-  struct stat held, folder;
-  if (::fstat(parent.Get(), &held) != 0) return FailErrno(errno);
-  if (::fstatat(parent.Get(), last, &folder, AT_SYMLINK_NOFOLLOW) != 0) {
+  for (bool first = true;; first = false) {
+    bool reused = false;
+    const int parent = removed_->Open(parts, parts.size() - 1, &reused);
+    auto again = [&] {
+      if (!reused || !first) return false;
+      removed_->Clear();  // a folder held was removed since: the way again
+      return true;
+    };
+    if (parent < 0) {
+      const int error = errno;  // ENOTDIR: a file or a link; ELOOP: a link, not followed by rule
+      if (error == ENOENT && again()) continue;
+      if (error == ELOOP) return Fail(kErrorPathNotFound);
+      return Fail(error == ENOENT || error == ENOTDIR ? kErrorPathNotFound : TranslateErrno(error), error);
+    }
+    struct stat folder;
+    if (::fstatat(parent, last, &folder, AT_SYMLINK_NOFOLLOW) != 0) {
+      const int error = errno;
+      if (error == ENOENT && again()) continue;
+      return Fail(error == ENOENT ? kErrorFileNotFound : TranslateErrno(error), error);
+    }
+    dev_t held = 0;
+    if (!removed_->Device(&held)) return FailErrno(errno);
+    // A link, or a file system mounted on the name, is not the folder made.
+    if (S_ISLNK(folder.st_mode) || (S_ISDIR(folder.st_mode) && folder.st_dev != held)) {
+      return Fail(kErrorFileNotFound);
+    }
+    if (!S_ISDIR(folder.st_mode)) return Fail(kErrorDirectory);
+    // A folder in use as the current directory is refused, as Windows refuses it.
+    struct stat current;
+    if (::stat(".", &current) == 0 && current.st_dev == folder.st_dev && current.st_ino == folder.st_ino) {
+      return Fail(kErrorSharingViolation);
+    }
+    const int removed = rehearsal_ != nullptr ? rehearsal_->RemoveFolder(parent, last, disk.unixPath)
+                                              : ::unlinkat(parent, last, AT_REMOVEDIR);
+    if (removed == 0) return true;
     const int error = errno;
-    return Fail(error == ENOENT ? kErrorFileNotFound : TranslateErrno(error), error);
+    if (error == ENOENT || error == ENOTDIR) return Fail(kErrorFileNotFound, ENOENT);  // gone or swapped since
+    if (error == EEXIST) return Fail(kErrorDirNotEmpty, ENOTEMPTY);  // the same case on some file systems
+    return FailErrno(error);
   }
-  // A link, or a file system mounted on the name, is not the folder made.
-  if (S_ISLNK(folder.st_mode) || (S_ISDIR(folder.st_mode) && folder.st_dev != held.st_dev)) {
-    return Fail(kErrorFileNotFound);
-  }
-  if (!S_ISDIR(folder.st_mode)) return Fail(kErrorDirectory);
-  // A folder in use as the current directory is refused, as Windows refuses it.
-  struct stat current;
-  if (::stat(".", &current) == 0 && current.st_dev == folder.st_dev && current.st_ino == folder.st_ino) {
-    return Fail(kErrorSharingViolation);
-  }
-  const int removed = rehearsal_ != nullptr ? rehearsal_->RemoveFolder(parent.Get(), last, disk.unixPath)
-                                            : ::unlinkat(parent.Get(), last, AT_REMOVEDIR);
-  if (removed == 0) return true;
-  const int error = errno;
-  if (error == ENOENT || error == ENOTDIR) return Fail(kErrorFileNotFound, ENOENT);  // gone or swapped since
-  if (error == EEXIST) return Fail(kErrorDirNotEmpty, ENOTEMPTY);  // the same case on some file systems
-  return FailErrno(error);
 }
 
 std::uint32_t PosixPlatform::GetLastError() {

@@ -92,18 +92,20 @@ class PosixPlatform : public Platform {
   // read-only bit, which needs the mode, is then left unknown.
   // kindOnly: the walk's listing, which also follows no link.
   SystemHandle FindFirst(const char* pattern, FindData* found, bool kindOnly);
-  // The folder to list, opened without following a link; -1 with the error set.
-  int OpenListedFolder(const std::string& unixPath, posix::EntryStat* info);
+  // The folder to list, opened without following a link, with its device
+  // and mount in search.folder; -1 with the error set.
+  int OpenListedFolder(const std::string& unixPath, Open& search);
   // The permission bits of the folder like (07777), or 0777 when it has none to give.
   unsigned ModeOf(const char* like);
   bool NextMatch(Open& search, FindData* found, bool kindOnly);
   bool EndOfListing(const Open& search);
 
   std::unique_ptr<Converters> converters_;
-  std::unique_ptr<Rehearsal> rehearsal_;        // nullptr: the calls change the disk
-  std::vector<std::unique_ptr<Open>> handles_;  // slot i is handle (i + 1) * 4
-  std::unique_ptr<posix::FolderChain> made_;    // the way to the folders made
-  std::unique_ptr<posix::FolderChain> listed_;  // the way to the folders listed
+  std::unique_ptr<Rehearsal> rehearsal_;         // nullptr: the calls change the disk
+  std::vector<std::unique_ptr<Open>> handles_;   // slot i is handle (i + 1) * 4
+  std::unique_ptr<posix::FolderChain> made_;     // the way to the folders made
+  std::unique_ptr<posix::FolderChain> listed_;   // the way to the folders listed
+  std::unique_ptr<posix::FolderChain> removed_;  // the way to the folders removed
   // The subfolders of the walk's latest listing and their modes, so a folder
   // made like one of them needs no look of its own.
   const Open* recording_ = nullptr;              // the search that records them

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "services/posix/internal.h"
 
@@ -90,7 +91,7 @@ SystemHandle PosixPlatform::FindFirst(const char* pattern, FindData* found, bool
 
   auto open = std::make_unique<Open>();
   if (kindOnly) {
-    open->dir = OpenListedFolder(disk.unixPath, &open->folder);
+    open->dir = OpenListedFolder(disk.unixPath, *open);
     if (open->dir < 0) return kInvalidHandle;
   } else {
     open->dir = ::open(disk.unixPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -128,8 +129,10 @@ SystemHandle PosixPlatform::FindFirst(const char* pattern, FindData* found, bool
 // link, through the folders held from the listing before: a folder swapped
 // for a link while the run goes is not entered. A link on the way, or as the
 // folder, answers 3, a file as the folder 123 (as a listing of a file).
-int PosixPlatform::OpenListedFolder(const std::string& unixPath, EntryStat* info) {
-  const std::vector<std::string> parts = Components(unixPath);
+int PosixPlatform::OpenListedFolder(const std::string& unixPath, Open& search) {
+  std::vector<std::string>& parts = search.parts;
+  parts = Components(unixPath);
+  EntryStat* const info = &search.folder;
   for (bool first = true;; first = false) {
     bool reused = false;
     std::size_t failed = 0;
@@ -141,7 +144,14 @@ int PosixPlatform::OpenListedFolder(const std::string& unixPath, EntryStat* info
       const int fd = ::openat(parent, last, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       error = errno;
       failed = above;
-      if (fd >= 0 && StatEntry(fd, "", AT_EMPTY_PATH, info) && info->links > 0) return fd;
+      // "." needs search permission, as every entry's look does: where it
+      // is granted, the listing's "." and ".." need no look of their own.
+      search.searchable = fd >= 0 && StatEntry(fd, ".", AT_SYMLINK_NOFOLLOW, info);
+      const bool stated = search.searchable || (fd >= 0 && StatEntry(fd, "", AT_EMPTY_PATH, info));
+      if (stated && info->links > 0) {
+        search.parent = parts.empty() ? -1 : parent;
+        return fd;
+      }
       if (fd >= 0) {
         ::close(fd);
         error = ENOENT;  // removed since it was held
@@ -166,7 +176,7 @@ namespace posix {
 const dirent64* ReadEntry(PosixPlatform::Open& search) {
   constexpr long kBlock = 32768;
   if (search.next >= search.used) {
-    if (!search.entries) search.entries = std::make_unique<char[]>(kBlock);
+    if (!search.entries) search.entries = std::make_unique_for_overwrite<char[]>(kBlock);
     const long got = ::getdents64(search.dir, search.entries.get(), kBlock);
     if (got < 0) search.readError = errno;
     if (got <= 0) return nullptr;
@@ -213,7 +223,8 @@ bool IsDotOrDotDot(const char* name) {
 // a name with characters CP932 lacks comes back with "?" for them, as Wine
 // gives it, and then names nothing a later call can open (123). A folder
 // always needs its lstat (the mount point is in st_dev); a file, when only
-// the kind is asked, does not.
+// the kind is asked, does not, nor "." and ".." of a folder that may be
+// searched.
 bool PosixPlatform::NextMatch(Open& search, FindData* found, bool kindOnly) {
   if (search.exact && search.mask.empty()) return false;
   while (const dirent64* entry = ReadEntry(search)) {
@@ -224,8 +235,9 @@ bool PosixPlatform::NextMatch(Open& search, FindData* found, bool kindOnly) {
     std::uint32_t attributes = 0;
     mode_t mode = 0;
     found->unknown = 0;
-    if (kindOnly && TypeTellsFile(entry->d_type)) {
-      attributes = kAttributeArchive;
+    if (kindOnly && (TypeTellsFile(entry->d_type) || (dotOrDotDot && search.searchable))) {
+      // "." and ".." are folders, never links or mount points as listed.
+      attributes = dotOrDotDot ? kAttributeDirectory : kAttributeArchive;
       found->unknown = kAttributeReadOnly;
     } else {
       EntryStat info;
@@ -237,7 +249,8 @@ bool PosixPlatform::NextMatch(Open& search, FindData* found, bool kindOnly) {
     if (entry->d_name[0] == '.' && !dotOrDotDot) attributes |= kAttributeHidden;
     found->attributes = attributes;
     found->name = converters_->ToAnsi(name);
-    if (&search == recording_ && (attributes & (kAttributeDirectory | kAttributeReparsePoint)) == kAttributeDirectory) {
+    if (&search == recording_ && found->unknown == 0 &&
+        (attributes & (kAttributeDirectory | kAttributeReparsePoint)) == kAttributeDirectory) {
       listedModes_[found->name] = mode & 07777;
     }
     if (found->unknown != 0) search.entry = entry->d_name;
@@ -283,7 +296,11 @@ bool PosixPlatform::FindClose(SystemHandle search) {
   const Open* open = Lookup(search, true);
   if (open == nullptr) return Fail(kErrorInvalidHandle);
   if (open == recording_) recording_ = nullptr;
-  handles_[static_cast<std::size_t>(search / 4 - 1)].reset();
+  auto& slot = handles_[static_cast<std::size_t>(search / 4 - 1)];
+  if (slot->parent >= 0) {  // the walk lists this folder's subfolders next, or a neighbour
+    listed_->Keep(slot->parts, slot->parts.size(), slot->parent, std::exchange(slot->dir, -1));
+  }
+  slot.reset();
   return true;
 }
 
