@@ -27,7 +27,7 @@ class Win32PlatformTest : public TestFolder {
 // folder.
 TEST_F(Win32PlatformTest, AFolderHeldForAMomentIsRemovedWhenReleased) {
   const std::string folder = Path("held");
-  ASSERT_TRUE(system().CreateDirectoryA(folder.c_str()));
+  ASSERT_NE(::CreateDirectoryA(folder.c_str(), nullptr), FALSE);
   HANDLE held = Hold(folder);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   std::vector<int> pauses;
@@ -53,7 +53,7 @@ TEST_F(Win32PlatformTest, AFolderHeldThroughoutFailsAfterFourPausesOrAtOnceWhenI
   } cases[] = {{"empty", false, {50, 50, 50, 50}}, {"holding", true, {}}};
   for (const Case& c : cases) {
     const std::string folder = Path(c.name);
-    ASSERT_TRUE(system().CreateDirectoryA(folder.c_str()));
+    ASSERT_NE(::CreateDirectoryA(folder.c_str(), nullptr), FALSE);
     if (c.holdsFile) {
       ASSERT_TRUE(WriteBytes(system(), Join(folder, "file"), "x"));
     }
@@ -74,7 +74,7 @@ TEST_F(Win32PlatformTest, AFolderHeldThroughoutFailsAfterFourPausesOrAtOnceWhenI
 // clock (GetTickCount counts in steps of up to 16 ms).
 TEST_F(Win32PlatformTest, TheRetryOfAHeldFolderSleepsBetweenTries) {
   const std::string folder = Path("held");
-  ASSERT_TRUE(system().CreateDirectoryA(folder.c_str()));
+  ASSERT_NE(::CreateDirectoryA(folder.c_str(), nullptr), FALSE);
   const HANDLE held = Hold(folder);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   Win32Platform run;
@@ -198,17 +198,21 @@ TEST_F(Win32PlatformTest, TheWayHeldCannotBeRenamedUntilItsFolderIsRemoved) {
 // under Wine is not bound by the share modes) is taken anew: the folder is
 // made and removed in the one now there.
 TEST_F(Win32PlatformTest, AFolderHeldThatWasRemovedSinceIsTakenAnew) {
+  const auto makeAnew = [](const std::string& path) {
+    Win32Platform other;  // lets go of what it made when it ends
+    return MakeFolders(other, path);
+  };
   Win32Platform run;
   ASSERT_TRUE(run.CreateDirectoryA(Path("a").c_str()));
   ASSERT_TRUE(run.CreateDirectoryA(Path("a\\b").c_str()));
   ASSERT_TRUE(RemoveHostTree(HostPath(Path("a"))));
-  ASSERT_TRUE(MakeFolders(system(), Path("a")));
+  ASSERT_TRUE(makeAnew(Path("a")));
   EXPECT_TRUE(run.CreateDirectoryA(Path("a\\c").c_str())) << "error " << run.GetLastError();
   EXPECT_EQ(ListFolders(system(), Root()), (std::vector<std::string>{"a", "a\\c"}));
-  ASSERT_TRUE(MakeFolders(system(), Path("a\\c\\d")));
+  ASSERT_TRUE(makeAnew(Path("a\\c\\d")));
   ASSERT_TRUE(run.CreateDirectoryA(Path("a\\c\\d\\e").c_str()));
   ASSERT_TRUE(RemoveHostTree(HostPath(Path("a"))));
-  ASSERT_TRUE(MakeFolders(system(), Path("a\\c\\d\\e")));
+  ASSERT_TRUE(makeAnew(Path("a\\c\\d\\e")));
   EXPECT_TRUE(run.RemoveDirectoryA(Path("a\\c\\d\\e").c_str())) << "error " << run.GetLastError();
   EXPECT_EQ(ListFolders(system(), Root()), (std::vector<std::string>{"a", "a\\c", "a\\c\\d"}));
 }
