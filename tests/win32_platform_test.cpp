@@ -194,6 +194,30 @@ TEST_F(Win32PlatformTest, TheWayHeldCannotBeRenamedUntilItsFolderIsRemoved) {
   EXPECT_TRUE(ListFolders(system(), Root()).empty());
 }
 
+// Wine answers success for a folder removed on a read-only mount, and the
+// folder stays: the look after it (the folder asked for in another case than
+// it has) says access denied, as Windows and the POSIX layer answer. Needs
+// root and a system that lets it mount a tmpfs.
+TEST_F(Win32PlatformTest, AFolderOnAReadOnlyMountIsNotTakenForRemoved) {
+  const std::string mount = HostPath(Path("ro"));
+  ASSERT_TRUE(MakeHostFolders(mount));
+  if (!RunHostTool({"mount", "-t", "tmpfs", "tmpfs", mount})) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const bool ready = MakeHostFolders(mount + "/a/b") && RunHostTool({"mount", "-o", "remount,ro", mount});
+  bool removed = false;
+  std::uint32_t error = 0;
+  {
+    Win32Platform run;  // lets go of the folders it holds before the unmount
+    removed = ready && run.RemoveDirectoryA(Path("ro\\a\\B").c_str());
+    error = run.GetLastError();
+  }
+  const bool stays = ::GetFileAttributesA(Path("ro\\a\\b").c_str()) != INVALID_FILE_ATTRIBUTES;
+  EXPECT_TRUE(RunHostTool({"umount", mount}));
+  ASSERT_TRUE(ready);
+  EXPECT_TRUE(stays);
+  EXPECT_FALSE(removed);
+  EXPECT_EQ(error, 5u);
+}
+
 // A folder held that another program removed and made anew (a Unix process
 // under Wine is not bound by the share modes) is taken anew: the folder is
 // made and removed in the one now there.
