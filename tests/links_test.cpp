@@ -416,6 +416,7 @@ class TaggedEntries {
     calls.findNextFile = FindNext;
     calls.getFileAttributes = Attributes;
     calls.finalPathNameByHandle = FinalPath;
+    calls.listFolder = List;
   }
   ~TaggedEntries() { SystemCalls() = saved_; }
   TaggedEntries(const TaggedEntries&) = delete;
@@ -442,6 +443,31 @@ class TaggedEntries {
     const BOOL found = real_.findNextFile(search, data);
     if (found != FALSE) Tag(data);
     return found;
+  }
+  // A listing by a folder's handle (FILE_FULL_DIR_INFORMATION entries): the
+  // attributes and, in EaSize, the tag.
+  static NTSTATUS NTAPI List(HANDLE folder, HANDLE event, PVOID routine, PVOID context, PIO_STATUS_BLOCK io,
+                             PVOID buffer, ULONG size, ULONG kind, BOOLEAN single, PUNICODE_STRING mask,
+                             BOOLEAN restart) {
+    const NTSTATUS status =
+        real_.listFolder(folder, event, routine, context, io, buffer, size, kind, single, mask, restart);
+    if (status < 0 || kind != 2) return status;  // FileFullDirectoryInformation
+    constexpr std::size_t kAttributes = 56, kNameBytes = 60, kTag = 64, kName = 68;
+    for (auto* entry = static_cast<unsigned char*>(buffer);;) {
+      ULONG field[3];
+      std::memcpy(field, entry + kAttributes, sizeof field);
+      const DWORD tag = TagOf(std::wstring(reinterpret_cast<const wchar_t*>(entry + kName), field[1] / 2));
+      if (tag != 0) {
+        field[0] |= FILE_ATTRIBUTE_REPARSE_POINT;
+        std::memcpy(entry + kAttributes, &field[0], sizeof(ULONG));
+        std::memcpy(entry + kTag, &tag, sizeof tag);
+      }
+      static_assert(kNameBytes == kAttributes + 4 && kTag == kNameBytes + 4);
+      ULONG next = 0;
+      std::memcpy(&next, entry, sizeof next);
+      if (next == 0) return status;
+      entry += next;
+    }
   }
   static DWORD WINAPI Attributes(LPCWSTR path) {
     const DWORD attributes = real_.getFileAttributes(path);

@@ -27,7 +27,7 @@ class Win32PlatformTest : public TestFolder {
 // folder.
 TEST_F(Win32PlatformTest, AFolderHeldForAMomentIsRemovedWhenReleased) {
   const std::string folder = Path("held");
-  ASSERT_TRUE(system().CreateDirectoryA(folder.c_str()));
+  ASSERT_NE(::CreateDirectoryA(folder.c_str(), nullptr), FALSE);
   HANDLE held = Hold(folder);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   std::vector<int> pauses;
@@ -53,7 +53,7 @@ TEST_F(Win32PlatformTest, AFolderHeldThroughoutFailsAfterFourPausesOrAtOnceWhenI
   } cases[] = {{"empty", false, {50, 50, 50, 50}}, {"holding", true, {}}};
   for (const Case& c : cases) {
     const std::string folder = Path(c.name);
-    ASSERT_TRUE(system().CreateDirectoryA(folder.c_str()));
+    ASSERT_NE(::CreateDirectoryA(folder.c_str(), nullptr), FALSE);
     if (c.holdsFile) {
       ASSERT_TRUE(WriteBytes(system(), Join(folder, "file"), "x"));
     }
@@ -74,7 +74,7 @@ TEST_F(Win32PlatformTest, AFolderHeldThroughoutFailsAfterFourPausesOrAtOnceWhenI
 // clock (GetTickCount counts in steps of up to 16 ms).
 TEST_F(Win32PlatformTest, TheRetryOfAHeldFolderSleepsBetweenTries) {
   const std::string folder = Path("held");
-  ASSERT_TRUE(system().CreateDirectoryA(folder.c_str()));
+  ASSERT_NE(::CreateDirectoryA(folder.c_str(), nullptr), FALSE);
   const HANDLE held = Hold(folder);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   Win32Platform run;
@@ -194,21 +194,49 @@ TEST_F(Win32PlatformTest, TheWayHeldCannotBeRenamedUntilItsFolderIsRemoved) {
   EXPECT_TRUE(ListFolders(system(), Root()).empty());
 }
 
+// Wine answers success for a folder removed on a read-only mount, and the
+// folder stays: the look after it (the folder asked for in another case than
+// it has) says access denied, as Windows and the POSIX layer answer. Needs
+// root and a system that lets it mount a tmpfs.
+TEST_F(Win32PlatformTest, AFolderOnAReadOnlyMountIsNotTakenForRemoved) {
+  const std::string mount = HostPath(Path("ro"));
+  ASSERT_TRUE(MakeHostFolders(mount));
+  if (!RunHostTool({"mount", "-t", "tmpfs", "tmpfs", mount})) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const bool ready = MakeHostFolders(mount + "/a/b") && RunHostTool({"mount", "-o", "remount,ro", mount});
+  bool removed = false;
+  std::uint32_t error = 0;
+  {
+    Win32Platform run;  // lets go of the folders it holds before the unmount
+    removed = ready && run.RemoveDirectoryA(Path("ro\\a\\B").c_str());
+    error = run.GetLastError();
+  }
+  const bool stays = ::GetFileAttributesA(Path("ro\\a\\b").c_str()) != INVALID_FILE_ATTRIBUTES;
+  EXPECT_TRUE(RunHostTool({"umount", mount}));
+  ASSERT_TRUE(ready);
+  EXPECT_TRUE(stays);
+  EXPECT_FALSE(removed);
+  EXPECT_EQ(error, 5u);
+}
+
 // A folder held that another program removed and made anew (a Unix process
 // under Wine is not bound by the share modes) is taken anew: the folder is
 // made and removed in the one now there.
 TEST_F(Win32PlatformTest, AFolderHeldThatWasRemovedSinceIsTakenAnew) {
+  const auto makeAnew = [](const std::string& path) {
+    Win32Platform other;  // lets go of what it made when it ends
+    return MakeFolders(other, path);
+  };
   Win32Platform run;
   ASSERT_TRUE(run.CreateDirectoryA(Path("a").c_str()));
   ASSERT_TRUE(run.CreateDirectoryA(Path("a\\b").c_str()));
   ASSERT_TRUE(RemoveHostTree(HostPath(Path("a"))));
-  ASSERT_TRUE(MakeFolders(system(), Path("a")));
+  ASSERT_TRUE(makeAnew(Path("a")));
   EXPECT_TRUE(run.CreateDirectoryA(Path("a\\c").c_str())) << "error " << run.GetLastError();
   EXPECT_EQ(ListFolders(system(), Root()), (std::vector<std::string>{"a", "a\\c"}));
-  ASSERT_TRUE(MakeFolders(system(), Path("a\\c\\d")));
+  ASSERT_TRUE(makeAnew(Path("a\\c\\d")));
   ASSERT_TRUE(run.CreateDirectoryA(Path("a\\c\\d\\e").c_str()));
   ASSERT_TRUE(RemoveHostTree(HostPath(Path("a"))));
-  ASSERT_TRUE(MakeFolders(system(), Path("a\\c\\d\\e")));
+  ASSERT_TRUE(makeAnew(Path("a\\c\\d\\e")));
   EXPECT_TRUE(run.RemoveDirectoryA(Path("a\\c\\d\\e").c_str())) << "error " << run.GetLastError();
   EXPECT_EQ(ListFolders(system(), Root()), (std::vector<std::string>{"a", "a\\c", "a\\c\\d"}));
 }

@@ -16,12 +16,15 @@ struct Win32Calls {
   using Attributes = DWORD(WINAPI*)(LPCWSTR);
   using Open = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
   using FinalPathName = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+  using ListFolder = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PVOID, PVOID, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG, BOOLEAN,
+                                      PUNICODE_STRING, BOOLEAN);
 
   FindFirst findFirstFile;              // FindFirstFileW: listings, and an entry's reparse tag
   FindNext findNextFile;                // FindNextFileW
   Attributes getFileAttributes;         // GetFileAttributesW: each component on a way
   Open createFile;                      // CreateFileW: a handle for the final path and the identity
   FinalPathName finalPathNameByHandle;  // GetFinalPathNameByHandleW, nullptr where the system has none
+  ListFolder listFolder;  // NtQueryDirectoryFile: the walk's listings, by a held folder's handle; or nullptr
 };
 
 // The calls the layer makes now; a test may change them and must put back

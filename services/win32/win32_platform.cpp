@@ -5,6 +5,7 @@
 // with no exact CP932 form is never given out as another name.
 #include "services/win32/win32_platform.h"
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -19,9 +20,16 @@ namespace karawaku {
 
 Win32Calls& SystemCalls() {
   // GetFinalPathNameByHandleW where the system has it (Vista and later).
-  static Win32Calls calls{::FindFirstFileW, ::FindNextFileW, ::GetFileAttributesW, ::CreateFileW,
-                          reinterpret_cast<Win32Calls::FinalPathName>(reinterpret_cast<void (*)()>(
-                              ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleW")))};
+  const auto find = [](const char* module, const char* name) {
+    return reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleA(module), name));
+  };
+  static Win32Calls calls{
+      ::FindFirstFileW,
+      ::FindNextFileW,
+      ::GetFileAttributesW,
+      ::CreateFileW,
+      reinterpret_cast<Win32Calls::FinalPathName>(find("kernel32.dll", "GetFinalPathNameByHandleW")),
+      reinterpret_cast<Win32Calls::ListFolder>(find("ntdll.dll", "NtQueryDirectoryFile"))};
   return calls;
 }
 
@@ -41,24 +49,60 @@ void HeldWay::Push(std::wstring path, SystemHandle handle, std::wstring final) {
   paths_.push_back(std::move(path));
   handles_.push_back(handle);
   finals_.push_back(std::move(final));
+  made_.emplace_back();
+}
+
+void HeldWay::KeepMade(const std::wstring& name, SystemHandle made) {
+  if (made_.empty() || made_.back().size() >= kMadeKept) {
+    ::CloseHandle(reinterpret_cast<HANDLE>(made));
+    return;
+  }
+  made_.back().emplace_back(name, made);
+}
+
+SystemHandle HeldWay::TakeMade(std::size_t i, const std::wstring& name) {
+  if (i >= made_.size()) return kInvalidHandle;
+  std::vector<std::pair<std::wstring, SystemHandle>>& kept = made_[i];
+  for (auto at = kept.begin(); at != kept.end(); ++at) {
+    if (at->first != name) continue;
+    const SystemHandle made = at->second;
+    kept.erase(at);
+    return made;
+  }
+  return kInvalidHandle;
 }
 
 void HeldWay::Release(std::size_t from) {
   while (paths_.size() > from) {
+    for (const auto& kept : made_.back()) ::CloseHandle(reinterpret_cast<HANDLE>(kept.second));
     ::CloseHandle(reinterpret_cast<HANDLE>(handles_.back()));
     paths_.pop_back();
     handles_.pop_back();
     finals_.pop_back();
+    made_.pop_back();
   }
 }
 
 void HeldWay::ReleaseFrom(const std::wstring& folder) {
+  const std::size_t separator = folder.rfind(L'\\');
   for (std::size_t i = 0; i < paths_.size(); ++i) {
     const std::wstring& path = paths_[i];
     if (path.size() >= folder.size() && ::_wcsnicmp(path.c_str(), folder.c_str(), folder.size()) == 0 &&
         (path.size() == folder.size() || path[folder.size()] == L'\\')) {
       Release(i);
       return;
+    }
+    // A folder kept from its making, in the i-th folder held.
+    if (separator == std::wstring::npos || path.size() != separator ||
+        ::_wcsnicmp(path.c_str(), folder.c_str(), separator) != 0) {
+      continue;
+    }
+    std::vector<std::pair<std::wstring, SystemHandle>>& kept = made_[i];
+    for (auto at = kept.begin(); at != kept.end(); ++at) {
+      if (::_wcsicmp(at->first.c_str(), folder.c_str() + separator + 1) != 0) continue;
+      ::CloseHandle(reinterpret_cast<HANDLE>(at->second));
+      kept.erase(at);
+      break;
     }
   }
 }
@@ -119,15 +163,14 @@ bool MayBeLink(DWORD tag) {
 }
 
 // The attributes of a found entry, the reparse-point bit only for one that
-// may be a link.
-DWORD LinkAttributes(const WIN32_FIND_DATAW& data) {
-  const bool reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  return reparse && !MayBeLink(data.dwReserved0) ? data.dwFileAttributes & ~DWORD{FILE_ATTRIBUTE_REPARSE_POINT}
-                                                 : data.dwFileAttributes;
+// may be a link (tag: its reparse tag).
+DWORD LinkAttributes(DWORD attributes, DWORD tag) {
+  const bool reparse = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  return reparse && !MayBeLink(tag) ? attributes & ~DWORD{FILE_ATTRIBUTE_REPARSE_POINT} : attributes;
 }
 
 void CopyFound(const WIN32_FIND_DATAW& data, FindData* found) {
-  found->attributes = LinkAttributes(data);
+  found->attributes = LinkAttributes(data.dwFileAttributes, data.dwReserved0);
   ToAnsi(data.cFileName, -1, &found->name);
   if (!found->name.empty()) found->name.pop_back();  // the NUL
 }
@@ -760,6 +803,14 @@ HeldFolder HoldWay(HeldWay& held, const std::wstring& full) {
   for (std::size_t i = kept; i < ends.size(); ++i) {
     const bool last = i + 1 == ends.size();
     const std::wstring prefix = full.substr(0, ends[i]);
+    const std::size_t start = ends[i - 1] == root ? root : ends[i - 1] + 1;
+    if (const SystemHandle made = held.TakeMade(i - 1, prefix.substr(start)); made != kInvalidHandle) {
+      const std::wstring& above = held.Final(i - 1);
+      std::wstring final = above.empty() ? above : above + (above.back() == L'\\' ? L"" : L"\\") + prefix.substr(start);
+      held.Push(prefix, made, std::move(final));
+      result.reused = true;  // made earlier: another program may have removed it since
+      continue;
+    }
     DWORD tag = 0;
     const DWORD attributes = AttributesOf(prefix, &tag);
     if (attributes == INVALID_FILE_ATTRIBUTES) return result;  // the call itself answers for what is missing
@@ -768,11 +819,11 @@ HeldFolder HoldWay(HeldWay& held, const std::wstring& full) {
       result.way = !last ? Way::kNotAFolderOnTheWay : result.link ? Way::kLink : Way::kFile;
       return result;
     }
-    const std::size_t start = ends[i - 1] == root ? root : ends[i - 1] + 1;
     HANDLE folder = nullptr;
     AttributeTag info{};
-    if (OpenIn(ToHandle(held.Handle(i - 1)), prefix.substr(start), FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-               FILE_SHARE_READ | FILE_SHARE_WRITE, kOpen, kFolderOptions | kNoReparse, &folder) < 0) {
+    if (OpenIn(ToHandle(held.Handle(i - 1)), prefix.substr(start),
+               held.Access() | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+               kOpen, kFolderOptions | kNoReparse, &folder) < 0) {
       return result;
     }
     if (!AttributeTagOf(folder, &info)) {
@@ -807,6 +858,55 @@ bool MayBeStale(const HeldFolder& way, DWORD error) {
   return way.reused && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND);
 }
 
+constexpr ULONG kFullDirectoryInformation = 2;          // FileFullDirectoryInformation
+constexpr NTSTATUS kNoMoreFiles = 0x80000006L;          // STATUS_NO_MORE_FILES
+constexpr ULONG kListingChunk = 64 * 1024;              // bytes asked for at a time
+constexpr std::size_t kHeldListingBytes = 1024 * 1024;  // a folder listing more is listed by name
+
+// FILE_FULL_DIR_INFORMATION up to its name.
+struct FullDirEntry {
+  ULONG next;
+  ULONG index;
+  LARGE_INTEGER times[4];
+  LARGE_INTEGER size;
+  LARGE_INTEGER allocated;
+  ULONG attributes;
+  ULONG nameBytes;
+  ULONG tag;  // EaSize: a reparse point's tag
+};
+constexpr std::size_t kEntryNameAt = offsetof(FullDirEntry, tag) + sizeof(ULONG);  // the name follows, unaligned
+
+// Every entry of the folder held open, read by its handle, as FindFirstFileW
+// and FindNextFileW give them; false where they cannot be (no listing right,
+// a listing broken off, more than kHeldListingBytes), and the caller lists by
+// name instead.
+bool ReadHeld(HANDLE folder, std::vector<FindData>* entries) {
+  const Win32Calls::ListFolder list = SystemCalls().listFolder;
+  if (list == nullptr) return false;
+  std::vector<unsigned char> chunk(kListingChunk);
+  std::size_t read = 0;
+  for (BOOLEAN restart = TRUE;; restart = FALSE) {
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS status = list(folder, nullptr, nullptr, nullptr, &io, chunk.data(), kListingChunk,
+                                 kFullDirectoryInformation, FALSE, nullptr, restart);
+    if (status == kNoMoreFiles) return !entries->empty();
+    if (status < 0 || io.Information == 0) return false;
+    read += io.Information;
+    if (read > kHeldListingBytes) return false;
+    for (std::size_t at = 0;;) {
+      FullDirEntry entry;
+      std::memcpy(&entry, chunk.data() + at, kEntryNameAt);
+      const auto* name = reinterpret_cast<const wchar_t*>(chunk.data() + at + kEntryNameAt);
+      FindData& found = entries->emplace_back();
+      const DWORD tag = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? entry.tag : 0;
+      found.attributes = LinkAttributes(entry.attributes, tag);
+      ToAnsi(name, static_cast<int>(entry.nameBytes / sizeof(wchar_t)), &found.name);
+      if (entry.next == 0) break;
+      at += entry.next;
+    }
+  }
+}
+
 }  // namespace
 
 // Made relative to the folder that holds it, held open from the drive's root
@@ -827,9 +927,9 @@ bool Win32Platform::CreateDirectoryA(const char* name, const char*) {
       if (way.way != Way::kFolders) return ::SetLastError(ERROR_PATH_NOT_FOUND), false;
       if (way.folder == nullptr) break;
       HANDLE made = nullptr;
-      const NTSTATUS status = OpenIn(way.folder, LastOf(full), GENERIC_READ | SYNCHRONIZE,
+      const NTSTATUS status = OpenIn(way.folder, LastOf(full), GENERIC_READ | FILE_TRAVERSE | SYNCHRONIZE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, kCreate, kFolderOptions, &made);
-      if (status >= 0) return ::CloseHandle(made), true;
+      if (status >= 0) return made_.KeepMade(LastOf(full), FromHandle(made)), true;
       error = ErrorOf(status);
       again = MayBeStale(way, error);
       if (again) made_.Release(0);
@@ -958,6 +1058,12 @@ SystemHandle Win32Platform::FindFirstFileA(const char* pattern, FindData* found)
 
 bool Win32Platform::FindNextFileA(SystemHandle search, FindData* found) {
   if (lone_links_.contains(search)) return ::SetLastError(ERROR_NO_MORE_FILES), false;
+  if (const auto listing = listings_.find(search); listing != listings_.end()) {
+    HeldListing& read = listing->second;
+    if (read.at >= read.entries.size()) return ::SetLastError(ERROR_NO_MORE_FILES), false;
+    *found = read.entries[read.at++];
+    return true;
+  }
   WIN32_FIND_DATAW data;
   if (SystemCalls().findNextFile(ToHandle(search), &data) == FALSE) return false;
   CopyFound(data, found);
@@ -969,11 +1075,25 @@ bool Win32Platform::FindNextFileA(SystemHandle search, FindData* found) {
 // The walk's listing holds the folder and every folder on the way open, each
 // checked for a link once (HoldWay); the listing itself goes by name.
 SystemHandle Win32Platform::FindFirstKindA(const char* pattern, FindData* found) {
-  const std::wstring folder = HolderOf(FullPathOf(pattern));
+  const std::wstring full = FullPathOf(pattern);
+  const std::wstring folder = HolderOf(full);
   HeldFolder held;
   if (!folder.empty() && std::strlen(pattern) < MAX_PATH) held = HoldWay(listed_, folder);
   const Way way = folder.empty() || held.folder != nullptr || held.way != Way::kFolders ? held.way : WayTo(folder);
   if (way == Way::kNotAFolderOnTheWay || way == Way::kLink) return ::SetLastError(ERROR_PATH_NOT_FOUND), kInvalidHandle;
+  // Every entry, the walk's pattern, read by the held folder's handle.
+  const std::wstring last = LastOf(full);
+  std::wstring wide;
+  HeldListing listing;
+  if (held.folder != nullptr && (last == L"*" || last == L"*.*") && ToWide(pattern, &wide) &&
+      ReadHeld(held.folder, &listing.entries)) {
+    *found = listing.entries[0];
+    listing.at = 1;
+    const SystemHandle search = next_lone_link_;
+    next_lone_link_ += 2;
+    listings_.emplace(search, std::move(listing));
+    return search;
+  }
   return FindFirstFileA(pattern, found);
 }
 
@@ -986,7 +1106,7 @@ void Win32Platform::FindEntryDetails(SystemHandle, FindData* found) {
 }
 
 bool Win32Platform::FindClose(SystemHandle search) {
-  if (lone_links_.erase(search) != 0) return true;
+  if (lone_links_.erase(search) != 0 || listings_.erase(search) != 0) return true;
   return ::FindClose(ToHandle(search)) != FALSE;
 }
 

@@ -21,7 +21,9 @@ namespace karawaku {
 // the longest part still held (neighbours share their parents).
 class HeldWay {
  public:
-  HeldWay() = default;
+  // access: what each folder held is opened for besides traversal and its
+  // attributes (a listing's way: listing).
+  explicit HeldWay(std::uint32_t access = 0) : access_(access) {}
   ~HeldWay() { Release(0); }
   HeldWay(const HeldWay&) = delete;
   HeldWay& operator=(const HeldWay&) = delete;
@@ -30,14 +32,33 @@ class HeldWay {
   const std::wstring& Path(std::size_t i) const { return paths_[i]; }
   SystemHandle Handle(std::size_t i) const { return handles_[i]; }
   const std::wstring& Final(std::size_t i) const { return finals_[i]; }  // as the system names it, or empty
+  std::uint32_t Access() const { return access_; }
   void Push(std::wstring path, SystemHandle handle, std::wstring final);
+  // A folder this process just made in the last folder held, by the handle
+  // it was made with: held when a way goes into it, unchecked (it is no
+  // link), until that folder is released. Closed at once beyond a bound.
+  void KeepMade(const std::wstring& name, SystemHandle made);
+  // The folder made in the i-th folder held under name, taken out of those
+  // kept; kInvalidHandle when none is kept.
+  SystemHandle TakeMade(std::size_t i, const std::wstring& name);
   void Release(std::size_t from);                // closes the from-th folder and those below it
-  void ReleaseFrom(const std::wstring& folder);  // closes folder, if held, and those below it
+  void ReleaseFrom(const std::wstring& folder);  // closes folder, if held or kept, and those below it
 
  private:
+  static constexpr std::size_t kMadeKept = 256;  // folders made kept per folder held
+
+  std::uint32_t access_ = 0;
   std::vector<std::wstring> paths_;  // full paths, the root first
   std::vector<SystemHandle> handles_;
   std::vector<std::wstring> finals_;
+  std::vector<std::vector<std::pair<std::wstring, SystemHandle>>> made_;  // per folder held: the folders kept
+};
+
+// A listing read whole by the handle of the folder held: its entries, the
+// next one to give out at.
+struct HeldListing {
+  std::vector<FindData> entries;
+  std::size_t at = 0;
 };
 
 class Win32Platform : public Platform {
@@ -74,11 +95,12 @@ class Win32Platform : public Platform {
   std::function<void(int ms)> pause_;                        // between two tries of RemoveDirectoryA
   int remove_pause_budget_ms_ = kRemoveFolderPauseBudgetMs;  // what is left for the retries of RemoveDirectoryA
   std::set<SystemHandle> lone_links_;  // searches that found one link to nothing, which Wine does not list
-  SystemHandle next_lone_link_ = 1;    // odd values: no handle the system gives out
+  SystemHandle next_lone_link_ = 1;    // odd values: no handle the system gives out (these, listings_)
 
   std::map<SystemHandle, unsigned> sharing_bytes_;  // open files: the sharing bytes they lock
   HeldWay made_;                                    // the way to the folders made and removed
-  HeldWay listed_;                                  // the way to the folders listed
+  HeldWay listed_{0x0001};                          // the way to the folders listed (FILE_LIST_DIRECTORY)
+  std::map<SystemHandle, HeldListing> listings_;    // searches read by a held folder's handle (odd values)
 };
 
 }  // namespace karawaku
