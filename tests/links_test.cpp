@@ -312,7 +312,10 @@ TEST_F(LinksTest, AnExistingFolderAtTheDestinationThatIsTheSourceEndsTheRun) {
 // A file system mounted on the way is passed by the creation, and so by
 // the words after a failure: no link, and what stops the run lies below it.
 TEST_F(LinksTest, TheWordsOfAStopPassAMountOnTheWay) {
-  MakeFolders({"src\\m\\x", "out\\m"});
+  // Another program makes the mount point: a folder this platform made
+  // stays open in it, under the mount.
+  MakeFolders({"src\\m\\x"});
+  ASSERT_TRUE(test::RunHostTool({"mkdir", "-p", Host("out\\m")}));
   if (!test::RunHostTool({"mount", "-t", "tmpfs", "none", Host("out\\m")})) {
     GTEST_SKIP() << "mount needs root and a system that allows it";
   }
