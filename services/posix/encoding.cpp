@@ -147,19 +147,20 @@ bool PosixPlatform::Converters::ToWide(const char* ansi, std::u16string* wide) {
     wide->assign(ansi, ansi + size);
     return true;
   }
-  wide->clear();
-  wide->reserve(size);  // a unit a byte at most
+  wide->assign(size, u'\0');  // a unit a byte at most
+  char16_t* out = wide->data();
   for (const char* at = ansi; *at != '\0';) {
     const char* const next = Cp932CharNext(at);
     if (static_cast<unsigned char>(*at) < 0x80) {
-      wide->push_back(static_cast<char16_t>(*at));
+      *out++ = static_cast<char16_t>(*at);
     } else {
       const std::uint16_t unit = WideOf(at, static_cast<std::size_t>(next - at));
       if (unit == kNoForm) return false;
-      wide->push_back(static_cast<char16_t>(unit));
+      *out++ = static_cast<char16_t>(unit);
     }
     at = next;
   }
+  wide->resize(static_cast<std::size_t>(out - wide->data()));
   return true;
 }
 
