@@ -562,6 +562,11 @@ TEST(PosixPathRules, CollapsePath) {
       {u"Z:\\a.\\b", u"Z:\\a\\b"},             // one trailing dot of an inner part goes
       {u"Z:\\a\\b. . ", u"Z:\\a\\b"},          // all trailing dots and spaces of the last
       {u"Z:\\a\\\x30BD\\b", u"Z:\\a\\\x30BD\\b"},  // ソ: a character, no byte 5C in UTF-16
+      {u"Z:\\", u"Z:\\"},                      // the root alone stays
+      {u"Z:\\.a\\b.c\\", u"Z:\\.a\\b.c\\"},      // dots inside names stay, as does a last "\"
+      {u"Z:\\a\\.", u"Z:\\a"},                // a last "." goes
+      {u"Z:\\a ", u"Z:\\a"},                  // a last space goes
+      {u"Z:\\\\a", u"Z:\\a"},                // doubled right after the drive
   };
   // clang-format on
   for (const auto& c : cases) {

@@ -10,37 +10,40 @@ namespace posix {
 
 namespace {
 
-void AppendUtf8(char32_t c, std::string& out) {
+// c's bytes at out; the byte after them.
+char* PutUtf8(char32_t c, char* out) {
   if (c < 0x80) {
-    out += static_cast<char>(c);
+    *out++ = static_cast<char>(c);
   } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
   } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *out++ = static_cast<char>(0xF0 | (c >> 18));
+    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
   }
+  return out;
 }
 
 }  // namespace
 
-std::string Utf16ToUtf8(const std::u16string& text) {
-  std::string out;
-  out.reserve(text.size() * 3);  // the most a BMP unit takes
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out(text.size() * 3, '\0');  // the most a unit takes (a pair: 4 for 2)
+  char* at = out.data();
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     }
-    AppendUtf8(c, out);
+    at = PutUtf8(c, at);
   }
+  out.resize(static_cast<std::size_t>(at - out.data()));
   return out;
 }
 
@@ -144,18 +147,20 @@ bool PosixPlatform::Converters::ToWide(const char* ansi, std::u16string* wide) {
     wide->assign(ansi, ansi + size);
     return true;
   }
-  wide->clear();
+  wide->assign(size, u'\0');  // a unit a byte at most
+  char16_t* out = wide->data();
   for (const char* at = ansi; *at != '\0';) {
     const char* const next = Cp932CharNext(at);
     if (static_cast<unsigned char>(*at) < 0x80) {
-      wide->push_back(static_cast<char16_t>(*at));
+      *out++ = static_cast<char16_t>(*at);
     } else {
       const std::uint16_t unit = WideOf(at, static_cast<std::size_t>(next - at));
       if (unit == kNoForm) return false;
-      wide->push_back(static_cast<char16_t>(unit));
+      *out++ = static_cast<char16_t>(unit);
     }
     at = next;
   }
+  wide->resize(static_cast<std::size_t>(out - wide->data()));
   return true;
 }
 

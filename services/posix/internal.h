@@ -36,7 +36,7 @@ bool IsMissing(int error, const std::string& unixPath);
 
 // encoding.cpp: UTF-8 on disk <-> UTF-16. A byte that starts no valid
 // sequence becomes U+FFFD, as Wine reads it.
-std::string Utf16ToUtf8(const std::u16string& text);
+std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(const std::string& text);
 
 // paths.cpp: Win32 path rules.

@@ -22,7 +22,27 @@ bool IsInvalidNameChar(char16_t c) {
 
 }  // namespace
 
+namespace {
+
+// Whether collapsing would change nothing: no "/", no NUL, no doubled "\\",
+// no "." before a "\\" and no "." or " " at the end (which also rules out
+// the components "." and "..").
+bool IsCollapsed(const std::u16string& text, std::size_t mark) {
+  if (text.size() < mark) return false;
+  const std::size_t from = std::max<std::size_t>(1, mark);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'/' || c == 0) return false;
+    if (c == u'\\' && i >= from && text[i - 1] == u'\\') return false;
+    if (c == u'\\' && i > mark && text[i - 1] == u'.') return false;
+  }
+  return text.size() == mark || (text.back() != u'.' && text.back() != u' ');
+}
+
+}  // namespace
+
 void CollapsePath(std::u16string& text, std::size_t mark) {
+  if (IsCollapsed(text, mark)) return;  // the common case, without a copy
   std::vector<char16_t> buffer(text.begin(), text.end());
   buffer.push_back(0);
   char16_t* const path = buffer.data();
@@ -134,8 +154,9 @@ DiskPath ToDiskPath(const std::u16string& full) {
   for (std::size_t i = 3; i < full.size(); ++i) {
     if (IsInvalidNameChar(full[i])) return {{}, kErrorInvalidName};
   }
-  std::u16string rest = full.substr(3);
-  while (!rest.empty() && rest.back() == u'\\') rest.pop_back();
+  std::u16string_view rest(full);
+  rest.remove_prefix(3);
+  while (!rest.empty() && rest.back() == u'\\') rest.remove_suffix(1);
   // A "." or ".." left after collapsing came from a name of dots ("..."):
   // Wine refuses it rather than climb.
   for (std::size_t begin = 0; begin < rest.size();) {
@@ -152,7 +173,7 @@ DiskPath ToDiskPath(const std::u16string& full) {
   }
   // Converted once: UTF-8 gives "\\" no other meaning, so the components are
   // the pieces between its "\\" bytes.
-  std::string unixPath = "/" + Utf16ToUtf8(rest);
+  std::string unixPath = Utf16ToUtf8(std::u16string_view(full).substr(2, rest.size() + 1));  // "\\" after "Z:" and on
   // A component longer than NAME_MAX cannot exist: Wine answers "not found".
   for (std::size_t begin = 1; begin <= unixPath.size();) {
     std::size_t end = unixPath.find('\\', begin);

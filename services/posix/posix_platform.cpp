@@ -294,7 +294,7 @@ std::vector<std::string> Components(const std::string& unixPath) {
   for (std::size_t begin = 0; begin < unixPath.size();) {
     std::size_t end = unixPath.find('/', begin);
     if (end == std::string::npos) end = unixPath.size();
-    if (end > begin) parts.push_back(unixPath.substr(begin, end - begin));
+    if (end > begin) parts.emplace_back(unixPath, begin, end - begin);
     begin = end + 1;
   }
   return parts;
