@@ -137,7 +137,8 @@ bool RunHostTool(const std::vector<std::string>& argv) {
   if (process.hThread != nullptr) ::CloseHandle(process.hThread);
   if (process.hProcess != nullptr) ::CloseHandle(process.hProcess);
   const std::wstring status = L"Z:" + FromUtf8(mark);
-  for (int wait = 0; wait < 3000; ++wait) {
+  // A deadline, not a wait: on two busy cores Wine may take tens of seconds to start sh.
+  for (const ULONGLONG deadline = ::GetTickCount64() + 180000; ::GetTickCount64() < deadline;) {
     const HANDLE file = ::CreateFileW(status.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
