@@ -260,6 +260,14 @@ class StopWordsTest : public JobTest {
   auto EndsWith(const Text& end) {
     return [end](std::string_view path) { return path.ends_with(end); };
   }
+  // A replication of src into out whose creation of out\A fails with error;
+  // out\A is what the words name.
+  Text CreationFails(const Text& folder, std::uint32_t error) {
+    MakeFolders({folder + "\\src\\A", folder + "\\out"});
+    fault.FailWhere(SystemCall::kCreateDirectoryA, EndsWith("out\\A"), error);
+    AnswerReplication(Path(folder + "\\src"), Path(folder + "\\out"));
+    return Path(folder + "\\out\\A");
+  }
 };
 
 TEST_F(StopWordsTest, EachStopIsReadAsItsRowAndNamesWhatStoppedIt) {
@@ -355,22 +363,8 @@ TEST_F(StopWordsTest, EachStopIsReadAsItsRowAndNamesWhatStoppedIt) {
          return Path(f + "\\src");
        },
        Stop::kTooManyFolders},
-      {"a full disk",
-       [this](const Text& f) {
-         MakeFolders({f + "\\src\\A", f + "\\out"});
-         fault.FailWhere(SystemCall::kCreateDirectoryA, EndsWith("out\\A"), kErrorDiskFull);
-         AnswerReplication(Path(f + "\\src"), Path(f + "\\out"));
-         return Path(f + "\\out\\A");
-       },
-       Stop::kDiskFull},
-      {"access denied",
-       [this](const Text& f) {
-         MakeFolders({f + "\\src\\A", f + "\\out"});
-         fault.FailWhere(SystemCall::kCreateDirectoryA, EndsWith("out\\A"), kErrorAccessDenied);
-         AnswerReplication(Path(f + "\\src"), Path(f + "\\out"));
-         return Path(f + "\\out\\A");
-       },
-       Stop::kNotAllowed},
+      {"a full disk", [this](const Text& f) { return CreationFails(f, kErrorDiskFull); }, Stop::kDiskFull},
+      {"access denied", [this](const Text& f) { return CreationFails(f, kErrorAccessDenied); }, Stop::kNotAllowed},
       {"another program using the history",
        [this](const Text& f) {
          MakeFolders({f + "\\src\\A", f + "\\out"});
