@@ -1048,8 +1048,7 @@ SystemHandle Win32Platform::FindFirstFileA(const char* pattern, FindData* found)
     found->attributes = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE;
     ToAnsi(wide.c_str() + (separator == std::wstring::npos ? 0 : separator + 1), -1, &found->name);
     if (!found->name.empty()) found->name.pop_back();  // the NUL
-    const SystemHandle lone = next_lone_link_;
-    next_lone_link_ += 2;
+    const SystemHandle lone = NewSearch();
     lone_links_.insert(lone);
     return lone;
   }
@@ -1073,7 +1072,9 @@ bool Win32Platform::FindNextFileA(SystemHandle search, FindData* found) {
 // A Win32 search delivers every attribute with the entry: the listing by
 // kind is the listing itself, with nothing left for FindEntryDetails.
 // The walk's listing holds the folder and every folder on the way open, each
-// checked for a link once (HoldWay); the listing itself goes by name.
+// checked for a link once (HoldWay), and reads the folder by its handle; a
+// pattern other than every entry, or a folder the handle cannot list, goes
+// by name.
 SystemHandle Win32Platform::FindFirstKindA(const char* pattern, FindData* found) {
   const std::wstring full = FullPathOf(pattern);
   const std::wstring folder = HolderOf(full);
@@ -1089,8 +1090,7 @@ SystemHandle Win32Platform::FindFirstKindA(const char* pattern, FindData* found)
       ReadHeld(held.folder, &listing.entries)) {
     *found = listing.entries[0];
     listing.at = 1;
-    const SystemHandle search = next_lone_link_;
-    next_lone_link_ += 2;
+    const SystemHandle search = NewSearch();
     listings_.emplace(search, std::move(listing));
     return search;
   }

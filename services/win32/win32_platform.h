@@ -92,10 +92,14 @@ class Win32Platform : public Platform {
   const char* CharNextA(const char* text) override;
 
  private:
+  // A handle for a search this layer answers itself: an odd value, which
+  // the system never gives out.
+  SystemHandle NewSearch() { return std::exchange(next_search_, next_search_ + 2); }
+
   std::function<void(int ms)> pause_;                        // between two tries of RemoveDirectoryA
   int remove_pause_budget_ms_ = kRemoveFolderPauseBudgetMs;  // what is left for the retries of RemoveDirectoryA
   std::set<SystemHandle> lone_links_;  // searches that found one link to nothing, which Wine does not list
-  SystemHandle next_lone_link_ = 1;    // odd values: no handle the system gives out (these, listings_)
+  SystemHandle next_search_ = 1;       // the next NewSearch (lone_links_, listings_)
 
   std::map<SystemHandle, unsigned> sharing_bytes_;  // open files: the sharing bytes they lock
   HeldWay made_;                                    // the way to the folders made and removed
